@@ -1,0 +1,98 @@
+// Bit readers over a bytestream, one class per bit order.
+#pragma once
+
+#include <cstdint>
+
+#include "bytestream.h"
+
+// Bytes, bit 7 first; multi-bit reads put the first bit highest.
+class bitstream : public bytestream {
+public:
+    explicit bitstream(_callbackinfo* cb);
+    virtual uint32_t read_bits(int n);
+    virtual uint32_t read_bit();
+    virtual int32_t drop_bits();
+    virtual int32_t seek_aligned(int32_t distance, int whence);
+
+protected:
+    int32_t bits_left = 0;
+    uint8_t bit_buffer = 0;
+};
+
+// A bitstream that can also take bits from the low end of each byte, earlier bytes higher in the result.
+class dual_bitstream : public bitstream {
+public:
+    explicit dual_bitstream(_callbackinfo* cb);
+    virtual uint32_t read_bits_lsb(int n);
+    virtual uint32_t read_bit_lsb();
+};
+
+// Bytes, bit 0 first; multi-bit reads put the first bit lowest.
+class lsb_bitstream : public bytestream {
+public:
+    explicit lsb_bitstream(_callbackinfo* cb);
+    virtual uint32_t read_bits(int n);
+    virtual uint32_t read_bit();
+    virtual int32_t drop_bits();
+    virtual int32_t seek_aligned(int32_t distance, int whence);
+
+protected:
+    int32_t bits_left = 0;
+    uint8_t bit_buffer = 0;
+};
+
+// Little-endian 32-bit words, bit 31 first; multi-bit reads put the first bit highest.
+class bitstream32 : public bytestream {
+public:
+    explicit bitstream32(_callbackinfo* cb);
+    virtual uint32_t read_bits(int n);
+    virtual uint32_t read_bit();
+    virtual int32_t drop_bits();
+    virtual int32_t seek_aligned(int32_t distance, int whence);
+
+protected:
+    int32_t bits_left = 0;
+    uint32_t bit_buffer = 0;
+};
+
+// Little-endian 32-bit words, bit 0 first; multi-bit reads append each bit at the bottom.
+class lsb_bitstream32_rev : public bytestream {
+public:
+    explicit lsb_bitstream32_rev(_callbackinfo* cb);
+    virtual uint32_t read_bits(int n);
+    virtual uint32_t read_bit();
+    virtual int32_t drop_bits();
+    virtual int32_t seek_aligned(int32_t distance, int whence);
+
+protected:
+    int32_t bits_left = 0;
+    uint32_t bit_buffer = 0;
+};
+
+// Little-endian 16-bit words, bit 0 first; multi-bit reads put the first bit lowest.
+class lsb_bitstream16 : public bytestream {
+public:
+    explicit lsb_bitstream16(_callbackinfo* cb);
+    virtual uint32_t read_bits(int n);
+    virtual uint32_t read_bit();
+    virtual int32_t drop_bits();
+    virtual int32_t seek_aligned(int32_t distance, int whence);
+
+protected:
+    int32_t bits_left = 0;
+    uint16_t bit_buffer = 0;
+};
+
+// Little-endian 16-bit words, bit 0 first; multi-bit reads append each bit at the bottom.
+class lsb_bitstream16_rev : public bytestream {
+public:
+    explicit lsb_bitstream16_rev(_callbackinfo* cb);
+    virtual uint32_t read_bits(int n);
+    virtual uint32_t read_bit();
+    virtual int32_t drop_bits();
+    virtual int32_t seek_aligned(int32_t distance, int whence);
+
+protected:
+    int32_t bits_left = 0;
+    uint16_t bit_buffer = 0;
+};

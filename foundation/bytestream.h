@@ -1,0 +1,87 @@
+// The input stream every plug-in reads through: a buffered file or handle, a mapped view, or a memory block.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin_api.h"
+
+// Whence values of seek.
+enum : int { SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2 };
+
+constexpr uint32_t STREAM_BUFFER_SIZE = 0x8000;
+constexpr uint32_t WHOLE_FILE = 0xFFFFFFFFu;      // open_file size: to the end of the file
+constexpr uint32_t CURRENT_POSITION = 0xFFFFFFFFu;  // open_handle offset: where the handle stands
+constexpr uint32_t MAPPED_LIMIT = 0xA00000;        // handles of files below this size are mapped
+constexpr int MAX_SHORTCUT_DEPTH = 8;              // shortcut inside shortcut data: resolved this deep at most
+
+class bytestream {
+public:
+    explicit bytestream(_callbackinfo* cb);
+    bytestream(const bytestream&) = delete;
+    bytestream& operator=(const bytestream&) = delete;
+
+    // The virtual operations, in slot order; subclasses add theirs after these.
+    virtual ~bytestream();
+    virtual bool open_mapped(const char* name, HANDLE handle, uint32_t offset);
+    virtual bool open_file(const char* name, uint32_t access, uint32_t disposition, uint32_t offset, uint32_t size);
+    virtual bool open_handle_auto(const char* name, HANDLE handle, uint32_t offset);
+    virtual bool open_file_resolve(const char* name, uint32_t access, uint32_t disposition, uint32_t offset,
+                                   uint32_t size);
+    virtual bool open_memory(const char* name, BYTE* block, uint32_t block_size, bool owns, uint32_t offset);
+    virtual bool open_memory_resolve(const char* name, BYTE* block, uint32_t block_size, bool owns, uint32_t offset);
+    virtual bool open_handle(const char* name, HANDLE handle, uint32_t offset, uint32_t size);
+    virtual bool open_handle_resolve(const char* name, HANDLE handle, uint32_t offset, uint32_t size);
+    virtual bool resolve_shortcut();
+    virtual void close();
+    virtual uint8_t read_byte();
+    virtual int16_t get_char();
+    virtual uint16_t read_u16le();
+    virtual uint32_t read_u32le();
+    virtual uint16_t read_u16be();
+    virtual uint32_t read_u32be();
+    virtual uint32_t read(void* dst, uint32_t n);
+    virtual int32_t error();
+    virtual int32_t seek(int32_t distance, int whence);
+    virtual int32_t tell();
+    virtual uint32_t size();
+    virtual int32_t remaining();
+    virtual int32_t base_offset();
+    virtual const BYTE* cursor();
+    virtual const char* name();
+    virtual bool is_memory();
+    virtual HANDLE handle();
+    virtual int32_t advance_base(uint32_t n);
+    virtual _callbackinfo* callback_info();
+
+    // Not virtual: whether the stream is open at all.
+    bool is_open() const { return memory_mode || file != INVALID_HANDLE_VALUE; }
+
+protected:
+    bool refill();
+    void set_name(const char* new_name);
+    // Opens the archive window that a shortcut names; plain opens only, never resolved again.
+    bool open_shortcut_window(const char* archive, uint32_t offset, uint32_t size);
+
+    _callbackinfo* cb;
+    BYTE* owned_mem = nullptr;
+    int32_t base = 0;
+    uint32_t avail = 0;
+    uint32_t filled = 0;
+    uint32_t window_size = 0;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    int32_t last_error = 0;
+    BYTE* buffer = nullptr;
+    BYTE* read_ptr = nullptr;
+    BYTE* window_start = nullptr;
+    HANDLE mapping = nullptr;
+    BYTE* view = nullptr;
+    char path[260] = {};
+    bool borrowed_handle = false;
+    bool memory_mode = false;
+    // How many shortcut levels led to the data now open; bounds resolution of shortcut data.
+    int shortcut_depth = 0;
+};
+
+// Opens `out` on `size` bytes at `offset` of `archive`'s window as they are: a shortcut text among them is
+// data, never followed. Archive plug-ins use it to look at a member's content.
+bool open_member_plain(bytestream& out, bytestream& archive, uint32_t offset, uint32_t size);

@@ -1,0 +1,46 @@
+// Size arithmetic on values from files, and the one allocation rule every plug-in follows.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin_api.h"
+
+// Blocks larger than this cannot be had on the 32-bit target; both targets refuse them alike.
+constexpr uint64_t MAX_BLOCK_SIZE = 0x7FFFFFFF;
+
+// Overflow-checked helpers: false when the result does not fit (or exceeds MAX_BLOCK_SIZE for *_size).
+inline bool checked_add(uint64_t a, uint64_t b, uint64_t* out) {
+    if (a > UINT64_MAX - b) return false;
+    *out = a + b;
+    return true;
+}
+inline bool checked_mul(uint64_t a, uint64_t b, uint64_t* out) {
+    if (a != 0 && b > UINT64_MAX / a) return false;
+    *out = a * b;
+    return true;
+}
+inline bool size_add(uint64_t a, uint64_t b, uint64_t* out) {
+    return checked_add(a, b, out) && *out <= MAX_BLOCK_SIZE;
+}
+inline bool size_mul(uint64_t a, uint64_t b, uint64_t* out) {
+    return checked_mul(a, b, out) && *out <= MAX_BLOCK_SIZE;
+}
+
+// Whether [offset, offset + length) lies inside a window of `window` bytes, without wrapping.
+inline bool range_fits(uint64_t offset, uint64_t length, uint64_t window) {
+    return offset <= window && length <= window - offset;
+}
+
+// Bytes of one pixel row: ceil(width * bits / 8) and that rounded up to 4; false when it cannot be had.
+bool row_bytes(uint64_t width, uint32_t bit_count, uint32_t* row, uint32_t* stride);
+
+// Zero-filled block from the process heap; null when n is above MAX_BLOCK_SIZE or the heap refuses.
+BYTE* heap_alloc(uint64_t n);
+// a * b bytes, checked as above.
+BYTE* heap_alloc_array(uint64_t count, uint64_t element_size);
+void heap_free(void* block);
+
+// A zero-filled pixel block of height rows of the stride for width and bit_count; the block's size in
+// *block_size. ERR_NO_MEMORY when the size does not fit or the heap refuses.
+ERRCODE alloc_pixel_block(int64_t width, int64_t height, uint32_t bit_count, BYTE** bits, uint32_t* stride = nullptr,
+                          uint32_t* block_size = nullptr);

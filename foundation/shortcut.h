@@ -1,0 +1,33 @@
+// Archive shortcut texts: the magic line, and how archive writers build member output paths.
+#pragma once
+
+#include <cstdint>
+
+#include "plugin_api.h"
+
+constexpr char SHORTCUT_MAGIC[] = "Vexilmora Archive Shortcut 2\n";
+constexpr uint32_t SHORTCUT_MAGIC_LENGTH = 29;
+constexpr uint32_t PATH_BUFFER = 260;
+
+// Formats into buf of size bytes with snprintf; false when the result does not fit (nothing is cut).
+bool format_bounded(char* buf, size_t size, const char* fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 3, 4)))
+#endif
+    ;
+
+// The one check that keeps archive output inside out_dir: false for a member name with a drive, a leading
+// separator or a ".." part (and, on Windows, a device name such as CON or NUL as a part).
+bool member_name_is_safe(const char* member_name);
+
+// out = out_dir followed by member_name, in a PATH_BUFFER-byte buffer. ERR_WRITE when the name is not safe
+// or the path does not fit.
+ERRCODE member_output_path(char* out, const char* out_dir, const char* member_name);
+
+// Formats the five shortcut lines for a member; false when they do not fit. Offsets and sizes are unsigned.
+bool format_shortcut_text(char* buf, size_t size, const char* archive, uint32_t offset, uint32_t member_size,
+                          const char* tag);
+
+// Creates out_path (CREATE_ALWAYS) and writes a shortcut text plus tail; ERR_WRITE on failure.
+ERRCODE write_shortcut_file(const char* out_path, const char* archive, uint32_t offset, uint32_t member_size,
+                            const _callbackinfo* cb, const void* tail, uint32_t tail_length);

@@ -1,0 +1,38 @@
+// Test helpers: a temporary directory removed at the end, and whole-file reads and writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using bytes = std::vector<uint8_t>;
+
+class temp_dir {
+public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    const std::string& path() const { return path_; }
+    // path() + "/" + name
+    std::string file(const std::string& name) const;
+    // Writes data to path() + "/" + name and returns the full path.
+    std::string write(const std::string& name, const bytes& data) const;
+
+private:
+    std::string path_;
+};
+
+bytes read_file(const std::string& path);
+bool file_exists(const std::string& path);
+void write_file(const std::string& path, const bytes& data);
+// Every regular file below dir, as paths relative to it, sorted.
+std::vector<std::string> list_files(const std::string& dir);
+
+// Little-endian and big-endian appenders for building inputs.
+void put_u8(bytes& b, uint32_t v);
+void put_u16le(bytes& b, uint32_t v);
+void put_u32le(bytes& b, uint32_t v);
+void put_u16be(bytes& b, uint32_t v);
+void put_u32be(bytes& b, uint32_t v);
+void put_str(bytes& b, const std::string& s);  // without NUL
