@@ -78,8 +78,13 @@ protected:
     char path[260] = {};
     bool borrowed_handle = false;
     bool memory_mode = false;
-    // How many shortcut levels led to the data now open; bounds resolution of shortcut data.
-    int shortcut_depth = 0;
+    // Buffered mode: where the file pointer of `file` stands (base + tell + avail).
+    uint64_t file_pos = 0;
+    // How many levels of shortcut data or unpacked data led to the data being opened now; resolution and
+    // unpacking stop at MAX_SHORTCUT_DEPTH and read the data as it is.
+    int nesting = 0;
+
+    friend bool open_member_plain(bytestream& out, bytestream& archive, uint32_t offset, uint32_t size);
 };
 
 // Opens `out` on `size` bytes at `offset` of `archive`'s window as they are: a shortcut text among them is

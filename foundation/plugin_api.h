@@ -93,8 +93,9 @@ VMX_EXPORT ERRCODE WriteOneFile(bytestream* src, int offset, int member_size, co
                                 const _callbackinfo* cb, bool with_progress, bool force_data);
 }
 
-// The module handle recorded at load.
+// The module handle recorded at load, and what a plug-in wants done before it answers its information string.
 extern HMODULE g_module;
+extern void (*g_before_info)();
 
 // The only way plug-in code reaches the host's callbacks; each does nothing and returns 0 when cb or its
 // function pointer is null.

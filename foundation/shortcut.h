@@ -28,6 +28,8 @@ ERRCODE member_output_path(char* out, const char* out_dir, const char* member_na
 bool format_shortcut_text(char* buf, size_t size, const char* archive, uint32_t offset, uint32_t member_size,
                           const char* tag);
 
-// Creates out_path (CREATE_ALWAYS) and writes a shortcut text plus tail; ERR_WRITE on failure.
-ERRCODE write_shortcut_file(const char* out_path, const char* archive, uint32_t offset, uint32_t member_size,
-                            const _callbackinfo* cb, const void* tail, uint32_t tail_length);
+// The shortcut half of a member writer: creates out_path (CREATE_ALWAYS, ERR_WRITE when it cannot), reports
+// progress 0 when with_progress (ERR_CANCELLED when the host stops), writes the five lines and the plug-in's
+// tail (none from WriteOneFile). A file left by a failure stays.
+ERRCODE write_member_shortcut(const char* out_path, const char* archive, uint32_t offset, uint32_t member_size,
+                              const _callbackinfo* cb, bool with_progress, const void* tail, uint32_t tail_length);

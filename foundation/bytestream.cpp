@@ -1,0 +1,452 @@
+// The input stream: four ways of holding data behind one window, and the shortcut resolution every open runs.
+#include "bytestream.h"
+
+#include <cstring>
+
+#include "checked.h"
+#include "shortcut.h"
+
+namespace {
+
+// File offsets of the window's bytes can pass 2 GiB; SetFilePointer takes them as a low and a high part.
+bool set_file_position(HANDLE file, uint64_t position) {
+    LONG high = (LONG)(position >> 32);
+    SetLastError(0);
+    DWORD low = SetFilePointer(file, (LONG)(uint32_t)position, &high, FILE_BEGIN);
+    return !(low == INVALID_SET_FILE_POINTER && GetLastError() != 0);
+}
+
+}  // namespace
+
+bytestream::bytestream(_callbackinfo* cb) : cb(cb) {}
+
+bytestream::~bytestream() {
+    if (memory_mode) {
+        if (view) UnmapViewOfFile(view);
+        if (mapping) CloseHandle(mapping);
+    } else if (file != INVALID_HANDLE_VALUE && !borrowed_handle) {
+        CloseHandle(file);
+    }
+    heap_free(buffer);
+    heap_free(owned_mem);
+}
+
+void bytestream::set_name(const char* new_name) {
+    // A name longer than the field is cut here; the open itself uses the full name it was given.
+    size_t n = new_name ? strlen(new_name) : 0;
+    if (n > sizeof(path) - 1) n = sizeof(path) - 1;
+    if (n) memcpy(path, new_name, n);
+    path[n] = 0;
+}
+
+bool bytestream::open_file(const char* name, uint32_t access, uint32_t disposition, uint32_t offset, uint32_t size) {
+    close();
+    set_name(name);
+    buffer = heap_alloc(STREAM_BUFFER_SIZE);
+    if (!buffer) {
+        last_error = ERR_NO_MEMORY;
+        return false;
+    }
+    DWORD share = 0;
+    if (access & GENERIC_READ)
+        share = FILE_SHARE_READ;
+    else if (access & GENERIC_WRITE)
+        share = FILE_SHARE_WRITE;
+    file = CreateFileA(name, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        last_error = ERR_OPEN;
+        return false;
+    }
+    borrowed_handle = false;
+    base = (int32_t)offset;
+    file_pos = 0;
+    if (size == WHOLE_FILE) {
+        DWORD file_size = GetFileSize(file, nullptr);
+        // A window that would start past the end is an empty window.
+        window_size = file_size != INVALID_FILE_SIZE && file_size > offset ? file_size - offset : 0;
+    } else {
+        window_size = size;
+    }
+    last_error = 0;
+    seek(0, SEEK_FROM_START);
+    return true;
+}
+
+bool bytestream::open_handle(const char* name, HANDLE handle, uint32_t offset, uint32_t size) {
+    close();
+    set_name(name);
+    buffer = heap_alloc(STREAM_BUFFER_SIZE);
+    if (!buffer) {
+        last_error = ERR_NO_MEMORY;
+        return false;
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        last_error = ERR_OPEN;
+        return false;
+    }
+    if (offset == CURRENT_POSITION) {
+        LONG high = 0;
+        SetLastError(0);
+        DWORD low = SetFilePointer(handle, 0, &high, FILE_CURRENT);
+        if (low == INVALID_SET_FILE_POINTER && GetLastError() != 0) {
+            last_error = ERR_OPEN;
+            return false;
+        }
+        offset = low;
+    }
+    DWORD file_size = GetFileSize(handle, nullptr);
+    if (file_size == INVALID_FILE_SIZE) {
+        last_error = ERR_OPEN;
+        return false;
+    }
+    if (size != 0) {
+        if ((uint64_t)file_size < (uint64_t)offset + size) {
+            last_error = ERR_OPEN;
+            return false;
+        }
+        window_size = size;
+    } else {
+        window_size = file_size > offset ? file_size - offset : 0;
+    }
+    file = handle;
+    borrowed_handle = true;
+    base = (int32_t)offset;
+    file_pos = 0;
+    last_error = 0;
+    seek(0, SEEK_FROM_START);
+    return true;
+}
+
+bool bytestream::open_mapped(const char* name, HANDLE handle, uint32_t offset) {
+    close();
+    set_name(name);
+    memory_mode = true;
+    DWORD file_size = GetFileSize(handle, nullptr);
+    if (file_size == INVALID_FILE_SIZE) {
+        close();
+        last_error = ERR_OPEN;
+        return false;
+    }
+    mapping = CreateFileMappingA(handle, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping) {
+        close();
+        last_error = ERR_OPEN;
+        return false;
+    }
+    view = (BYTE*)MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    if (!view) {
+        close();
+        last_error = ERR_OPEN;
+        return false;
+    }
+    if (offset >= file_size) {
+        close();
+        last_error = ERR_PAST_END;
+        return false;
+    }
+    set_name(name);
+    base = (int32_t)offset;
+    window_start = view + offset;
+    window_size = file_size - offset;
+    last_error = 0;
+    seek(0, SEEK_FROM_START);
+    return true;
+}
+
+bool bytestream::open_memory(const char* name, BYTE* block, uint32_t block_size, bool owns, uint32_t offset) {
+    // Reopening on the block this stream already owns hands the block over instead of freeing it.
+    if (owned_mem == block) owned_mem = nullptr;
+    close();
+    set_name(name);
+    memory_mode = true;
+    if (offset > block_size) offset = block_size;
+    owned_mem = owns ? block : nullptr;
+    base = (int32_t)offset;
+    window_start = block + offset;
+    window_size = block_size - offset;
+    last_error = 0;
+    seek(0, SEEK_FROM_START);
+    return true;
+}
+
+bool bytestream::open_handle_auto(const char* name, HANDLE handle, uint32_t offset) {
+    DWORD file_size = handle == INVALID_HANDLE_VALUE ? INVALID_FILE_SIZE : GetFileSize(handle, nullptr);
+    bool opened = file_size < MAPPED_LIMIT ? open_mapped(name, handle, offset) : open_handle(name, handle, offset, 0);
+    return opened && resolve_shortcut();
+}
+
+bool bytestream::open_file_resolve(const char* name, uint32_t access, uint32_t disposition, uint32_t offset,
+                                   uint32_t size) {
+    return open_file(name, access, disposition, offset, size) && resolve_shortcut();
+}
+
+bool bytestream::open_memory_resolve(const char* name, BYTE* block, uint32_t block_size, bool owns, uint32_t offset) {
+    return open_memory(name, block, block_size, owns, offset) && resolve_shortcut();
+}
+
+bool bytestream::open_handle_resolve(const char* name, HANDLE handle, uint32_t offset, uint32_t size) {
+    return open_handle(name, handle, offset, size) && resolve_shortcut();
+}
+
+namespace {
+
+// Reads one shortcut line into buf (LF not stored). False at the end of the stream or when the line does not
+// fit in size - 1 bytes: such a text is not a shortcut.
+bool read_text_line(bytestream& s, char* buf, size_t size) {
+    size_t n = 0;
+    for (;;) {
+        int16_t c = s.get_char();
+        if (c < 0) return false;
+        if (c == '\n') break;
+        if (n + 1 >= size) return false;
+        buf[n++] = (char)c;
+    }
+    buf[n] = 0;
+    return true;
+}
+
+// A decimal line of digits only, at most 0xFFFFFFFF; an empty line is 0.
+bool read_number_line(bytestream& s, uint32_t* value) {
+    uint64_t v = 0;
+    for (;;) {
+        int16_t c = s.get_char();
+        if (c < 0) return false;
+        if (c == '\n') break;
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (uint64_t)(c - '0');
+        if (v > 0xFFFFFFFFu) return false;
+    }
+    *value = (uint32_t)v;
+    return true;
+}
+
+}  // namespace
+
+bool bytestream::resolve_shortcut() {
+    // Shortcut data that names another shortcut is followed only so deep, then read as it is.
+    if (nesting >= MAX_SHORTCUT_DEPTH || size() <= SHORTCUT_MAGIC_LENGTH) {
+        seek(0, SEEK_FROM_START);
+        return true;
+    }
+    char magic[SHORTCUT_MAGIC_LENGTH];
+    char archive[PATH_BUFFER];
+    char tag[PATH_BUFFER];
+    uint32_t offset = 0, member_size = 0;
+    bool is_shortcut = read(magic, SHORTCUT_MAGIC_LENGTH) == SHORTCUT_MAGIC_LENGTH &&
+                       memcmp(magic, SHORTCUT_MAGIC, SHORTCUT_MAGIC_LENGTH) == 0 &&
+                       read_text_line(*this, archive, sizeof(archive)) && read_number_line(*this, &offset) &&
+                       read_number_line(*this, &member_size) && read_text_line(*this, tag, sizeof(tag));
+    if (!is_shortcut) {
+        seek(0, SEEK_FROM_START);
+        return true;
+    }
+
+    void* data = nullptr;
+    int data_size = 0;
+    int32_t tail_length = (int32_t)size() - tell();
+    if (tail_length > 0) {
+        BYTE* tail = heap_alloc((uint32_t)tail_length);
+        if (tail && read(tail, (uint32_t)tail_length) == (uint32_t)tail_length) {
+            if (!call_shortcut_reader(archive, (int)offset, (int)member_size, tag, tail, tail_length, cb, &data,
+                                      &data_size) ||
+                !data || data_size < 0) {
+                heap_free(data);
+                data = nullptr;
+            }
+        }
+        heap_free(tail);
+    }
+    close();
+    if (data) {
+        nesting++;
+        bool r = open_memory_resolve(archive, (BYTE*)data, (uint32_t)data_size, true, 0);
+        nesting--;
+        return r;
+    }
+    return open_file(archive, GENERIC_READ, OPEN_EXISTING, offset, member_size);
+}
+
+void bytestream::close() {
+    if (memory_mode) {
+        if (view) UnmapViewOfFile(view);
+        if (mapping) CloseHandle(mapping);
+        view = nullptr;
+        mapping = nullptr;
+        memory_mode = false;
+    } else if (file != INVALID_HANDLE_VALUE) {
+        if (!borrowed_handle) CloseHandle(file);
+    }
+    file = INVALID_HANDLE_VALUE;
+    heap_free(buffer);
+    buffer = nullptr;
+    heap_free(owned_mem);
+    owned_mem = nullptr;
+    borrowed_handle = false;
+    path[0] = 0;
+    avail = filled = window_size = 0;
+    base = 0;
+    file_pos = 0;
+    read_ptr = window_start = nullptr;
+}
+
+bool bytestream::refill() {
+    if (memory_mode || file == INVALID_HANDLE_VALUE) return false;
+    int64_t rest = (int64_t)window_size - tell();
+    if (rest <= 0) return false;
+    DWORD want = rest < (int64_t)STREAM_BUFFER_SIZE ? (DWORD)rest : STREAM_BUFFER_SIZE;
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, want, &got, nullptr) || got == 0) return false;
+    file_pos += got;
+    read_ptr = buffer;
+    avail = filled = got;
+    return true;
+}
+
+uint8_t bytestream::read_byte() {
+    if (avail == 0 && !refill()) {
+        last_error = ERR_READ;
+        return 0;
+    }
+    avail--;
+    return *read_ptr++;
+}
+
+int16_t bytestream::get_char() {
+    if (avail == 0 && !refill()) {
+        last_error = ERR_READ;
+        return -1;
+    }
+    avail--;
+    return *read_ptr++;
+}
+
+uint16_t bytestream::read_u16le() {
+    if (avail >= 2) {
+        uint16_t v = (uint16_t)(read_ptr[0] | read_ptr[1] << 8);
+        read_ptr += 2;
+        avail -= 2;
+        return v;
+    }
+    uint16_t lo = read_byte();
+    uint16_t hi = read_byte();
+    return (uint16_t)(lo | hi << 8);
+}
+
+uint32_t bytestream::read_u32le() {
+    uint32_t lo = read_u16le();
+    uint32_t hi = read_u16le();
+    return lo | hi << 16;
+}
+
+uint16_t bytestream::read_u16be() {
+    if (avail >= 2) {
+        uint16_t v = (uint16_t)(read_ptr[0] << 8 | read_ptr[1]);
+        read_ptr += 2;
+        avail -= 2;
+        return v;
+    }
+    uint16_t hi = read_byte();
+    uint16_t lo = read_byte();
+    return (uint16_t)(hi << 8 | lo);
+}
+
+uint32_t bytestream::read_u32be() {
+    uint32_t hi = read_u16be();
+    uint32_t lo = read_u16be();
+    return hi << 16 | lo;
+}
+
+uint32_t bytestream::read(void* dst, uint32_t n) {
+    BYTE* out = (BYTE*)dst;
+    uint32_t copied = avail < n ? avail : n;
+    if (copied) {
+        memcpy(out, read_ptr, copied);
+        read_ptr += copied;
+        avail -= copied;
+    }
+    if (copied < n && !memory_mode && file != INVALID_HANDLE_VALUE) {
+        // Past the buffer: one direct read of what the window still holds, leaving the buffer empty.
+        int64_t rest = (int64_t)window_size - tell();
+        uint32_t want = n - copied;
+        if (rest < (int64_t)want) want = rest > 0 ? (uint32_t)rest : 0;
+        if (want) {
+            DWORD got = 0;
+            if (ReadFile(file, out + copied, want, &got, nullptr)) {
+                file_pos += got;
+                copied += got;
+            }
+        }
+        avail = filled = 0;
+    }
+    if (copied == 0 && n != 0) last_error = ERR_READ;
+    return copied;
+}
+
+int32_t bytestream::error() { return last_error; }
+
+int32_t bytestream::seek(int32_t distance, int whence) {
+    if (!is_open()) return -1;
+    last_error = 0;
+    int64_t target;
+    if (whence == SEEK_FROM_CURRENT)
+        target = (int64_t)tell() + distance;
+    else if (whence == SEEK_FROM_END)
+        target = (int64_t)window_size - distance;
+    else
+        target = distance;
+    if (target < 0) target = 0;
+    if (target > (int64_t)window_size) {
+        target = window_size;
+        last_error = ERR_READ;
+    }
+    if (memory_mode) {
+        read_ptr = window_start + target;
+        avail = window_size - (uint32_t)target;
+    } else if (whence == SEEK_FROM_CURRENT && distance >= 0 && (uint32_t)distance <= avail) {
+        read_ptr += distance;
+        avail -= (uint32_t)distance;
+    } else {
+        uint64_t position = (uint64_t)(uint32_t)base + (uint64_t)target;
+        if (set_file_position(file, position)) file_pos = position;
+        avail = filled = 0;
+    }
+    return (int32_t)target;
+}
+
+int32_t bytestream::tell() {
+    if (memory_mode) return (int32_t)(window_size - avail);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    return (int32_t)(file_pos - (uint64_t)(uint32_t)base - avail);
+}
+
+uint32_t bytestream::size() { return window_size; }
+
+int32_t bytestream::remaining() {
+    if (memory_mode) return (int32_t)avail;
+    return (int32_t)window_size - tell();
+}
+
+int32_t bytestream::base_offset() { return base; }
+const BYTE* bytestream::cursor() { return read_ptr; }
+const char* bytestream::name() { return path; }
+bool bytestream::is_memory() { return memory_mode; }
+HANDLE bytestream::handle() { return memory_mode ? INVALID_HANDLE_VALUE : file; }
+
+int32_t bytestream::advance_base(uint32_t n) {
+    if (n > window_size) n = window_size;
+    window_size -= n;
+    base += (int32_t)n;
+    if (memory_mode) window_start += n;
+    return seek(0, SEEK_FROM_START);
+}
+
+_callbackinfo* bytestream::callback_info() { return cb; }
+
+bool open_member_plain(bytestream& out, bytestream& archive, uint32_t offset, uint32_t size) {
+    if (!range_fits(offset, size, archive.window_size)) return false;
+    if (archive.memory_mode)
+        return out.open_memory(archive.path, archive.window_start + offset, size, false, 0);
+    uint64_t absolute = (uint64_t)(uint32_t)archive.base + offset;
+    if (absolute > 0xFFFFFFFFu) return false;
+    return out.open_file(archive.path, GENERIC_READ, OPEN_EXISTING, (uint32_t)absolute, size);
+}
