@@ -1,0 +1,67 @@
+// A small greedy LZSS encoder for tests, mirroring the ring the decoder keeps.
+#include "lzss_writer.h"
+
+#include <cstring>
+
+bytes lzss_pack(const bytes& data, const lzss_writer_params& p) {
+    uint8_t ring[4096];
+    memset(ring, p.fill, sizeof(ring));
+    unsigned pos = (unsigned)p.start & 0xFFF;
+    bytes out;
+    size_t i = 0;
+    while (i < data.size()) {
+        size_t flag_at = out.size();
+        out.push_back(0);
+        uint8_t flags = 0;
+        for (int bit = 0; bit < 8 && i < data.size(); bit++) {
+            // Find the longest match by simulating the copy against the ring as it would be written.
+            unsigned best_len = 0, best_src = 0;
+            if (!p.literals_only) {
+                size_t max_len = data.size() - i < 18 ? data.size() - i : 18;
+                for (unsigned src = 0; src < 4096 && max_len >= 3; src++) {
+                    uint8_t sim[18];
+                    unsigned len = 0;
+                    for (; len < max_len; len++) {
+                        unsigned s = (src + len) & 0xFFF;
+                        // Bytes written by this copy itself are read back when the copy overlaps.
+                        unsigned back = (s - pos) & 0xFFF;
+                        uint8_t c = back < len ? sim[back] : ring[s];
+                        if (c != data[i + len]) break;
+                        sim[len] = c;
+                    }
+                    if (len > best_len) {
+                        best_len = len;
+                        best_src = src;
+                        if (len == max_len) break;
+                    }
+                }
+            }
+            if (best_len >= 3) {
+                unsigned l = best_len - 3;
+                if (p.mode == 0) {
+                    out.push_back((uint8_t)(best_src & 0xFF));
+                    out.push_back((uint8_t)(((best_src >> 4) & 0xF0) | l));
+                } else if (p.mode == 1) {
+                    unsigned back = (pos - best_src) & 0xFFF;
+                    unsigned w = back << 4 | l;
+                    out.push_back((uint8_t)(w & 0xFF));
+                    out.push_back((uint8_t)(w >> 8));
+                } else {
+                    out.push_back((uint8_t)(best_src & 0xFF));
+                    out.push_back((uint8_t)((l << 4) | ((best_src >> 8) & 0x0F)));
+                }
+                for (unsigned k = 0; k < best_len; k++) {
+                    ring[pos] = data[i++];
+                    pos = (pos + 1) & 0xFFF;
+                }
+            } else {
+                flags |= (uint8_t)(1u << bit);
+                out.push_back(data[i]);
+                ring[pos] = data[i++];
+                pos = (pos + 1) & 0xFFF;
+            }
+        }
+        out[flag_at] = p.invert_flags ? (uint8_t)~flags : flags;
+    }
+    return out;
+}

@@ -1,0 +1,15 @@
+// A small LZSS encoder for tests: writes the packed form the generic 4096-byte-ring decoder reads.
+#pragma once
+
+#include "test_files.h"
+
+struct lzss_writer_params {
+    int mode = 0;            // reference layout 0, 1 or 2
+    int start = 0xFEE;       // first ring write position
+    uint8_t fill = 0;        // initial ring byte
+    bool invert_flags = false;
+    bool literals_only = false;  // no references at all
+};
+
+// Greedy packing of data (references of 3..18 bytes found in the ring, overlapping copies included).
+bytes lzss_pack(const bytes& data, const lzss_writer_params& p = {});
