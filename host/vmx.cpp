@@ -1,0 +1,482 @@
+// vmx: the command-line reference host (list plug-ins, identify, decode to PNG, extract, configure).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vmxhost.h"
+
+#ifndef VMX_PLUGIN_DIR
+#define VMX_PLUGIN_DIR "plugins"
+#endif
+
+namespace {
+
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+const char* const MAIN_HELP =
+    "usage: vmx COMMAND [OPTIONS] ...\n"
+    "\n"
+    "Commands:\n"
+    "  plugins                 list every plug-in with its kind, short name and file patterns\n"
+    "  identify FILE           list the plug-ins that read FILE\n"
+    "  decode FILE             write the picture(s) of FILE as PNG\n"
+    "  extract ARCHIVE         write the members of ARCHIVE as files\n"
+    "  configure PLUGIN        run a plug-in's settings dialog headless\n"
+    "\n"
+    "Options of every command:\n"
+    "  --plugins DIR           look for plug-ins (*.vmx) in DIR (may be given more than once); default:\n"
+    "                          the directories in $VEXILMORA_PLUGINS (separated by ':'), else\n"
+    "                          " VMX_PLUGIN_DIR "\n"
+    "  --help                  show the help of the command\n"
+    "\n"
+    "Exit status: 0 success, 1 failure, 2 wrong usage. 'vmx COMMAND --help' tells more.\n";
+
+const char* const PLUGINS_HELP =
+    "usage: vmx plugins [--plugins DIR]\n"
+    "\n"
+    "Lists every plug-in found: file name, kind (DEC5 picture, ARC5 archive, MDC3 multi-picture), short name\n"
+    "and file patterns. Plug-ins that cannot be loaded are reported on stderr and make the exit status 1.\n";
+
+const char* const IDENTIFY_HELP =
+    "usage: vmx identify FILE [--plugins DIR]\n"
+    "\n"
+    "Asks every plug-in whether it reads FILE (IsSupported) and lists those that answer yes, the ones whose\n"
+    "file patterns match FILE's name first. Exit status 1 when none reads it.\n";
+
+const char* const DECODE_HELP =
+    "usage: vmx decode FILE [-o OUT.png] [--plugin NAME] [--plugins DIR]\n"
+    "\n"
+    "Decodes FILE with the first picture or multi-picture plug-in that reads it (those whose patterns match\n"
+    "first) and writes PNG: RGB, or RGBA when the picture has a transparent colour (alpha 0 there).\n"
+    "  -o OUT.png       output file; a multi-picture file gives OUT-1.png, OUT-2.png, ...\n"
+    "                   default: FILE's name with \".png\" appended, in the current directory\n"
+    "                   (PIC.TCG -> ./PIC.TCG.png; SHEET.C24 -> ./SHEET.C24-1.png, ...)\n"
+    "  --plugin NAME    use this plug-in (file name without .vmx, or short name) without asking it first\n";
+
+const char* const EXTRACT_HELP =
+    "usage: vmx extract ARCHIVE [-d DIR] [--member NAME]... [--shortcuts] [--plugin NAME] [--plugins DIR]\n"
+    "\n"
+    "Writes the members of ARCHIVE with the first archive plug-in that reads it.\n"
+    "  -d DIR           output directory, created when missing; default: the current directory\n"
+    "  --member NAME    write only this member (as the plug-in names it); may be given more than once\n"
+    "  --shortcuts      write a shortcut text per member instead of its data; any plug-in reads such a\n"
+    "                   text as the member itself\n"
+    "  --plugin NAME    use this plug-in (file name without .vmx, or short name) without asking it first\n";
+
+const char* const CONFIGURE_HELP =
+    "usage: vmx configure PLUGIN [--click ID]... [--plugins DIR]\n"
+    "\n"
+    "Runs the plug-in's settings dialog without a window: after the dialog starts, each --click ID is sent as\n"
+    "a click on control ID, in order (1 is OK, 2 is Cancel). Without a click that ends the dialog it is\n"
+    "closed as by its close box, which keeps the old setting.\n";
+
+// The clicks for the headless settings dialog, set by the configure command.
+std::vector<int> g_dialog_clicks;
+
+bool g_draw_progress = false;
+
+void draw_progress(int done, int total) {
+    if (total <= 0) return;
+    if (done < 0) done = 0;
+    if (done > total) done = total;
+    const int width = 40;
+    const int filled = (int)((long long)done * width / total);
+    std::string bar(filled, '#');
+    bar.append(width - filled, ' ');
+    fprintf(stderr, "\r[%s] %3d%%", bar.c_str(), (int)((long long)done * 100 / total));
+    if (done == total) fputs("\r\033[K", stderr);
+    fflush(stderr);
+}
+
+void report(const std::string& command, int code, const std::string& subject) {
+    fprintf(stderr, "vmx %s: %s: %s (%s)\n", command.c_str(), vmx::errcode_name(code).c_str(),
+            vmx::errcode_sentence(code), subject.c_str());
+}
+
+int usage_error(const std::string& command, const std::string& message, const char* help) {
+    fprintf(stderr, "vmx %s: %s\n\n%s", command.c_str(), message.c_str(), help);
+    return EXIT_USAGE;
+}
+
+const char* kind_label(vmx::plugin_kind kind) {
+    switch (kind) {
+    case vmx::plugin_kind::picture: return "picture";
+    case vmx::plugin_kind::archive: return "archive";
+    case vmx::plugin_kind::multi: return "multi-picture";
+    }
+    return "?";
+}
+
+std::string join(const std::vector<std::string>& parts, const char* sep) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); i++) out += (i ? sep : "") + parts[i];
+    return out;
+}
+
+std::string file_name_of(const std::string& path) {
+    size_t sep = path.find_last_of('/');
+    return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+// Options shared by the commands, and the positional arguments left over.
+struct arguments {
+    std::vector<std::string> plugin_dirs;
+    std::vector<std::string> positional;
+    std::string output;
+    std::string out_dir;
+    std::string plugin;
+    std::vector<std::string> members;
+    std::vector<int> clicks;
+    bool shortcuts = false;
+    bool help = false;
+};
+
+// Parses argv[first..]; the options a command does not take are refused. Empty string: fine.
+std::string parse_arguments(int argc, char** argv, int first, const std::string& allowed, arguments* a) {
+    auto takes = [&](const std::string& opt) { return (" " + allowed + " ").find(" " + opt + " ") != std::string::npos; };
+    for (int i = first; i < argc; i++) {
+        std::string arg = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) return false;
+            *out = argv[++i];
+            return true;
+        };
+        if (arg == "--help" || arg == "-h") {
+            a->help = true;
+        } else if (arg == "--plugins") {
+            std::string dir;
+            if (!value(&dir)) return "--plugins needs a directory";
+            a->plugin_dirs.push_back(dir);
+        } else if (arg == "-o" && takes(arg)) {
+            if (!value(&a->output)) return "-o needs a file name";
+        } else if (arg == "-d" && takes(arg)) {
+            if (!value(&a->out_dir)) return "-d needs a directory";
+        } else if (arg == "--plugin" && takes(arg)) {
+            if (!value(&a->plugin)) return "--plugin needs a plug-in name";
+        } else if (arg == "--member" && takes(arg)) {
+            std::string member;
+            if (!value(&member)) return "--member needs a member name";
+            a->members.push_back(member);
+        } else if (arg == "--shortcuts" && takes(arg)) {
+            a->shortcuts = true;
+        } else if (arg == "--click" && takes(arg)) {
+            std::string id;
+            if (!value(&id)) return "--click needs a control id";
+            char* end = nullptr;
+            errno = 0;
+            long v = strtol(id.c_str(), &end, 10);
+            if (id.empty() || *end != '\0' || errno != 0 || v < 0 || v > 0xFFFF)
+                return "--click needs a control id from 0 to 65535, not '" + id + "'";
+            a->clicks.push_back((int)v);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option " + arg;
+        } else {
+            a->positional.push_back(arg);
+        }
+    }
+    return "";
+}
+
+std::vector<std::string> plugin_directories(const arguments& a) {
+    if (!a.plugin_dirs.empty()) return a.plugin_dirs;
+    const char* env = getenv("VEXILMORA_PLUGINS");
+    std::vector<std::string> dirs;
+    if (env && *env) {
+        std::string s = env;
+        size_t start = 0;
+        for (;;) {
+            size_t end = s.find(':', start);
+            std::string dir = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (!dir.empty()) dirs.push_back(dir);
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+    if (dirs.empty()) dirs.push_back(VMX_PLUGIN_DIR);
+    return dirs;
+}
+
+void attach_progress(vmx::host& h) {
+    if (!g_draw_progress) return;
+    h.progress_observer = [](int done, int total) {
+        draw_progress(done, total);
+        return 0;
+    };
+}
+
+// The plug-ins of the wanted kinds, those whose patterns match the file first, each group in file order.
+std::vector<vmx::plugin*> candidates(vmx::host& h, const std::string& file, bool pictures, bool archives) {
+    std::vector<vmx::plugin*> matching, others;
+    for (vmx::plugin* p : h.load_all(nullptr)) {
+        bool is_archive = p->info().kind == vmx::plugin_kind::archive;
+        if (is_archive ? !archives : !pictures) continue;
+        (vmx::patterns_match(p->info().patterns, file) ? matching : others).push_back(p);
+    }
+    matching.insert(matching.end(), others.begin(), others.end());
+    return matching;
+}
+
+// The forced plug-in, or the first candidate that reads the file. Null after reporting why.
+vmx::plugin* choose_plugin(vmx::host& h, const std::string& command, const arguments& a, const std::string& file,
+                           bool pictures, bool archives) {
+    if (!a.plugin.empty()) {
+        vmx::plugin* p = h.find(a.plugin);
+        if (!p) {
+            fprintf(stderr, "vmx %s: no plug-in named %s\n", command.c_str(), a.plugin.c_str());
+            return nullptr;
+        }
+        bool is_archive = p->info().kind == vmx::plugin_kind::archive;
+        if (is_archive ? !archives : !pictures) {
+            fprintf(stderr, "vmx %s: %s is a %s plug-in\n", command.c_str(), p->name().c_str(),
+                    kind_label(p->info().kind));
+            return nullptr;
+        }
+        return p;
+    }
+    for (vmx::plugin* p : candidates(h, file, pictures, archives))
+        if (p->is_supported(file, 0, h.cb()) == ERR_OK) return p;
+    report(command, ERR_NOT_SUPPORTED, "no plug-in reads " + file);
+    return nullptr;
+}
+
+bool make_directories(const std::string& dir, std::string* error) {
+    std::string path;
+    size_t start = 0;
+    while (start <= dir.size()) {
+        size_t end = dir.find('/', start);
+        if (end == std::string::npos) end = dir.size();
+        path = dir.substr(0, end);
+        if (!path.empty() && mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+            *error = path + ": " + strerror(errno);
+            return false;
+        }
+        start = end + 1;
+    }
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *error = dir + ": not a directory";
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Commands
+
+int cmd_plugins(int argc, char** argv) {
+    arguments a;
+    std::string bad = parse_arguments(argc, argv, 2, "", &a);
+    if (a.help) return fputs(PLUGINS_HELP, stdout), EXIT_OK;
+    if (!bad.empty()) return usage_error("plugins", bad, PLUGINS_HELP);
+    if (!a.positional.empty()) return usage_error("plugins", "takes no file", PLUGINS_HELP);
+
+    vmx::host h(plugin_directories(a));
+    std::vector<std::string> errors;
+    std::vector<vmx::plugin*> all = h.load_all(&errors);
+    for (vmx::plugin* p : all)
+        printf("%-22s %s  %-14s %s\n", p->name().c_str(), p->info().kind_name.c_str(), p->info().short_name.c_str(),
+               join(p->info().patterns, ";").c_str());
+    for (const std::string& e : errors) fprintf(stderr, "vmx plugins: cannot load %s\n", e.c_str());
+    if (all.empty() && errors.empty()) {
+        fprintf(stderr, "vmx plugins: no plug-ins in %s\n", join(plugin_directories(a), ":").c_str());
+        return EXIT_FAILED;
+    }
+    return errors.empty() ? EXIT_OK : EXIT_FAILED;
+}
+
+int cmd_identify(int argc, char** argv) {
+    arguments a;
+    std::string bad = parse_arguments(argc, argv, 2, "", &a);
+    if (a.help) return fputs(IDENTIFY_HELP, stdout), EXIT_OK;
+    if (!bad.empty()) return usage_error("identify", bad, IDENTIFY_HELP);
+    if (a.positional.size() != 1) return usage_error("identify", "needs exactly one FILE", IDENTIFY_HELP);
+    const std::string& file = a.positional[0];
+    if (!vmx::readable_regular_file(file)) {
+        report("identify", ERR_OPEN, file);
+        return EXIT_FAILED;
+    }
+    vmx::host h(plugin_directories(a));
+    attach_progress(h);
+    int found = 0;
+    for (vmx::plugin* p : candidates(h, file, true, true)) {
+        ERRCODE r = p->is_supported(file, 0, h.cb());
+        if (r != ERR_OK) continue;
+        found++;
+        printf("%-22s %s  %-14s %s\n", p->name().c_str(), p->info().kind_name.c_str(), p->info().short_name.c_str(),
+               vmx::patterns_match(p->info().patterns, file) ? "(pattern matches)" : "(by content)");
+    }
+    if (found == 0) {
+        report("identify", ERR_NOT_SUPPORTED, "no plug-in reads " + file);
+        return EXIT_FAILED;
+    }
+    return EXIT_OK;
+}
+
+bool write_picture(const vmx::picture& pic, const std::string& path) {
+    vmx::image img;
+    std::string error;
+    if (!vmx::picture_to_image(pic, &img, &error)) {
+        fprintf(stderr, "vmx decode: the plug-in's picture cannot be converted: %s\n", error.c_str());
+        return false;
+    }
+    if (!vmx::write_png(path, img, &error)) {
+        fprintf(stderr, "vmx decode: cannot write %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    const _pixelinfo* info = pic.info();
+    printf("%s: %ux%u, %d bits per pixel%s", path.c_str(), img.width, img.height, (int)info->header.biBitCount,
+           img.channels == 4 ? ", transparent colour kept" : "");
+    if (info->left != 0 || info->top != 0) printf(", at %d,%d", (int)info->left, (int)info->top);
+    printf("\n");
+    return true;
+}
+
+int cmd_decode(int argc, char** argv) {
+    arguments a;
+    std::string bad = parse_arguments(argc, argv, 2, "-o --plugin", &a);
+    if (a.help) return fputs(DECODE_HELP, stdout), EXIT_OK;
+    if (!bad.empty()) return usage_error("decode", bad, DECODE_HELP);
+    if (a.positional.size() != 1) return usage_error("decode", "needs exactly one FILE", DECODE_HELP);
+    const std::string& file = a.positional[0];
+    if (!vmx::readable_regular_file(file)) {
+        report("decode", ERR_OPEN, file);
+        return EXIT_FAILED;
+    }
+    vmx::host h(plugin_directories(a));
+    attach_progress(h);
+    vmx::plugin* p = choose_plugin(h, "decode", a, file, true, false);
+    if (!p) return EXIT_FAILED;
+
+    std::string output = a.output.empty() ? file_name_of(file) + ".png" : a.output;
+    if (p->info().kind == vmx::plugin_kind::picture) {
+        vmx::picture pic;
+        ERRCODE r = p->get_picture(file, 0, h.cb(), &pic);
+        if (r != ERR_OK) {
+            report("decode", r, p->name() + " on " + file);
+            return EXIT_FAILED;
+        }
+        return write_picture(pic, output) ? EXIT_OK : EXIT_FAILED;
+    }
+
+    std::vector<vmx::picture> pics;
+    ERRCODE r = p->get_multi_picture(file, 0, h.cb(), &pics);
+    if (r != ERR_OK) {
+        report("decode", r, p->name() + " on " + file);
+        return EXIT_FAILED;
+    }
+    if (pics.empty()) {
+        fprintf(stderr, "vmx decode: %s holds no pictures\n", file.c_str());
+        return EXIT_FAILED;
+    }
+    std::string stem = output;
+    if (stem.size() > 4 && vmx::names_equal_nocase(stem.substr(stem.size() - 4), ".png")) stem.resize(stem.size() - 4);
+    bool ok = true;
+    for (size_t i = 0; i < pics.size(); i++) ok = write_picture(pics[i], stem + "-" + std::to_string(i + 1) + ".png") && ok;
+    return ok ? EXIT_OK : EXIT_FAILED;
+}
+
+int cmd_extract(int argc, char** argv) {
+    arguments a;
+    std::string bad = parse_arguments(argc, argv, 2, "-d --member --shortcuts --plugin", &a);
+    if (a.help) return fputs(EXTRACT_HELP, stdout), EXIT_OK;
+    if (!bad.empty()) return usage_error("extract", bad, EXTRACT_HELP);
+    if (a.positional.size() != 1) return usage_error("extract", "needs exactly one ARCHIVE", EXTRACT_HELP);
+    const std::string& archive = a.positional[0];
+    if (!vmx::readable_regular_file(archive)) {
+        report("extract", ERR_OPEN, archive);
+        return EXIT_FAILED;
+    }
+    vmx::host h(plugin_directories(a));
+    attach_progress(h);
+    vmx::plugin* p = choose_plugin(h, "extract", a, archive, false, true);
+    if (!p) return EXIT_FAILED;
+
+    std::string dir = a.out_dir.empty() ? "." : a.out_dir;
+    std::string error;
+    if (!make_directories(dir, &error)) {
+        report("extract", ERR_WRITE, error);
+        return EXIT_FAILED;
+    }
+    if (a.shortcuts) h.cb()->flags |= CB_WRITE_SHORTCUTS;
+
+    if (a.members.empty()) {
+        ERRCODE r = p->extract_files(archive, 0, dir, h.cb());
+        if (r != ERR_OK) {
+            report("extract", r, p->name() + " on " + archive);
+            return EXIT_FAILED;
+        }
+        return EXIT_OK;
+    }
+    bool ok = true;
+    for (const std::string& member : a.members) {
+        ERRCODE r = p->extract_one_file(archive, 0, dir, member, h.cb());
+        if (r != ERR_OK) {
+            report("extract", r, member + " of " + archive);
+            ok = false;
+        }
+    }
+    return ok ? EXIT_OK : EXIT_FAILED;
+}
+
+int cmd_configure(int argc, char** argv) {
+    arguments a;
+    std::string bad = parse_arguments(argc, argv, 2, "--click", &a);
+    if (a.help) return fputs(CONFIGURE_HELP, stdout), EXIT_OK;
+    if (!bad.empty()) return usage_error("configure", bad, CONFIGURE_HELP);
+    if (a.positional.size() != 1) return usage_error("configure", "needs exactly one PLUGIN", CONFIGURE_HELP);
+    vmx::host h(plugin_directories(a));
+    vmx::plugin* p = h.find(a.positional[0]);
+    if (!p) {
+        fprintf(stderr, "vmx configure: no plug-in named %s\n", a.positional[0].c_str());
+        return EXIT_FAILED;
+    }
+    if (!p->exports().Configure) {
+        fprintf(stderr, "vmx configure: %s has no settings\n", p->name().c_str());
+        return EXIT_FAILED;
+    }
+    g_dialog_clicks = a.clicks;
+    // Request 1 is the one that shows the dialog; any other answers -1.
+    int r = p->exports().Configure(nullptr, 1);
+    g_dialog_clicks.clear();
+    if (r == -1) {
+        fprintf(stderr, "vmx configure: %s refused the settings request\n", p->name().c_str());
+        return EXIT_FAILED;
+    }
+    if (r != 0) {
+        report("configure", r, p->name());
+        return EXIT_FAILED;
+    }
+    return EXIT_OK;
+}
+
+}  // namespace
+
+// The headless dialog's driver: the platform layer in a plug-in finds it with dlsym and hands it the dialog.
+extern "C" __attribute__((visibility("default"))) void vexilmora_dialog_driver(HWND dialog, DLGPROC proc) {
+    for (int id : g_dialog_clicks) proc(dialog, WM_COMMAND, (WPARAM)id, 0);
+}
+
+int main(int argc, char** argv) {
+    g_draw_progress = isatty(STDERR_FILENO) != 0;
+    if (argc < 2) {
+        fputs(MAIN_HELP, stderr);
+        return EXIT_USAGE;
+    }
+    std::string command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") return fputs(MAIN_HELP, stdout), EXIT_OK;
+    if (command == "plugins") return cmd_plugins(argc, argv);
+    if (command == "identify") return cmd_identify(argc, argv);
+    if (command == "decode") return cmd_decode(argc, argv);
+    if (command == "extract") return cmd_extract(argc, argv);
+    if (command == "configure") return cmd_configure(argc, argv);
+    fprintf(stderr, "vmx: unknown command '%s'\n\n%s", command.c_str(), MAIN_HELP);
+    return EXIT_USAGE;
+}
