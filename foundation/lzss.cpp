@@ -1,0 +1,213 @@
+// The generic LZSS code over a 4096-byte ring: full decode, dry run for format checks, and head-only decode.
+//
+// Packed data is a flag byte, then eight items whose kind its bits give from bit 0 up: a 1 bit is one literal
+// byte, a 0 bit a two-byte reference (ring position and length 3..18, laid out by mode). Every routine counts
+// the packed bytes itself and never trusts the stream's end.
+#include "lzss.h"
+
+#include <cstring>
+
+#include "checked.h"
+
+namespace {
+
+constexpr uint32_t RING_MASK = LZSS_RING_SIZE - 1;
+
+enum : int { LZSS_OK = 0, LZSS_BAD = 2, LZSS_NO_MEMORY = 4 };
+
+// Reads one reference (two packed bytes) and gives its ring source and length; false for an unknown mode.
+bool read_reference(bytestream* s, int32_t mode, uint32_t pos, uint32_t* src, uint32_t* len) {
+    switch (mode) {
+    case 0: {
+        uint32_t b0 = s->read_byte();
+        uint32_t b1 = s->read_byte();
+        *src = b0 | ((b1 & 0xF0u) << 4);
+        *len = (b1 & 0x0Fu) + 3;
+        return true;
+    }
+    case 1: {
+        uint32_t w = s->read_u16le();
+        *src = (pos - (w >> 4)) & RING_MASK;
+        *len = (w & 0x0Fu) + 3;
+        return true;
+    }
+    case 2: {
+        uint32_t b0 = s->read_byte();
+        uint32_t b1 = s->read_byte();
+        *src = b0 | ((b1 & 0x0Fu) << 8);
+        *len = (b1 >> 4) + 3;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// A ring with every byte at the fill value, so that a reference to a never-written position reads defined data.
+BYTE* new_ring(uint8_t fill) {
+    BYTE* ring = heap_alloc(LZSS_RING_SIZE);
+    if (ring) memset(ring, fill, LZSS_RING_SIZE);
+    return ring;
+}
+
+}  // namespace
+
+int lzss_decode(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_size, uint32_t unpacked_size) {
+    BYTE* ring = new_ring(p->fill);
+    if (!ring) return LZSS_BAD;
+
+    uint32_t pos = static_cast<uint32_t>(p->start) & RING_MASK;
+    uint32_t have = packed_size;  // packed bytes not yet read
+    uint32_t written = 0;
+    int result = LZSS_OK;
+    bool stop = false;
+
+    while (!stop && have > 0 && written < unpacked_size) {
+        uint32_t flags = s->read_byte();
+        have--;
+        if (p->invert_flags) flags = ~flags;
+        for (int bit = 0; bit < 8; bit++, flags >>= 1) {
+            if (have == 0 || written >= unpacked_size) {
+                stop = true;
+                break;
+            }
+            if (flags & 1u) {
+                BYTE c = s->read_byte();
+                have--;
+                dst[written++] = c;
+                ring[pos] = c;
+                pos = (pos + 1) & RING_MASK;
+                continue;
+            }
+            uint32_t src, len;
+            if (have < 2 || !read_reference(s, p->mode, pos, &src, &len)) {
+                result = LZSS_BAD;
+                stop = true;
+                break;
+            }
+            have -= 2;
+            // The whole copy must fit in what is left of the output before a byte moves.
+            if (len > unpacked_size - written) {
+                result = LZSS_BAD;
+                stop = true;
+                break;
+            }
+            for (uint32_t i = 0; i < len; i++) {
+                BYTE c = ring[src];
+                dst[written++] = c;
+                ring[pos] = c;
+                pos = (pos + 1) & RING_MASK;
+                src = (src + 1) & RING_MASK;
+            }
+        }
+    }
+    heap_free(ring);
+
+    if (result != LZSS_OK) return result;
+    if (have > p->input_slack) return LZSS_BAD;
+    if (unpacked_size - written > p->output_slack) return LZSS_BAD;
+    return LZSS_OK;
+}
+
+int lzss_scan(bytestream* s, const lzss_params* p, uint32_t packed_size, uint32_t* out_size) {
+    *out_size = 0;
+    // Marks stand in for the ring: non-zero where a byte was written (or everywhere, for a non-zero fill).
+    BYTE* mark = new_ring(p->fill);
+    if (!mark) return LZSS_NO_MEMORY;
+
+    uint32_t pos = static_cast<uint32_t>(p->start) & RING_MASK;
+    // References to unwritten positions are tolerated only just below the start position, where packers that
+    // prime the ring with spaces point.
+    uint32_t limit = (static_cast<uint32_t>(p->start) - 18u) & RING_MASK;
+    uint32_t have = packed_size;
+    uint32_t count = 0;
+    int result = LZSS_OK;
+
+    while (result == LZSS_OK && have > 0) {
+        uint32_t flags = s->read_byte();
+        have--;
+        if (p->invert_flags) flags = ~flags;
+        for (int bit = 0; bit < 8 && have > 0; bit++, flags >>= 1) {
+            if (flags & 1u) {
+                s->read_byte();
+                have--;
+                mark[pos] = 1;
+                pos = (pos + 1) & RING_MASK;
+                if (count != UINT32_MAX) count++;
+                *out_size = count;
+                continue;
+            }
+            uint32_t src, len;
+            if (have < 2 || !read_reference(s, p->mode, pos, &src, &len)) {
+                result = LZSS_BAD;
+                break;
+            }
+            have -= 2;
+            for (uint32_t i = 0; i < len; i++) {
+                if (mark[src] == 0 && src + 1 < limit) {
+                    result = LZSS_BAD;
+                    break;
+                }
+                mark[pos] = 1;
+                pos = (pos + 1) & RING_MASK;
+                src = (src + 1) & RING_MASK;
+            }
+            if (result != LZSS_OK) break;
+            // Saturates rather than wraps: a length this large can never be allocated anyway.
+            count = count > UINT32_MAX - len ? UINT32_MAX : count + len;
+            *out_size = count;
+        }
+    }
+    heap_free(mark);
+    return result;
+}
+
+int lzss_decode_head(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t wanted, uint32_t packed_size) {
+    if (wanted == 0) return LZSS_OK;
+    BYTE* ring = new_ring(p->fill);
+    if (!ring) return LZSS_BAD;
+
+    uint32_t pos = static_cast<uint32_t>(p->start) & RING_MASK;
+    uint32_t have = packed_size;
+    uint32_t written = 0;
+    int result = LZSS_OK;
+    bool stop = false;
+
+    while (!stop && have > 0) {
+        uint32_t flags = s->read_byte();
+        have--;
+        if (p->invert_flags) flags = ~flags;
+        for (int bit = 0; bit < 8; bit++, flags >>= 1) {
+            if (have == 0 || written >= wanted) {
+                stop = true;
+                break;
+            }
+            if (flags & 1u) {
+                BYTE c = s->read_byte();
+                have--;
+                dst[written++] = c;
+                ring[pos] = c;
+                pos = (pos + 1) & RING_MASK;
+                continue;
+            }
+            uint32_t src, len;
+            if (have < 2 || !read_reference(s, p->mode, pos, &src, &len)) {
+                result = LZSS_BAD;
+                stop = true;
+                break;
+            }
+            have -= 2;
+            // Only the head is wanted: a copy may stop part-way.
+            for (uint32_t i = 0; i < len && written < wanted; i++) {
+                BYTE c = ring[src];
+                dst[written++] = c;
+                ring[pos] = c;
+                pos = (pos + 1) & RING_MASK;
+                src = (src + 1) & RING_MASK;
+            }
+        }
+        if (written >= wanted) stop = true;
+    }
+    heap_free(ring);
+    return result;
+}
