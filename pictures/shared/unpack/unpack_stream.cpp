@@ -1,0 +1,51 @@
+// The unpack-on-open mechanism shared by every stream that unpacks its container when opened.
+#include "unpack_stream.h"
+
+#include <cstring>
+
+#include "checked.h"
+#include "shortcut.h"
+
+bool unpack_bytestream::unpack_open_override(const char* name, bool opened) {
+    if (!opened) return false;
+    // Data reached through this many levels of shortcuts or unpacking is read as it is.
+    if (nesting >= MAX_SHORTCUT_DEPTH) return true;
+    return unpack(name);
+}
+
+bool unpack_bytestream::unpack_no_memory() {
+    close();
+    last_error = ERR_NO_MEMORY;
+    return false;
+}
+
+bool unpack_bytestream::finish_unpack(const char* name, BYTE* block, uint32_t size, int result) {
+    if (result == 2) {
+        heap_free(block);
+        seek(0, SEEK_FROM_START);
+        return true;
+    }
+    if (result != 0) {
+        heap_free(block);
+        close();
+        last_error = result;
+        return false;
+    }
+    // close() clears path, and name may point at it.
+    char kept[PATH_BUFFER];
+    size_t n = name ? strnlen(name, sizeof(kept) - 1) : 0;
+    memcpy(kept, name ? name : "", n);
+    kept[n] = 0;
+    close();
+    nesting++;
+    bool opened = open_memory_resolve(kept, block, size, true, 0);
+    nesting--;
+    return opened;
+}
+
+uint64_t lzss_max_output(uint64_t packed) {
+    uint64_t groups = packed / 17, rest = packed % 17;
+    uint64_t most = groups * 8 * 18;
+    if (rest > 0) most += (rest - 1) / 2 * 18 + (rest - 1) % 2;
+    return most;
+}

@@ -1,0 +1,38 @@
+// The unpack-on-open mechanism: streams that replace a packed container by its unpacked data whenever opened.
+#pragma once
+
+#include <cstdint>
+
+#include "bytestream.h"
+
+// Base of every unpack-on-open stream. A subclass replaces the resolving opens of its container with
+//     return unpack_open_override(name, bytestream::open_xxx(...));
+// and supplies unpack(), which keeps one contract:
+//   - not its container (too short, wrong magic, size 0, a size the packed data cannot reach): seek to 0 and
+//     answer true; the data is read unchanged;
+//   - the output block cannot be had: unpack_no_memory();
+//   - otherwise finish_unpack() with the decoder's result.
+// Unpacked data is offered to the replaced opens again (data packed twice comes out whole), but only as deep
+// as the stream's nesting allows, so data that unpacks to itself cannot loop.
+class unpack_bytestream : public bytestream {
+public:
+    explicit unpack_bytestream(_callbackinfo* cb) : bytestream(cb) {}
+
+    // Slot 30: looks at the freshly opened data and replaces it by its unpacked form when it is the container.
+    virtual bool unpack(const char* name) = 0;
+
+protected:
+    // What every replaced open does once the plain open (already run, its result in `opened`) is done.
+    bool unpack_open_override(const char* name, bool opened);
+    // The open fails for want of memory: the stream is closed and its error is ERR_NO_MEMORY.
+    bool unpack_no_memory();
+    // Ends unpack() after decoding into block (size bytes, taken over): result 0 reopens the stream on the
+    // block, 2 (the data does not decode to the announced size) frees it and reads the input unchanged, any
+    // other result frees it and fails the open with that error.
+    bool finish_unpack(const char* name, BYTE* block, uint32_t size, int result);
+};
+
+// The most output `packed` bytes of LZSS over a 4096-byte ring can give: a flag byte and eight references of
+// 18 bytes each per 17 packed bytes; a shorter last group holds a flag byte, references and at most one literal.
+// An announced size above this cannot be the truth and is never allocated.
+uint64_t lzss_max_output(uint64_t packed);
