@@ -17,7 +17,9 @@
 //
 // Archive format struct F:
 //   using entry_type = ...;    records with `offset` and `size` (uint32) and, for stored names, `name`
-//   static ERRCODE read_index(bytestream&, entry_type** entries, uint32_t* count);
+//   static ERRCODE read_index(bytestream&, entry_type** entries, uint32_t* count);   (AIS-1 form), or
+//   using index_type = ...; with `entries` and `count`, and
+//   static ERRCODE read_index(bytestream&, index_type&);                              (AIS-2 form)
 //   static constexpr bool numbered = true;     (optional) members named by numbered_member_name
 //   static const char* content_extension(bytestream&, const entry_type&);   (optional, numbered only)
 //   static const char* member_name(const entry_type&);   (optional, default e.name)
@@ -97,6 +99,27 @@ template <class F>
 struct has_free_entries<F, std::void_t<decltype(F::free_entries(std::declval<typename F::entry_type*>(), 0u))>>
     : std::true_type {};
 
+template <class F, class = void>
+struct has_index_record : std::false_type {};
+template <class F>
+struct has_index_record<F, std::void_t<typename F::index_type>> : std::true_type {};
+
+// Both directory forms hand out a heap block of entries and their count.
+template <class F>
+ERRCODE read_index(bytestream& s, typename F::entry_type** entries, uint32_t* count) {
+    if constexpr (has_index_record<F>::value) {
+        typename F::index_type record{};
+        ERRCODE r = F::read_index(s, record);
+        if (r == ERR_OK) {
+            *entries = record.entries;
+            *count = record.count;
+        }
+        return r;
+    } else {
+        return F::read_index(s, entries, count);
+    }
+}
+
 // A check answers bool (yes or no) or an ERRCODE of its own.
 inline ERRCODE check_code(bool ok) { return ok ? ERR_OK : ERR_NOT_SUPPORTED; }
 inline ERRCODE check_code(ERRCODE r) { return r; }
@@ -167,7 +190,6 @@ ERRCODE picture_is_supported(const char* file_name, HANDLE file_handle, int offs
     } else {
         typename frame_detail::header_of<F>::type header{};
         r = frame_detail::check_code(F::check_picture(s, header, nullptr));
-        s.close();
     }
     s.close();
     return r;
@@ -287,7 +309,7 @@ ERRCODE get_multi_picture(const char* file_name, HANDLE file_handle, int offset,
 // ---------------------------------------------------------------------------------------------------------
 // Archive frames
 
-// AIS-1: the directory parses, through a buffered borrowed handle with the shortcut resolved.
+// AIS-1 and AIS-2: the directory parses, through a buffered borrowed handle with the shortcut resolved.
 template <class F>
 ERRCODE archive_is_supported(const char* file_name, HANDLE file_handle, int offset, _callbackinfo* cb) {
     bytestream s(cb);
@@ -297,7 +319,7 @@ ERRCODE archive_is_supported(const char* file_name, HANDLE file_handle, int offs
     }
     typename F::entry_type* entries = nullptr;
     uint32_t count = 0;
-    ERRCODE r = F::read_index(s, &entries, &count);
+    ERRCODE r = frame_detail::read_index<F>(s, &entries, &count);
     if (r == ERR_OK) frame_detail::free_entries<F>(entries, count);
     s.close();
     return r;
@@ -313,7 +335,7 @@ ERRCODE extract_files(const char* archive_path, int offset, const char* out_dir,
     }
     typename F::entry_type* entries = nullptr;
     uint32_t count = 0;
-    ERRCODE r = F::read_index(s, &entries, &count);
+    ERRCODE r = frame_detail::read_index<F>(s, &entries, &count);
     if (r != ERR_OK) {
         s.close();
         return r;
@@ -356,7 +378,7 @@ ERRCODE extract_one_file(const char* archive_path, int offset, const char* out_d
     }
     typename F::entry_type* entries = nullptr;
     uint32_t count = 0;
-    ERRCODE r = F::read_index(s, &entries, &count);
+    ERRCODE r = frame_detail::read_index<F>(s, &entries, &count);
     if (r != ERR_OK) {
         s.close();
         return r;

@@ -1,0 +1,382 @@
+// Shortcut texts (resolution and rejection), WriteOneFile, the output-path check and numbered member names.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bytestream.h"
+#include "checked.h"
+#include "frames.h"
+#include "shortcut.h"
+#include "test_files.h"
+
+namespace {
+
+bytes pattern(size_t n, int seed = 0) {
+    bytes b(n);
+    for (size_t i = 0; i < n; i++) b[i] = (uint8_t)(i * 13 + seed);
+    return b;
+}
+
+std::string shortcut(const std::string& archive, const std::string& offset, const std::string& size,
+                     const std::string& tag = "tag", const std::string& tail = "") {
+    return "Vexilmora Archive Shortcut 2\n" + archive + "\n" + offset + "\n" + size + "\n" + tag + "\n" + tail;
+}
+
+bytes to_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
+
+bytes read_all(bytestream& s) {
+    bytes out(s.size());
+    s.seek(0, SEEK_FROM_START);
+    out.resize(s.read(out.data(), (uint32_t)out.size()));
+    return out;
+}
+
+// What a host's shortcut_reader saw, and what it answers.
+struct reader_log {
+    int calls = 0;
+    std::string archive, tag, tail;
+    int offset = 0, size = 0;
+    bytes answer;
+    bool decline = false;
+};
+reader_log* g_reader = nullptr;
+
+int test_reader(const char* archive, int offset, int size, const char* tag, const void* tail, int tail_length,
+                const _callbackinfo*, void** data, int* data_size) {
+    reader_log& r = *g_reader;
+    r.calls++;
+    r.archive = archive;
+    r.offset = offset;
+    r.size = size;
+    r.tag = tag;
+    r.tail.assign((const char*)tail, (size_t)tail_length);
+    if (r.decline) return 0;
+    void* block = malloc(r.answer.size() ? r.answer.size() : 1);
+    memcpy(block, r.answer.data(), r.answer.size());
+    *data = block;
+    *data_size = (int)r.answer.size();
+    return 1;
+}
+
+class shortcut_resolution : public ::testing::Test {
+protected:
+    temp_dir dir;
+    bytes archive_data = pattern(5000);
+    std::string archive = dir.write("game.arc", archive_data);
+    _callbackinfo cb{};
+    reader_log log;
+    void SetUp() override {
+        g_reader = &log;
+        cb.shortcut_reader = test_reader;
+    }
+    // Opens a file holding `text` the way a picture plug-in opens its input.
+    bool open(bytestream& s, const bytes& text) {
+        std::string p = dir.write("member.txt", text);
+        return s.open_file_resolve(p.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE);
+    }
+};
+
+TEST_F(shortcut_resolution, window_case_opens_the_member_inside_the_archive) {
+    bytestream s(&cb);
+    ASSERT_TRUE(open(s, to_bytes(shortcut(archive, "1000", "300"))));
+    EXPECT_STREQ(s.name(), archive.c_str());
+    EXPECT_EQ(s.base_offset(), 1000);
+    EXPECT_EQ(read_all(s), bytes(archive_data.begin() + 1000, archive_data.begin() + 1300));
+    EXPECT_EQ(log.calls, 0);  // no tail: the host is not asked
+    s.close();
+}
+
+TEST_F(shortcut_resolution, tail_case_reads_the_hosts_block) {
+    log.answer = to_bytes("unpacked member data");
+    bytestream s(&cb);
+    ASSERT_TRUE(open(s, to_bytes(shortcut(archive, "7", "9", "lowtag", "L\n123"))));
+    EXPECT_EQ(log.calls, 1);
+    EXPECT_EQ(log.archive, archive);
+    EXPECT_EQ(log.offset, 7);
+    EXPECT_EQ(log.size, 9);
+    EXPECT_EQ(log.tag, "lowtag");
+    EXPECT_EQ(log.tail, "L\n123");
+    EXPECT_TRUE(s.is_memory());
+    EXPECT_EQ(s.base_offset(), 0);
+    EXPECT_EQ(read_all(s), log.answer);
+    s.close();
+}
+
+TEST_F(shortcut_resolution, declined_or_missing_reader_falls_back_to_the_stored_bytes) {
+    bytes text = to_bytes(shortcut(archive, "10", "4", "t", "tail"));
+    log.decline = true;
+    {
+        bytestream s(&cb);
+        ASSERT_TRUE(open(s, text));
+        EXPECT_EQ(read_all(s), bytes(archive_data.begin() + 10, archive_data.begin() + 14));
+        s.close();
+    }
+    bytestream s(nullptr);
+    ASSERT_TRUE(open(s, text));
+    EXPECT_EQ(read_all(s), bytes(archive_data.begin() + 10, archive_data.begin() + 14));
+    s.close();
+}
+
+TEST_F(shortcut_resolution, malformed_texts_are_ordinary_files) {
+    std::string long_line(260, 'a');
+    const std::vector<std::string> texts = {
+        shortcut(archive, "-10", "4"),
+        shortcut(archive, " 10", "4"),
+        shortcut(archive, "10\r", "4"),
+        shortcut(archive, "10", "4x"),
+        shortcut(archive, "4294967296", "4"),  // above 32 bits
+        shortcut(long_line, "10", "4"),        // line 2 longer than a path
+        shortcut(archive, "10", "4", long_line),
+        "Vexilmora Archive Shortcut 2\n",  // the magic line alone
+        "Vexilmora Archive Shortcut 2\n" + archive + "\n10\n4\n",  // no tag line
+        "Vexilmora Archive Shortcut 3\n" + archive + "\n10\n4\n\n",
+    };
+    for (const std::string& t : texts) {
+        bytestream s(&cb);
+        ASSERT_TRUE(open(s, to_bytes(t))) << t;
+        EXPECT_EQ(read_all(s), to_bytes(t));
+        EXPECT_EQ(s.tell(), (int32_t)t.size());
+        s.close();
+    }
+    EXPECT_EQ(log.calls, 0);
+}
+
+TEST_F(shortcut_resolution, numbers_up_to_32_bits_and_empty_sizes) {
+    bytestream s(&cb);
+    // The largest offset still parses (and then names a window past the end: an empty read).
+    ASSERT_TRUE(open(s, to_bytes(shortcut(archive, "4294967295", "0"))));
+    EXPECT_EQ(s.size(), 0u);
+    ASSERT_TRUE(open(s, to_bytes(shortcut(archive, "", "0"))));
+    EXPECT_EQ(s.size(), 0u);
+    EXPECT_EQ(s.base_offset(), 0);
+    s.close();
+}
+
+TEST_F(shortcut_resolution, missing_archive_fails_the_open) {
+    bytestream s(&cb);
+    EXPECT_FALSE(open(s, to_bytes(shortcut(dir.file("gone.arc"), "0", "1"))));
+    EXPECT_EQ(s.error(), ERR_OPEN);
+    s.close();
+}
+
+TEST_F(shortcut_resolution, shortcut_data_that_names_a_shortcut_stops_after_eight_levels) {
+    // The host answers every request with another shortcut that has a tail: an endless chain.
+    std::string again = shortcut(archive, "0", "1", "t", "again");
+    log.answer = to_bytes(again);
+    bytestream s(&cb);
+    ASSERT_TRUE(open(s, to_bytes(again)));
+    EXPECT_EQ(log.calls, MAX_SHORTCUT_DEPTH);
+    EXPECT_EQ(read_all(s), log.answer);  // the last block is read as it is
+    s.close();
+}
+
+TEST_F(shortcut_resolution, handle_input_resolves_like_a_named_file) {
+    std::string p = dir.write("member.txt", to_bytes(shortcut(archive, "4000", "1000")));
+    int fd = ::open(p.c_str(), O_RDONLY);
+    bytestream s(&cb);
+    ASSERT_TRUE(s.open_handle_auto(p.c_str(), (HANDLE)(intptr_t)fd, 0));
+    EXPECT_EQ(read_all(s), bytes(archive_data.begin() + 4000, archive_data.end()));
+    s.close();
+    ::close(fd);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+struct progress_log {
+    std::vector<int> done;
+    int cancel_at = -1;
+};
+progress_log* g_progress = nullptr;
+
+int record_progress(int done, int total, const _callbackinfo*) {
+    EXPECT_EQ(total, 100);
+    g_progress->done.push_back(done);
+    return done == g_progress->cancel_at;
+}
+
+class write_one_file : public ::testing::Test {
+protected:
+    temp_dir dir;
+    _callbackinfo cb{};
+    progress_log progress;
+    void SetUp() override {
+        g_progress = &progress;
+        cb.progress = record_progress;
+        strcpy(cb.shortcut_tag, "testtag");
+    }
+};
+
+TEST_F(write_one_file, writes_a_member_in_chunks_with_progress) {
+    bytes data = pattern(0x100000 + 4096, 3);
+    std::string arc = dir.write("a.arc", data);
+    bytestream s(&cb);
+    ASSERT_TRUE(s.open_file(arc.c_str(), GENERIC_READ, OPEN_EXISTING, 4096, WHOLE_FILE));
+    std::string out = dir.file("out.bin");
+    EXPECT_EQ(WriteOneFile(&s, 0, 0x100000, out.c_str(), &cb, true, false), ERR_OK);
+    EXPECT_EQ(read_file(out), bytes(data.begin() + 4096, data.end()));
+    std::vector<int> expected;
+    for (int k = 0; k < 16; k++) expected.push_back(k * 100 / 16);
+    expected.push_back(100);
+    EXPECT_EQ(progress.done, expected);
+    s.close();
+}
+
+TEST_F(write_one_file, shortcut_mode_writes_absolute_offset_and_unsigned_numbers) {
+    std::string arc = dir.write("a.arc", pattern(5000));
+    bytestream s(&cb);
+    ASSERT_TRUE(s.open_file(arc.c_str(), GENERIC_READ, OPEN_EXISTING, 4096, WHOLE_FILE));
+    cb.flags = CB_WRITE_SHORTCUTS;
+    std::string out = dir.file("m.lnk");
+    EXPECT_EQ(WriteOneFile(&s, 100, 50, out.c_str(), &cb, true, false), ERR_OK);
+    EXPECT_EQ(read_file(out), to_bytes(shortcut(arc, "4196", "50", "testtag")));
+    EXPECT_EQ(progress.done, (std::vector<int>{0, 100}));
+    // A member past 2 GiB keeps a text that parses back.
+    EXPECT_EQ(WriteOneFile(&s, (int)0x90000000u, (int)0x80000001u, out.c_str(), &cb, false, false), ERR_OK);
+    EXPECT_EQ(read_file(out), to_bytes(shortcut(arc, std::to_string(0x90000000u + 4096), "2147483649", "testtag")));
+    // force_data writes the bytes even in shortcut mode.
+    EXPECT_EQ(WriteOneFile(&s, 0, 3, out.c_str(), &cb, false, true), ERR_OK);
+    EXPECT_EQ(read_file(out).size(), 3u);
+    s.close();
+}
+
+TEST_F(write_one_file, short_source_is_padded_with_zeros) {
+    bytes data = pattern(0x10000 + 100, 9);
+    std::string arc = dir.write("a.arc", data);
+    bytestream s(&cb);
+    ASSERT_TRUE(s.open_file(arc.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE));
+    std::string out = dir.file("out.bin");
+    // The member claims 0x20000 bytes; the archive ends after 0x10064.
+    EXPECT_EQ(WriteOneFile(&s, 0, 0x20000, out.c_str(), &cb, false, false), ERR_OK);
+    bytes got = read_file(out);
+    ASSERT_EQ(got.size(), 0x20000u);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), got.begin()));
+    EXPECT_TRUE(std::all_of(got.begin() + data.size(), got.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(progress.done.empty());
+    s.close();
+}
+
+TEST_F(write_one_file, failures) {
+    std::string arc = dir.write("a.arc", pattern(0x30000));
+    bytestream s(&cb);
+    ASSERT_TRUE(s.open_file(arc.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE));
+    EXPECT_EQ(WriteOneFile(&s, 0, 10, dir.file("no/such/dir/x").c_str(), &cb, false, false), ERR_WRITE);
+    // Cancelled at the second chunk: the first chunk stays on disk.
+    progress.cancel_at = 33;
+    std::string out = dir.file("c.bin");
+    EXPECT_EQ(WriteOneFile(&s, 0, 0x30000, out.c_str(), &cb, true, false), ERR_CANCELLED);
+    EXPECT_EQ(read_file(out).size(), 0x10000u);
+    EXPECT_EQ(progress.done, (std::vector<int>{0, 33, 100}));
+    // A null cb is a record with no flags and no callbacks.
+    EXPECT_EQ(WriteOneFile(&s, 0, 0, out.c_str(), nullptr, true, false), ERR_OK);
+    EXPECT_EQ(read_file(out).size(), 0u);
+    s.close();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+TEST(member_paths, unsafe_names_are_refused) {
+    struct {
+        const char* name;
+        bool safe;
+    } cases[] = {
+        {"a.bmp", true},          {"dir/a.bmp", true},    {"dir\\sub\\a.bmp", true}, {"..a", true},
+        {"a..b", true},           {"...", true},          {"", false},               {"..", false},
+        {"../a", false},          {"a/../../b", false},   {"a\\..\\b", false},       {"/etc/x", false},
+        {"\\x", false},           {"C:x", false},         {"c:\\x", false},          {"a/..", false},
+        {"\x81\x5c..", true},  // the 0x5C is the second byte of a double-byte character: one part "<dbc>.."
+        {"\x81\x5c/../x", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(member_name_is_safe(c.name), c.safe) << c.name;
+    char out[PATH_BUFFER];
+    EXPECT_EQ(member_output_path(out, "/tmp/o/", "../escape"), ERR_WRITE);
+    EXPECT_EQ(member_output_path(out, "/tmp/o/", "a/b.txt"), ERR_OK);
+    EXPECT_STREQ(out, "/tmp/o/a/b.txt");
+    std::string long_name(250, 'n');
+    EXPECT_EQ(member_output_path(out, "/tmp/output-dir/", long_name.c_str()), ERR_WRITE);
+    EXPECT_EQ(member_output_path(out, "/tmp/", long_name.c_str()), ERR_OK);
+}
+
+TEST(bounded_format, refuses_what_does_not_fit) {
+    char buf[8];
+    EXPECT_TRUE(format_bounded(buf, sizeof buf, "%s", "1234567"));
+    EXPECT_FALSE(format_bounded(buf, sizeof buf, "%s", "12345678"));
+    EXPECT_STREQ(buf, "");
+}
+
+TEST(numbered_names, format_and_parse_back) {
+    char out[PATH_BUFFER];
+    EXPECT_EQ(numbered_member_name(out, "/o/", "C:\\dir\\DATA.ARC", 3, ".BMP"), ERR_OK);
+    EXPECT_STREQ(out, "/o/DATA-00003.BMP");
+    EXPECT_EQ(numbered_member_name(out, "/o/", "/x/DATA.ARC", 123456, ""), ERR_OK);
+    EXPECT_STREQ(out, "/o/DATA-123456");
+
+    _callbackinfo insensitive{}, sensitive{};
+    sensitive.flags = CB_CASE_SENSITIVE;
+    struct {
+        const char* name;
+        const _callbackinfo* cb;
+        ERRCODE r;
+        uint32_t index;
+        const char* ext;
+    } cases[] = {
+        {"DATA-00003.BMP", &insensitive, ERR_OK, 3, ".BMP"},
+        {"data-00003.bmp", &insensitive, ERR_OK, 3, ".bmp"},
+        {"data-00003.bmp", &sensitive, ERR_NO_MEMBER, 0, nullptr},
+        {"DATA-00003", &sensitive, ERR_OK, 3, ""},
+        {"DATA-0003.BMP", &insensitive, ERR_NO_MEMBER, 0, nullptr},
+        {"DATA-00000.BMP", &insensitive, ERR_NO_MEMBER, 0, nullptr},
+        {"X\\DATA-00003.BMP", &insensitive, ERR_NO_MEMBER, 0, nullptr},
+        {"X/DATA-00003.BMP", &insensitive, ERR_NO_MEMBER, 0, nullptr},
+        {"C:DATA-00003.BMP", &insensitive, ERR_NO_MEMBER, 0, nullptr},
+        {"DATA_00003.BMP", &insensitive, ERR_NO_MEMBER, 0, nullptr},
+        {"DATA-0000a.BMP", &insensitive, ERR_NO_MEMBER, 0, nullptr},
+        {"DATA-123456.BMP", &insensitive, ERR_NO_MEMBER, 0, nullptr},
+        {".BMP", &insensitive, ERR_NO_MEMBER, 0, nullptr},
+    };
+    for (auto& c : cases) {
+        uint32_t index = 0;
+        const char* ext = nullptr;
+        EXPECT_EQ(parse_numbered_member_name(c.name, "C:\\dir\\DATA.ARC", c.cb, &index, &ext), c.r) << c.name;
+        if (c.r == ERR_OK) {
+            EXPECT_EQ(index, c.index);
+            EXPECT_STREQ(ext, c.ext);
+        }
+    }
+}
+
+TEST(member_names, comparison_follows_the_case_flag) {
+    _callbackinfo sensitive{};
+    sensitive.flags = CB_CASE_SENSITIVE;
+    EXPECT_TRUE(member_names_equal("A.BIN", "a.bin", nullptr));
+    EXPECT_FALSE(member_names_equal("A.BIN", "a.bin", &sensitive));
+    // Double-byte characters compare whole: their trail bytes are not folded as letters.
+    EXPECT_FALSE(member_names_equal("\x82\x61.bin", "\x82\x41.bin", nullptr));
+    EXPECT_TRUE(member_names_equal("\x82\x61.BIN", "\x82\x61.bin", nullptr));
+}
+
+TEST(checked_sizes, refuse_what_a_32_bit_process_could_not_allocate) {
+    uint64_t v;
+    EXPECT_TRUE(size_mul(0x10000, 0x7FFF, &v));
+    EXPECT_FALSE(size_mul(0x10000, 0x8000, &v));
+    EXPECT_FALSE(checked_mul(UINT64_MAX / 2, 3, &v));
+    EXPECT_FALSE(size_add(0x7FFFFFFF, 1, &v));
+    EXPECT_TRUE(range_fits(10, 0, 10));
+    EXPECT_FALSE(range_fits(11, 0, 10));
+    EXPECT_FALSE(range_fits(4, 0xFFFFFFFFFFFFFFFFull, 10));
+    BYTE* bits = nullptr;
+    uint32_t stride = 0, size = 0;
+    EXPECT_EQ(alloc_pixel_block(3, 2, 24, &bits, &stride, &size), ERR_OK);
+    EXPECT_EQ(stride, 12u);
+    EXPECT_EQ(size, 24u);
+    heap_free(bits);
+    EXPECT_EQ(alloc_pixel_block(65536, 65536, 24, &bits), ERR_NO_MEMORY);
+    EXPECT_EQ(bits, nullptr);
+    EXPECT_EQ(alloc_pixel_block(-1, 2, 8, &bits), ERR_NO_MEMORY);
+    EXPECT_EQ(heap_alloc(0x80000000ull), nullptr);
+}
+
+}  // namespace

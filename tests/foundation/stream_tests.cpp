@@ -1,0 +1,297 @@
+// The input stream in all four modes: one contract run against each, then the rules particular to each mode.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "bytestream.h"
+#include "checked.h"
+#include "test_files.h"
+
+namespace {
+
+HANDLE as_handle(int fd) { return (HANDLE)(intptr_t)fd; }
+
+// An open descriptor closed at the end of a test.
+struct fd_guard {
+    int fd;
+    explicit fd_guard(const std::string& path) : fd(::open(path.c_str(), O_RDONLY)) {}
+    ~fd_guard() {
+        if (fd >= 0) ::close(fd);
+    }
+    HANDLE handle() const { return as_handle(fd); }
+};
+
+bytes pattern(size_t n) {
+    bytes b(n);
+    for (size_t i = 0; i < n; i++) b[i] = (uint8_t)(i * 7 + (i >> 8));
+    return b;
+}
+
+enum class mode { file, handle, mapped, memory };
+
+const char* mode_name(mode m) {
+    switch (m) {
+    case mode::file: return "file";
+    case mode::handle: return "handle";
+    case mode::mapped: return "mapped";
+    default: return "memory";
+    }
+}
+
+// Opens a stream of each mode on `data` with a window starting at `offset`.
+struct opened {
+    temp_dir dir;
+    std::string path;
+    std::unique_ptr<fd_guard> fd;
+    bytes block;
+    bytestream s{nullptr};
+
+    opened(mode m, const bytes& data, uint32_t offset, uint32_t size = 0) : block(data) {
+        path = dir.write("data.bin", data);
+        bool ok = false;
+        switch (m) {
+        case mode::file: ok = s.open_file(path.c_str(), GENERIC_READ, OPEN_EXISTING, offset, size ? size : WHOLE_FILE); break;
+        case mode::handle:
+            fd.reset(new fd_guard(path));
+            ok = s.open_handle(path.c_str(), fd->handle(), offset, size);
+            break;
+        case mode::mapped:
+            fd.reset(new fd_guard(path));
+            ok = s.open_mapped(path.c_str(), fd->handle(), offset);
+            break;
+        case mode::memory: ok = s.open_memory("block", block.data(), (uint32_t)block.size(), false, offset); break;
+        }
+        EXPECT_TRUE(ok) << mode_name(m);
+    }
+    ~opened() { s.close(); }
+};
+
+class stream_contract : public ::testing::TestWithParam<mode> {};
+
+TEST_P(stream_contract, reads_window_in_every_width_and_order) {
+    bytes data = pattern(100000);
+    opened o(GetParam(), data, 10);
+    bytestream& s = o.s;
+    EXPECT_EQ(s.size(), 100000u - 10);
+    EXPECT_EQ(s.base_offset(), 10);
+    EXPECT_EQ(s.tell(), 0);
+    EXPECT_EQ(s.read_byte(), data[10]);
+    EXPECT_EQ(s.read_u16le(), data[11] | data[12] << 8);
+    EXPECT_EQ(s.read_u16be(), data[13] << 8 | data[14]);
+    EXPECT_EQ(s.read_u32le(), (uint32_t)(data[15] | data[16] << 8 | data[17] << 16 | (uint32_t)data[18] << 24));
+    EXPECT_EQ(s.read_u32be(), (uint32_t)((uint32_t)data[19] << 24 | data[20] << 16 | data[21] << 8 | data[22]));
+    EXPECT_EQ(s.tell(), 13);
+    EXPECT_EQ(s.remaining(), (int32_t)(100000 - 10 - 13));
+    EXPECT_EQ(s.error(), 0);
+
+    // A read across the end of the internal buffer, then the rest of the window.
+    bytes got(50000);
+    EXPECT_EQ(s.read(got.data(), 50000), 50000u);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + 23));
+    EXPECT_EQ(s.tell(), 50013);
+    bytes rest(60000);
+    EXPECT_EQ(s.read(rest.data(), 60000), 100000u - 10 - 50013);
+    EXPECT_EQ(s.remaining(), 0);
+    EXPECT_EQ(s.error(), 0);
+}
+
+TEST_P(stream_contract, end_of_window_reads_zero_and_sets_read_error) {
+    bytes data = {1, 2, 3, 4, 0xFF, 6, 7};
+    opened o(GetParam(), data, 4);
+    bytestream& s = o.s;
+    ASSERT_EQ(s.size(), 3u);
+    // Three bytes left: a 32-bit read keeps them in its low 24 bits.
+    EXPECT_EQ(s.read_u32le(), 0x0706FFu);
+    EXPECT_EQ(s.error(), ERR_READ);
+    EXPECT_EQ(s.seek(0, SEEK_FROM_START), 0);
+    EXPECT_EQ(s.error(), 0);
+    EXPECT_EQ(s.get_char(), 255);  // 0xFF is a byte, not the end
+    s.seek(0, SEEK_FROM_END);
+    EXPECT_EQ(s.get_char(), -1);
+    EXPECT_EQ(s.error(), ERR_READ);
+    EXPECT_EQ(s.read_byte(), 0);
+    EXPECT_EQ(s.tell(), 3);
+    uint8_t b;
+    EXPECT_EQ(s.read(&b, 1), 0u);
+}
+
+TEST_P(stream_contract, seek_clamps_to_the_window) {
+    bytes data = pattern(300);
+    opened o(GetParam(), data, 0);
+    bytestream& s = o.s;
+    s.read_u32le();
+    EXPECT_EQ(s.seek(-4, SEEK_FROM_CURRENT), 0);
+    EXPECT_EQ(s.read_byte(), data[0]);
+    EXPECT_EQ(s.seek(301, SEEK_FROM_START), 300);
+    EXPECT_EQ(s.error(), ERR_READ);
+    EXPECT_EQ(s.seek(0, SEEK_FROM_START), 0);
+    EXPECT_EQ(s.error(), 0);
+    EXPECT_EQ(s.seek(-50, SEEK_FROM_START), 0);
+    EXPECT_EQ(s.error(), 0);
+    EXPECT_EQ(s.seek(10, SEEK_FROM_END), 290);
+    EXPECT_EQ(s.read_byte(), data[290]);
+    EXPECT_EQ(s.seek(5, SEEK_FROM_CURRENT), 296);
+    EXPECT_EQ(s.read_byte(), data[296]);
+    EXPECT_EQ(s.seek(-100, SEEK_FROM_CURRENT), 197);
+    EXPECT_EQ(s.read_byte(), data[197]);
+}
+
+TEST_P(stream_contract, advance_base_drops_the_start_of_the_window) {
+    bytes data = pattern(64);
+    opened o(GetParam(), data, 4);
+    bytestream& s = o.s;
+    s.read_byte();
+    EXPECT_EQ(s.advance_base(8), 0);
+    EXPECT_EQ(s.base_offset(), 12);
+    EXPECT_EQ(s.size(), 64u - 12);
+    EXPECT_EQ(s.read_byte(), data[12]);
+}
+
+TEST_P(stream_contract, closed_stream_reads_nothing) {
+    bytes data = pattern(16);
+    opened o(GetParam(), data, 0);
+    o.s.close();
+    o.s.close();  // twice is harmless
+    EXPECT_EQ(o.s.seek(0, SEEK_FROM_START), -1);
+    EXPECT_EQ(o.s.read_byte(), 0);
+    EXPECT_EQ(o.s.error(), ERR_READ);
+    EXPECT_STREQ(o.s.name(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(all_modes, stream_contract,
+                         ::testing::Values(mode::file, mode::handle, mode::mapped, mode::memory),
+                         [](const auto& info) { return std::string(mode_name(info.param)); });
+
+TEST(stream_buffered, window_shorter_than_file_never_reads_past_it) {
+    bytes data = pattern(0x9000);
+    opened o(mode::file, data, 0x100, 0x8100);
+    bytestream& s = o.s;
+    bytes got(0x9000);
+    EXPECT_EQ(s.read(got.data(), 0x10), 0x10u);
+    EXPECT_EQ(s.read(got.data(), 0x9000), 0x8100u - 0x10);
+    EXPECT_EQ(s.read_byte(), 0);
+    EXPECT_EQ(s.error(), ERR_READ);
+    // Byte-wise reads across a refill stop at the window end too.
+    s.seek(0x80FF, SEEK_FROM_START);
+    EXPECT_EQ(s.read_byte(), data[0x100 + 0x80FF]);
+    EXPECT_EQ(s.get_char(), -1);
+}
+
+TEST(stream_buffered, moves_the_borrowed_handle_and_never_closes_it) {
+    temp_dir dir;
+    bytes data = pattern(100);
+    std::string path = dir.write("f", data);
+    fd_guard fd(path);
+    {
+        bytestream s(nullptr);
+        ASSERT_TRUE(s.open_handle(path.c_str(), fd.handle(), 10, 20));
+        EXPECT_EQ(s.size(), 20u);
+        s.read_byte();
+        s.close();
+    }
+    EXPECT_GE(lseek(fd.fd, 0, SEEK_CUR), 10);
+    EXPECT_NE(fcntl(fd.fd, F_GETFD), -1);  // still open
+}
+
+TEST(stream_buffered, open_handle_rules) {
+    temp_dir dir;
+    std::string path = dir.write("f", pattern(100));
+    fd_guard fd(path);
+    bytestream s(nullptr);
+    EXPECT_FALSE(s.open_handle(path.c_str(), INVALID_HANDLE_VALUE, 0, 0));
+    EXPECT_EQ(s.error(), ERR_OPEN);
+    EXPECT_FALSE(s.open_handle(path.c_str(), fd.handle(), 90, 11));  // file shorter than offset + size
+    EXPECT_EQ(s.error(), ERR_OPEN);
+    EXPECT_TRUE(s.open_handle(path.c_str(), fd.handle(), 90, 10));
+    // Offset 0xFFFFFFFF: wherever the handle stands.
+    lseek(fd.fd, 40, SEEK_SET);
+    EXPECT_TRUE(s.open_handle(path.c_str(), fd.handle(), CURRENT_POSITION, 0));
+    EXPECT_EQ(s.base_offset(), 40);
+    EXPECT_EQ(s.size(), 60u);
+    s.close();
+    EXPECT_FALSE(s.open_file(dir.file("missing").c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE));
+    EXPECT_EQ(s.error(), ERR_OPEN);
+    s.close();
+}
+
+TEST(stream_mapped, rejects_empty_files_and_offsets_past_the_end) {
+    temp_dir dir;
+    std::string empty = dir.write("empty", {});
+    std::string four = dir.write("four", {1, 2, 3, 4});
+    fd_guard e(empty), f(four);
+    bytestream s(nullptr);
+    EXPECT_FALSE(s.open_mapped(empty.c_str(), e.handle(), 0));
+    EXPECT_EQ(s.error(), ERR_OPEN);
+    EXPECT_FALSE(s.open_mapped(four.c_str(), f.handle(), 4));
+    EXPECT_EQ(s.error(), ERR_PAST_END);
+    EXPECT_FALSE(s.open_handle_auto(empty.c_str(), e.handle(), 0));
+    s.close();
+}
+
+TEST(stream_auto, maps_below_ten_mebibytes_and_buffers_from_there) {
+    temp_dir dir;
+    struct {
+        uint32_t size;
+        bool mapped;
+    } cases[] = {{0x9FFFFF, true}, {0xA00000, false}};
+    for (auto& c : cases) {
+        std::string path = dir.file("big");
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        ASSERT_EQ(ftruncate(fd, c.size), 0);
+        pwrite(fd, "Q", 1, c.size - 1);
+        bytestream s(nullptr);
+        ASSERT_TRUE(s.open_handle_auto(path.c_str(), as_handle(fd), 0));
+        EXPECT_EQ(s.is_memory(), c.mapped) << c.size;
+        EXPECT_EQ(s.handle() == INVALID_HANDLE_VALUE, c.mapped);
+        s.seek(1, SEEK_FROM_END);
+        EXPECT_EQ(s.read_byte(), 'Q');
+        s.close();
+        ::close(fd);
+    }
+}
+
+TEST(stream_memory, owned_block_is_freed_at_close) {
+    BYTE* block = heap_alloc(32);
+    bytestream s(nullptr);
+    ASSERT_TRUE(s.open_memory("owned", block, 32, true, 8));
+    EXPECT_EQ(s.size(), 24u);
+    EXPECT_EQ(s.cursor(), block + 8);
+    s.close();  // the sanitizer build reports a leak if this did not free it
+    // Reopening a stream on the very block it owns keeps the block alive.
+    block = heap_alloc(4);
+    ASSERT_TRUE(s.open_memory("a", block, 4, true, 0));
+    ASSERT_TRUE(s.open_memory("b", block, 4, true, 0));
+    EXPECT_EQ(s.read_u32le(), 0u);
+    s.close();
+}
+
+TEST(stream, open_member_plain_reads_a_shortcut_text_as_bytes) {
+    temp_dir dir;
+    std::string target = dir.write("target", pattern(64));
+    bytes member;
+    put_str(member, "Vexilmora Archive Shortcut 2\n" + target + "\n0\n64\n\n");
+    bytes archive = pattern(10);
+    archive.insert(archive.end(), member.begin(), member.end());
+    std::string path = dir.write("arc", archive);
+    for (bool memory : {false, true}) {
+        bytestream a(nullptr), m(nullptr);
+        if (memory)
+            ASSERT_TRUE(a.open_memory("arc", archive.data(), (uint32_t)archive.size(), false, 0));
+        else
+            ASSERT_TRUE(a.open_file(path.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE));
+        ASSERT_TRUE(open_member_plain(m, a, 10, (uint32_t)member.size()));
+        EXPECT_EQ(m.size(), member.size());
+        bytes got(member.size());
+        EXPECT_EQ(m.read(got.data(), (uint32_t)got.size()), got.size());
+        EXPECT_EQ(got, member);
+        EXPECT_FALSE(open_member_plain(m, a, 10, (uint32_t)member.size() + 1));
+        m.close();
+        a.close();
+    }
+}
+
+}  // namespace
