@@ -1,0 +1,357 @@
+// Size-table archives whose members are stored or packed with LZSS in one of three small wrappers.
+//
+//   0        u32 slot count N (not 0)
+//   4        N u32 member sizes; 0 is an empty slot
+//   4 + 4N   the members of the non-empty slots, back to back in slot order, to the end of the archive
+//
+// A member is, tried in this order:
+//   type A   u16 1, LZSS data to its end (recognised when the data scans cleanly)
+//   type B   u16 1, u32 unpacked size, LZSS data (the scan must give exactly that size)
+//   type C   u16 0, u32 size d, d stored bytes (the member is exactly d + 6 bytes)
+//   stored   anything else, taken as it is
+// LZSS: reference layout 0, ring start 0xFEE, ring filled with 0, flag bits stored complemented.
+//
+// Members have no names: they are written as <archive>-00001 and so on, with ".BMP" or ".WAV" when their
+// content is one. A packed member written as a shortcut carries the tail "<letter>\n<unpacked size>\n", which
+// ExtractShortcut decodes for the host.
+//
+// Results: ERR_NOT_SUPPORTED for a directory that fails its checks and for packed data that does not unpack;
+// ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE, ERR_CANCELLED as their names say; ERR_BAD_SHORTCUT for a tail not in
+// the form above.
+#include <cstring>
+
+#include "frames.h"
+#include "lzss.h"
+
+namespace {
+
+enum : uint32_t { MEMBER_STORED = 0, MEMBER_A = 1, MEMBER_B = 2, MEMBER_C = 3 };
+
+constexpr uint32_t WRITE_CHUNK = 0x10000;
+// One packed reference (two bytes) gives at most 18 bytes, so packed data of L bytes unpacks to at most 9L.
+constexpr uint64_t LZSS_MAX_RATIO = 9;
+
+struct gencszpak_entry {
+    uint32_t offset;  // relative to the archive's window
+    uint32_t size;    // stored size
+    // What looking at the member found (the frames look at a member's content before they write it, and a
+    // packed member is unpacked only once): set by examine_member, owned by the entry until written.
+    mutable bool examined;
+    mutable ERRCODE examine_result;
+    mutable uint32_t type;
+    mutable uint32_t unpacked_size;
+    mutable BYTE* unpacked;  // types A and B
+};
+
+lzss_params member_lzss(uint32_t input_slack) {
+    lzss_params p{};
+    p.mode = 0;
+    p.start = 0xFEE;
+    p.fill = 0;
+    p.invert_flags = true;
+    p.input_slack = input_slack;
+    p.output_slack = 0;
+    return p;
+}
+
+const char member_letter[] = {0, 'A', 'B', 'C'};
+
+// Unpacks a type A or B member from the stream's position into out; 0, or 2 when it does not unpack.
+int unpack_member(bytestream& s, uint32_t stored_size, BYTE* out, uint32_t unpacked_size, uint32_t type) {
+    if (stored_size <= 2) return 2;
+    const uint32_t first = s.read_u16le();
+    if (first != 0 && first != 1) return 2;
+    uint32_t packed = stored_size - 2;
+    if (type == MEMBER_B) {
+        if (packed <= 4 || s.read_u32le() != unpacked_size) return 2;
+        packed -= 4;
+    }
+    const lzss_params p = member_lzss(1);
+    return lzss_decode(&s, &p, out, packed, unpacked_size);
+}
+
+ERRCODE detect_member(bytestream& s, uint32_t offset, uint32_t stored_size, uint32_t* type,
+                      uint32_t* unpacked_size) {
+    const lzss_params p = member_lzss(0);
+    *type = MEMBER_STORED;
+    *unpacked_size = stored_size;
+    if (stored_size >= 2) {
+        s.seek((int32_t)offset, SEEK_FROM_START);
+        if (s.read_u16le() == 1) {
+            uint32_t n = 0;
+            int r = lzss_scan(&s, &p, stored_size - 2, &n);
+            if (r == 4) return ERR_NO_MEMORY;
+            if (r == 0) {
+                *type = MEMBER_A;
+                *unpacked_size = n;
+                return ERR_OK;
+            }
+        }
+    }
+    if (stored_size > 5) {
+        s.seek((int32_t)offset, SEEK_FROM_START);
+        const uint32_t first = s.read_u16le();
+        const uint32_t d = s.read_u32le();
+        if (first == 1) {
+            uint32_t n = 0;
+            int r = lzss_scan(&s, &p, stored_size - 6, &n);
+            if (r == 4) return ERR_NO_MEMORY;
+            if (r == 0 && n == d) {
+                *type = MEMBER_B;
+                *unpacked_size = d;
+                return ERR_OK;
+            }
+        } else if (first == 0 && (uint64_t)d + 6 == stored_size) {
+            *type = MEMBER_C;
+            *unpacked_size = d;
+            return ERR_OK;
+        }
+    }
+    return ERR_OK;
+}
+
+// Detects the member's wrapper and unpacks a packed one, once; the result stays with the entry.
+ERRCODE examine_member(bytestream& s, const gencszpak_entry& e) {
+    if (e.examined) return e.examine_result;
+    e.examined = true;
+    ERRCODE r = detect_member(s, e.offset, e.size, &e.type, &e.unpacked_size);
+    if (r == ERR_OK && (e.type == MEMBER_A || e.type == MEMBER_B)) {
+        e.unpacked = heap_alloc(e.unpacked_size);
+        if (!e.unpacked) {
+            r = ERR_NO_MEMORY;
+        } else {
+            s.seek((int32_t)e.offset, SEEK_FROM_START);
+            if (unpack_member(s, e.size, e.unpacked, e.unpacked_size, e.type) != 0) {
+                heap_free(e.unpacked);
+                e.unpacked = nullptr;
+                r = ERR_NOT_SUPPORTED;
+            }
+        }
+    }
+    e.examine_result = r;
+    return r;
+}
+
+// Opens the member's content as it is: the stored bytes, type C's payload or the unpacked block. A shortcut
+// text among a member's bytes is the member's data and is never followed.
+ERRCODE open_member(bytestream& s, bytestream& member, const gencszpak_entry& e) {
+    bool opened;
+    if (e.type == MEMBER_A || e.type == MEMBER_B)
+        opened = member.open_memory(s.name(), e.unpacked, e.unpacked_size, false, 0);
+    else if (e.type == MEMBER_C)
+        opened = open_member_plain(member, s, e.offset + 6, e.size - 6);
+    else
+        opened = open_member_plain(member, s, e.offset, e.size);
+    return opened ? ERR_OK : ERR_OPEN;
+}
+
+// The extension the member's content asks for: ".BMP", ".WAV" or none.
+const char* sniff_extension(bytestream& member) {
+    BITMAPDATA bmd;
+    member.seek(0, SEEK_FROM_START);
+    if (DIB_FormatCheck(member, bmd, true, nullptr, false)) return ".BMP";
+    if (member.size() > 16) {
+        char head[16];
+        member.seek(0, SEEK_FROM_START);
+        if (member.read(head, 16) == 16 && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVEfmt ", 8) == 0)
+            return ".WAV";
+    }
+    return "";
+}
+
+// Copies length bytes from the member's start into a new file in 64 KiB chunks, as WriteOneFile does.
+ERRCODE copy_member(bytestream& member, uint32_t length, const char* path, const _callbackinfo* cb,
+                    bool with_progress) {
+    HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return ERR_WRITE;
+    BYTE* chunk = heap_alloc(WRITE_CHUNK);
+    if (!chunk) {
+        CloseHandle(f);
+        return ERR_NO_MEMORY;
+    }
+    ERRCODE r = ERR_OK;
+    {
+        progress_reporter reporter(100, 2, cb);
+        const uint32_t chunks = length / WRITE_CHUNK + (length % WRITE_CHUNK != 0);
+        member.seek(0, SEEK_FROM_START);
+        for (uint32_t k = 0, left = length; left > 0; k++) {
+            if (with_progress && reporter.update((int)((uint64_t)k * 100 / chunks), false)) {
+                r = ERR_CANCELLED;
+                break;
+            }
+            const uint32_t n = left < WRITE_CHUNK ? left : WRITE_CHUNK;
+            const uint32_t got = member.read(chunk, n);
+            if (got < n) memset(chunk + got, 0, n - got);
+            DWORD written = 0;
+            if (!WriteFile(f, chunk, n, &written, nullptr) || written != n) {
+                r = ERR_WRITE;
+                break;
+            }
+            left -= n;
+        }
+    }
+    heap_free(chunk);
+    CloseHandle(f);
+    return r;
+}
+
+struct gencszpak_format {
+    using entry_type = gencszpak_entry;
+    static constexpr bool numbered = true;
+
+    static ERRCODE read_index(bytestream& s, gencszpak_entry** entries_out, uint32_t* count_out) {
+        const uint64_t window = s.size();
+        if (window <= 4) return ERR_NOT_SUPPORTED;
+        s.seek(0, SEEK_FROM_START);
+        const uint32_t slots = s.read_u32le();
+        const uint64_t data_start = 4ull * slots + 4;
+        if (slots == 0 || data_start >= window) return ERR_NOT_SUPPORTED;
+        const uint64_t data_size = window - data_start;
+
+        // One entry per slot at most; the table lies inside the window, so this is bounded by it.
+        auto* entries = (gencszpak_entry*)heap_alloc_array(slots, sizeof(gencszpak_entry));
+        if (!entries) return ERR_NO_MEMORY;
+        uint32_t count = 0;
+        uint64_t used = 0;  // bytes of the data area taken so far
+        for (uint32_t i = 0; i < slots; i++) {
+            const uint32_t size = s.read_u32le();
+            if (size == 0) continue;
+            // used <= data_size holds before each slot, so data_size - used cannot wrap.
+            if (size > data_size - used) {
+                heap_free(entries);
+                return ERR_NOT_SUPPORTED;
+            }
+            entries[count].offset = (uint32_t)(data_start + used);
+            entries[count].size = size;
+            count++;
+            used += size;
+        }
+        if (count == 0 || used != data_size) {
+            heap_free(entries);
+            return ERR_NOT_SUPPORTED;
+        }
+        *entries_out = entries;
+        *count_out = count;
+        return ERR_OK;
+    }
+
+    // The frames have no way to report a failure here: it is kept with the entry and write_member returns it
+    // before anything is written.
+    static const char* content_extension(bytestream& s, const gencszpak_entry& e) {
+        if (examine_member(s, e) != ERR_OK) return "";
+        bytestream member(s.callback_info());
+        const char* extension = "";
+        if (open_member(s, member, e) == ERR_OK) {
+            extension = sniff_extension(member);
+        } else {
+            e.examine_result = ERR_OPEN;
+        }
+        member.close();
+        return extension;
+    }
+
+    static ERRCODE write_member(bytestream& s, const gencszpak_entry& e, const char* path, const _callbackinfo* cb,
+                                bool with_progress) {
+        ERRCODE r = examine_member(s, e);
+        if (r != ERR_OK) return r;
+        if (cb->flags & CB_WRITE_SHORTCUTS) {
+            char tail[32] = {};
+            uint32_t tail_length = 0;
+            if (e.type != MEMBER_STORED) {
+                format_bounded(tail, sizeof(tail), "%c\n%u\n", member_letter[e.type], (unsigned)e.unpacked_size);
+                tail_length = (uint32_t)strlen(tail);
+            }
+            r = write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+                                      with_progress, tail, tail_length);
+        } else {
+            bytestream member(s.callback_info());
+            r = open_member(s, member, e);
+            if (r == ERR_OK) r = copy_member(member, e.unpacked_size, path, cb, with_progress);
+            member.close();
+        }
+        heap_free(e.unpacked);
+        e.unpacked = nullptr;
+        return r;
+    }
+
+    static void free_entries(gencszpak_entry* entries, uint32_t count) {
+        for (uint32_t i = 0; i < count; i++) heap_free(entries[i].unpacked);
+        heap_free(entries);
+    }
+};
+
+// The tail's unpacked size: decimal digits ending with a LF or at the end of the tail, nothing after the LF,
+// not 0. False for any other form.
+bool parse_tail_size(const char* digits, int length, uint32_t* value) {
+    uint64_t v = 0;
+    int i = 0;
+    for (; i < length && digits[i] != '\n'; i++) {
+        if (digits[i] < '0' || digits[i] > '9') return false;
+        v = v * 10 + (uint64_t)(digits[i] - '0');
+        if (v > 0x7FFFFFFF) return false;  // the writer prints the size as an int
+    }
+    if (i < length && i + 1 != length) return false;  // something follows the LF
+    if (v == 0) return false;
+    *value = (uint32_t)v;
+    return true;
+}
+
+}  // namespace
+
+VMX_ARCHIVE_EXPORTS(gencszpak_format)
+
+extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,
+                                              const char* tail, int tail_length, _callbackinfo* cb,
+                                              BYTE** out_data, int* out_size) {
+    if (!tail || tail_length <= 3 || tail[1] != '\n') return ERR_BAD_SHORTCUT;
+    uint32_t type;
+    switch (tail[0]) {
+    case 'A': type = MEMBER_A; break;
+    case 'B': type = MEMBER_B; break;
+    case 'C': type = MEMBER_C; break;
+    default: return ERR_BAD_SHORTCUT;
+    }
+    uint32_t value = 0;
+    if (!parse_tail_size(tail + 2, tail_length - 2, &value)) return ERR_BAD_SHORTCUT;
+
+    // The member's bytes as they are: a shortcut text there is packed data, not a link to follow.
+    const uint32_t member_offset = (uint32_t)offset, stored_size = (uint32_t)member_size;
+    bytestream s(cb);
+    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, member_offset, stored_size)) {
+        s.close();
+        return ERR_OPEN;
+    }
+    // The window must lie in the file, so that the size the tail announces is measured against real data.
+    const DWORD file_size = GetFileSize(s.handle(), nullptr);
+    if (file_size == INVALID_FILE_SIZE || !range_fits(member_offset, stored_size, file_size)) {
+        s.close();
+        return ERR_OPEN;
+    }
+    // What the stored bytes can produce at most, checked before the block is allocated.
+    uint64_t most = 0;
+    if (type == MEMBER_C)
+        most = stored_size >= 6 ? stored_size - 6 : 0;
+    else
+        most = LZSS_MAX_RATIO * (stored_size > 2 ? stored_size - 2 : 0);
+    if (value > most) {
+        s.close();
+        return ERR_NOT_SUPPORTED;
+    }
+    BYTE* block = heap_alloc(value);
+    if (!block) {
+        s.close();
+        return ERR_NO_MEMORY;
+    }
+    if (type == MEMBER_C) {
+        s.seek(6, SEEK_FROM_START);
+        s.read(block, value);
+    } else if (unpack_member(s, stored_size, block, value, type) != 0) {
+        s.close();
+        heap_free(block);
+        return ERR_NOT_SUPPORTED;
+    }
+    s.close();
+    *out_data = block;
+    *out_size = (int)value;
+    return ERR_OK;
+}
