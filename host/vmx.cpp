@@ -241,9 +241,21 @@ vmx::plugin* choose_plugin(vmx::host& h, const std::string& command, const argum
         }
         return p;
     }
-    for (vmx::plugin* p : candidates(h, file, pictures, archives))
-        if (p->is_supported(file, 0, h.cb()) == ERR_OK) return p;
-    report(command, ERR_NOT_SUPPORTED, "no plug-in reads " + file);
+    // A plug-in that knows the format but finds it broken says more than "no plug-in reads it".
+    ERRCODE telling = ERR_NOT_SUPPORTED;
+    std::string teller;
+    for (vmx::plugin* p : candidates(h, file, pictures, archives)) {
+        ERRCODE r = p->is_supported(file, 0, h.cb());
+        if (r == ERR_OK) return p;
+        if (r != ERR_NOT_SUPPORTED && teller.empty()) {
+            telling = r;
+            teller = p->name();
+        }
+    }
+    if (teller.empty())
+        report(command, ERR_NOT_SUPPORTED, "no plug-in reads " + file);
+    else
+        report(command, telling, teller + " on " + file);
     return nullptr;
 }
 

@@ -1,0 +1,338 @@
+// The host library on its own: information strings, patterns, picture conversion, PNG, companion lookup and
+// the routing of callbacks to their session.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "test_files.h"
+#include "vmxhost.h"
+
+namespace {
+
+TEST(host_info, information_strings_parse_or_are_refused) {
+    vmx::plugin_info info;
+    ASSERT_TRUE(vmx::parse_plugin_info("DEC5/NOUSEMACBIN/1/tcg/*.TCG", &info));
+    EXPECT_EQ(info.kind, vmx::plugin_kind::picture);
+    EXPECT_EQ(info.kind_name, "DEC5");
+    EXPECT_EQ(info.constant, "NOUSEMACBIN");
+    EXPECT_EQ(info.number, 1);
+    EXPECT_EQ(info.short_name, "tcg");
+    EXPECT_EQ(info.patterns, std::vector<std::string>{"*.TCG"});
+
+    ASSERT_TRUE(vmx::parse_plugin_info("ARC5/NOUSEMACBIN/5/doarc2/*;*.DAT", &info));
+    EXPECT_EQ(info.kind, vmx::plugin_kind::archive);
+    EXPECT_EQ(info.number, 5);
+    EXPECT_EQ(info.patterns, (std::vector<std::string>{"*", "*.DAT"}));
+    ASSERT_TRUE(vmx::parse_plugin_info("MDC3/NOUSEMACBIN/1/c24/*.C24", &info));
+    EXPECT_EQ(info.kind, vmx::plugin_kind::multi);
+
+    const char* refused[] = {
+        "",
+        "DEC5/NOUSEMACBIN/1/tcg",
+        "DEC5/NOUSEMACBIN/1/tcg/*.TCG/more",
+        "DEC6/NOUSEMACBIN/1/tcg/*.TCG",
+        "dec5/NOUSEMACBIN/1/tcg/*.TCG",
+        "DEC5/NOUSEMACBIN/x/tcg/*.TCG",
+        "DEC5/NOUSEMACBIN//tcg/*.TCG",
+        "DEC5/NOUSEMACBIN/1//*.TCG",
+        "DEC5/NOUSEMACBIN/1/tcg/",
+        "DEC5/NOUSEMACBIN/1/tcg/;;",
+    };
+    for (const char* text : refused) EXPECT_FALSE(vmx::parse_plugin_info(text, &info)) << text;
+}
+
+TEST(host_info, patterns_match_the_file_name_case_insensitively) {
+    struct row {
+        const char* pattern;
+        const char* path;
+        bool match;
+    } rows[] = {
+        {"*", "anything", true},
+        {"*", "/dir/no_extension", true},
+        {"*.TCG", "PIC.TCG", true},
+        {"*.TCG", "pic.tcg", true},
+        {"*.TCG", "/some/Dir.TCG/pic.tCg", true},
+        {"*.TCG", "pic.tcg.bak", false},
+        {"*.TCG", "pic.tcgx", false},
+        {"*.TCG", "TCG", false},
+        {"*.TCG", "/x.tcg/pic", false},
+        {"*.TCG", "a.b.tcg", true},
+        {"*.DirectorDATs", "cast.directordats", true},
+        {"*.G?4", "x.g24", true},
+        {"*.G?4", "x.g2", false},
+        // Only ASCII letters fold: the byte after a lead byte stays as it is.
+        {"*.\x82" "a", "x.\x82" "a", true},
+        {"*.\x82" "a", "x.\x82" "A", false},
+        {"*.a\x82", "x.A\x82", true},
+    };
+    for (const row& r : rows) EXPECT_EQ(vmx::pattern_matches(r.pattern, r.path), r.match) << r.pattern << " " << r.path;
+    EXPECT_TRUE(vmx::patterns_match({"*.PD8", "*.E"}, "a.e"));
+    EXPECT_FALSE(vmx::patterns_match({"*.PD8", "*.E"}, "a.ee"));
+    EXPECT_FALSE(vmx::patterns_match({}, "a.e"));
+    EXPECT_TRUE(vmx::names_equal_nocase("Data-00001.bmp", "DATA-00001.BMP"));
+    EXPECT_FALSE(vmx::names_equal_nocase("\x82" "a", "\x82" "A"));
+}
+
+TEST(host_info, error_codes_have_names_and_sentences) {
+    EXPECT_EQ(vmx::errcode_name(ERR_OPEN), "ERR_OPEN");
+    EXPECT_EQ(vmx::errcode_name(ERR_NO_MEMBER), "ERR_NO_MEMBER");
+    EXPECT_EQ(vmx::errcode_name(ERR_BAD_SHORTCUT), "ERR_BAD_SHORTCUT");
+    EXPECT_EQ(vmx::errcode_name(5), "ERR_5");
+    for (int code : {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 13, 14}) EXPECT_STRNE(vmx::errcode_sentence(code), "");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Picture conversion
+
+_pixelinfo make_info(int width, int height, int depth) {
+    _pixelinfo info;
+    memset(&info, 0, sizeof info);
+    info.transparent[3] = 0xFF;
+    info.header.biSize = 40;
+    info.header.biWidth = width;
+    info.header.biHeight = height;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = (WORD)depth;
+    for (int i = 0; i < 256; i++) {
+        info.palette[i].rgbRed = (BYTE)(i * 3);
+        info.palette[i].rgbGreen = (BYTE)(i * 5 + 1);
+        info.palette[i].rgbBlue = (BYTE)(255 - i);
+    }
+    return info;
+}
+
+std::vector<uint8_t> rgb_of_index(int i) { return {(uint8_t)(i * 3), (uint8_t)(i * 5 + 1), (uint8_t)(255 - i)}; }
+
+// The expected RGB rows, top row first, from palette indices given top row first.
+std::vector<uint8_t> rgb_rows(const std::vector<int>& indices) {
+    std::vector<uint8_t> out;
+    for (int i : indices) {
+        std::vector<uint8_t> c = rgb_of_index(i);
+        out.insert(out.end(), c.begin(), c.end());
+    }
+    return out;
+}
+
+TEST(host_picture, palette_depths_unpack_from_the_high_bits_and_flip_rows) {
+    struct row {
+        int depth;
+        int width;
+        bytes block;  // bottom row first, stride 4
+        std::vector<int> indices;  // top row first
+    } rows[] = {
+        // 1 bit: 10 pixels per row; rows: bottom 1011001110, top 0100000001.
+        {1, 10, {0xB3, 0x80, 0, 0, 0x40, 0x40, 0, 0},
+         {0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0, 0, 1, 1, 1, 0}},
+        // 4 bits: 3 pixels per row.
+        {4, 3, {0x12, 0x30, 0, 0, 0xAF, 0x50, 0, 0}, {10, 15, 5, 1, 2, 3}},
+        // 8 bits: 5 pixels per row, stride 8.
+        {8, 5, {1, 2, 3, 4, 5, 0, 0, 0, 200, 201, 202, 203, 255, 0, 0, 0}, {200, 201, 202, 203, 255, 1, 2, 3, 4, 5}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.depth);
+        _pixelinfo info = make_info(r.width, 2, r.depth);
+        vmx::image img;
+        std::string error;
+        ASSERT_TRUE(vmx::picture_to_image(info, r.block.data(), r.block.size(), &img, &error)) << error;
+        EXPECT_EQ(img.width, (uint32_t)r.width);
+        EXPECT_EQ(img.height, 2u);
+        EXPECT_EQ(img.channels, 3u);
+        EXPECT_EQ(img.pixels, rgb_rows(r.indices));
+    }
+}
+
+TEST(host_picture, true_colour_is_blue_green_red_bottom_up) {
+    _pixelinfo info = make_info(2, 2, 24);
+    bytes block = {1, 2, 3, 4, 5, 6, 0, 0, 10, 20, 30, 40, 50, 60, 0, 0};
+    vmx::image img;
+    std::string error;
+    ASSERT_TRUE(vmx::picture_to_image(info, block.data(), block.size(), &img, &error)) << error;
+    EXPECT_EQ(img.pixels, (std::vector<uint8_t>{30, 20, 10, 60, 50, 40, 3, 2, 1, 6, 5, 4}));
+}
+
+TEST(host_picture, transparent_colour_becomes_alpha_zero) {
+    _pixelinfo info = make_info(3, 1, 8);
+    info.transparent[0] = 7;
+    info.transparent[3] = 0;
+    bytes block = {7, 8, 7, 0};
+    vmx::image img;
+    std::string error;
+    ASSERT_TRUE(vmx::picture_to_image(info, block.data(), block.size(), &img, &error)) << error;
+    ASSERT_EQ(img.channels, 4u);
+    std::vector<uint8_t> want;
+    for (int i : {7, 8, 7}) {
+        std::vector<uint8_t> c = rgb_of_index(i);
+        want.insert(want.end(), c.begin(), c.end());
+        want.push_back(i == 7 ? 0 : 255);
+    }
+    EXPECT_EQ(img.pixels, want);
+
+    _pixelinfo keyed = make_info(3, 1, 24);
+    keyed.transparent[0] = 1;  // blue
+    keyed.transparent[1] = 2;  // green
+    keyed.transparent[2] = 3;  // red
+    keyed.transparent[3] = 0;
+    bytes colour = {1, 2, 3, 3, 2, 1, 1, 2, 4, 0, 0, 0};
+    ASSERT_TRUE(vmx::picture_to_image(keyed, colour.data(), colour.size(), &img, &error)) << error;
+    EXPECT_EQ(img.pixels, (std::vector<uint8_t>{3, 2, 1, 0, 1, 2, 3, 255, 4, 2, 1, 255}));
+
+    // Any flag byte but 0 means no transparent colour.
+    keyed.transparent[3] = 0x80;
+    ASSERT_TRUE(vmx::picture_to_image(keyed, colour.data(), colour.size(), &img, &error)) << error;
+    EXPECT_EQ(img.channels, 3u);
+}
+
+TEST(host_picture, unusable_records_are_refused_before_reading) {
+    bytes block(64, 0);
+    struct row {
+        const char* fault;
+        int width, height, depth;
+        uint64_t block_size;
+    } rows[] = {
+        {"zero width", 0, 2, 8, 64},
+        {"negative height", 4, -2, 8, 64},
+        {"16 bits", 2, 2, 16, 64},
+        {"32 bits", 2, 2, 32, 64},
+        {"2 bits", 2, 2, 2, 64},
+        {"block smaller than the header says", 16, 5, 8, 64},
+        {"too wide", 1000001, 1, 1, 64},
+        {"too large in all", 1000000, 1000000, 24, 64},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.fault);
+        _pixelinfo info = make_info(r.width, r.height, r.depth);
+        vmx::image img;
+        std::string error;
+        EXPECT_FALSE(vmx::picture_to_image(info, block.data(), r.block_size, &img, &error));
+        EXPECT_FALSE(error.empty());
+    }
+    _pixelinfo info = make_info(2, 2, 8);
+    vmx::image img;
+    std::string error;
+    EXPECT_FALSE(vmx::picture_to_image(info, nullptr, 0, &img, &error));
+    EXPECT_TRUE(vmx::picture_to_image(info, block.data(), 8, &img, &error)) << error;
+    EXPECT_FALSE(vmx::picture_to_image(info, block.data(), 7, &img, &error));
+}
+
+TEST(host_picture, handed_out_block_smaller_than_its_header_is_refused) {
+    auto* info = static_cast<_pixelinfo*>(calloc(1, sizeof(_pixelinfo)));
+    *info = make_info(8, 8, 8);
+    auto* bits = static_cast<BYTE*>(calloc(1, 16));  // 64 needed
+    vmx::picture pic(info, bits);
+    vmx::image img;
+    std::string error;
+    EXPECT_FALSE(vmx::picture_to_image(pic, &img, &error));
+    vmx::picture empty;
+    EXPECT_FALSE(vmx::picture_to_image(empty, &img, &error));
+}
+
+TEST(host_picture, png_round_trip_keeps_every_byte) {
+    temp_dir tmp;
+    for (uint32_t channels : {3u, 4u}) {
+        SCOPED_TRACE(channels);
+        vmx::image img;
+        img.width = 7;
+        img.height = 3;
+        img.channels = channels;
+        for (uint32_t i = 0; i < 7 * 3 * channels; i++) img.pixels.push_back((uint8_t)(i * 29 + 3));
+        std::string error;
+        ASSERT_TRUE(vmx::write_png(tmp.file("x.png"), img, &error)) << error;
+        bytes file = read_file(tmp.file("x.png"));
+        ASSERT_GE(file.size(), 8u);
+        EXPECT_EQ(memcmp(file.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+        vmx::image back;
+        ASSERT_TRUE(vmx::read_png(tmp.file("x.png"), &back, &error)) << error;
+        EXPECT_EQ(back.width, 7u);
+        EXPECT_EQ(back.height, 3u);
+        EXPECT_EQ(back.channels, channels);
+        EXPECT_EQ(back.pixels, img.pixels);
+    }
+    vmx::image img;
+    std::string error;
+    EXPECT_FALSE(vmx::write_png(tmp.file("empty.png"), img, &error));
+    write_file(tmp.file("bad.png"), {0x89, 'P', 'N', 'G', 1, 2, 3});
+    EXPECT_FALSE(vmx::read_png(tmp.file("bad.png"), &img, &error));
+    EXPECT_FALSE(vmx::read_png(tmp.file("absent.png"), &img, &error));
+    img.width = img.height = 1;
+    img.channels = 3;
+    img.pixels = {1, 2, 3};
+    EXPECT_FALSE(vmx::write_png(tmp.file("no/such/dir.png"), img, &error));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Companion lookup and sessions
+
+TEST(host_session, companion_lookup_prefers_the_exact_name_then_any_case) {
+    temp_dir tmp;
+    EXPECT_EQ(vmx::host::find_companion_path(tmp.file("PIC.C16")), "");
+    write_file(tmp.file("pic.c16"), {1});
+    EXPECT_EQ(vmx::host::find_companion_path(tmp.file("PIC.C16")), tmp.file("pic.c16"));
+    write_file(tmp.file("Pic.C16"), {2});
+    EXPECT_EQ(vmx::host::find_companion_path(tmp.file("PIC.C16")), tmp.file("Pic.C16"));  // sorted first
+    write_file(tmp.file("PIC.C16"), {3});
+    EXPECT_EQ(vmx::host::find_companion_path(tmp.file("PIC.C16")), tmp.file("PIC.C16"));
+    // A directory of that name is no companion.
+    mkdir(tmp.file("MASK.CIP").c_str(), 0755);
+    EXPECT_EQ(vmx::host::find_companion_path(tmp.file("mask.cip")), "");
+    // A backslash separator of the plug-in's path is a directory separator here.
+    EXPECT_EQ(vmx::host::find_companion_path(tmp.path() + "\\pic.c16"), tmp.file("pic.c16"));
+    EXPECT_EQ(vmx::host::find_companion_path(tmp.path() + "/"), "");
+
+    vmx::host h({});
+    char found[260];
+    memset(found, 'z', sizeof found);
+    EXPECT_EQ(h.cb()->find_companion(tmp.file("none.c16").c_str(), found, h.cb()), 0);
+    EXPECT_EQ(found[0], 'z');
+    ASSERT_EQ(h.cb()->find_companion(tmp.file("pic.C16").c_str(), found, h.cb()), 1);
+    EXPECT_EQ(std::string(found), tmp.file("PIC.C16"));  // "PIC" sorts before "Pic" and "pic"
+}
+
+TEST(host_session, companion_path_that_does_not_fit_is_not_found) {
+    temp_dir tmp;
+    std::string dir = tmp.path();
+    while (dir.size() < 250) {
+        dir += "/dddddddddddddddddddd";
+        mkdir(dir.c_str(), 0755);
+    }
+    write_file(dir + "/companion.pal", {1});
+    char found[260] = "untouched";
+    ASSERT_GT((dir + "/companion.pal").size(), 259u);
+    EXPECT_EQ(vmx::host::find_companion_callback((dir + "/COMPANION.PAL").c_str(), found, nullptr), 0);
+    EXPECT_STREQ(found, "untouched");
+}
+
+TEST(host_session, each_record_reaches_its_own_session) {
+    vmx::host a({}), b({});
+    std::vector<int> seen_a, seen_b;
+    a.progress_observer = [&](int done, int) { return seen_a.push_back(done), 0; };
+    b.progress_observer = [&](int done, int) { return seen_b.push_back(done), done == 9 ? 1 : 0; };
+    EXPECT_EQ(a.cb()->progress(1, 10, a.cb()), 0);
+    EXPECT_EQ(b.cb()->progress(9, 10, b.cb()), 1);
+    EXPECT_EQ(seen_a, std::vector<int>{1});
+    EXPECT_EQ(seen_b, std::vector<int>{9});
+    _callbackinfo copy = *a.cb();
+    EXPECT_EQ(copy.progress(2, 10, &copy), 0);
+    EXPECT_EQ(seen_a, std::vector<int>{1});
+    vmx::host c({});
+    EXPECT_EQ(c.cb()->progress(1, 1, c.cb()), 0);  // no observer: never cancels
+}
+
+TEST(host_session, files_that_are_not_plugins_are_refused_with_a_reason) {
+    temp_dir tmp;
+    const std::string junk = "not an ELF file";
+    write_file(tmp.file("junk.vmx"), bytes(junk.begin(), junk.end()));
+    write_file(tmp.file("readme.txt"), {1});
+    mkdir(tmp.file("dir.vmx").c_str(), 0755);
+    EXPECT_EQ(vmx::find_plugin_files(tmp.path()), std::vector<std::string>{tmp.file("junk.vmx")});
+    EXPECT_TRUE(vmx::find_plugin_files(tmp.file("absent")).empty());
+    vmx::host h({tmp.path()});
+    std::vector<std::string> errors;
+    EXPECT_TRUE(h.load_all(&errors).empty());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("junk.vmx"), std::string::npos);
+    EXPECT_EQ(h.find("junk"), nullptr);
+}
+
+}  // namespace

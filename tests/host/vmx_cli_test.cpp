@@ -1,0 +1,280 @@
+// The vmx tool run as a program on files the tests make: exit codes, messages, PNG output and extraction.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "test_inputs.h"
+
+namespace {
+
+struct run_result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class vmx_cli : public ::testing::Test {
+protected:
+    // Runs vmx with args in the directory cwd (default: the test's temporary directory), with the test
+    // plug-ins found through VEXILMORA_PLUGINS unless env says otherwise.
+    run_result run(const std::vector<std::string>& args, const std::string& env = "",
+                   const std::string& cwd = "") {
+        std::string cmd = "cd " + quote(cwd.empty() ? tmp.path() : cwd) + " && env " +
+                          (env.empty() ? "VEXILMORA_PLUGINS=" + quote(VMX_TEST_PLUGIN_DIR) : env) + " " +
+                          quote(VMX_TOOL);
+        for (const std::string& a : args) cmd += " " + quote(a);
+        cmd += " >" + quote(io.file("out")) + " 2>" + quote(io.file("err")) + " </dev/null";
+        int status = std::system(cmd.c_str());
+        run_result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = to_string(read_file(io.file("out")));
+        r.err = to_string(read_file(io.file("err")));
+        return r;
+    }
+
+    vmx::image png(const std::string& path) {
+        vmx::image img;
+        std::string error;
+        EXPECT_TRUE(vmx::read_png(path, &img, &error)) << path << ": " << error;
+        return img;
+    }
+
+    temp_dir tmp;
+    temp_dir io;  // captured output, kept out of the directory the tool writes into
+};
+
+void expect_same_image(const vmx::image& got, const vmx::image& want) {
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_EQ(got.channels, want.channels);
+    EXPECT_TRUE(got.pixels == want.pixels);
+}
+
+TEST_F(vmx_cli, help_is_there_for_every_command_and_wrong_usage_exits_2) {
+    run_result r = run({"--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("usage: vmx COMMAND"), std::string::npos);
+    for (const char* command : {"plugins", "identify", "decode", "extract", "configure"}) {
+        SCOPED_TRACE(command);
+        r = run({command, "--help"});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out.rfind(std::string("usage: vmx ") + command, 0), 0u) << r.out;
+    }
+    struct row {
+        std::vector<std::string> args;
+    } rows[] = {
+        {{}},
+        {{"frobnicate"}},
+        {{"decode"}},
+        {{"decode", "a", "b"}},
+        {{"decode", "a", "--bogus"}},
+        {{"decode", "a", "-o"}},
+        {{"identify", "a", "-o", "x.png"}},
+        {{"extract", "a", "-d"}},
+        {{"extract"}},
+        {{"plugins", "extra"}},
+        {{"configure"}},
+        {{"configure", "tarc", "--click", "ok"}},
+    };
+    for (const row& w : rows) {
+        std::string joined;
+        for (const std::string& a : w.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        r = run(w.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find("usage: vmx"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(vmx_cli, plugins_are_listed_from_the_chosen_folder) {
+    run_result r = run({"plugins"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("tpic-test"), std::string::npos);
+    EXPECT_NE(r.out.find("DEC5  tpic"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("*.TNUM;*.NUM"), std::string::npos) << r.out;
+
+    temp_dir empty;
+    r = run({"plugins", "--plugins", empty.path()});
+    EXPECT_EQ(r.code, 1);
+    r = run({"plugins"}, "VEXILMORA_PLUGINS=" + quote(empty.path()));
+    EXPECT_EQ(r.code, 1);
+    r = run({"plugins", "--plugins", VMX_TEST_PLUGIN_DIR}, "VEXILMORA_PLUGINS=" + quote(empty.path()));
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("tscr-test"), std::string::npos);
+}
+
+TEST_F(vmx_cli, identify_lists_the_plugins_that_read_a_file) {
+    tmp.write("pic.tpic", make_tpic(sample_tpic(3, 3)));
+    tmp.write("pic.dat", make_tpic(sample_tpic(3, 3)));
+    tmp.write("junk.tpic", bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+
+    run_result r = run({"identify", "pic.tpic"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("tpic-test"), std::string::npos);
+    EXPECT_NE(r.out.find("pattern matches"), std::string::npos);
+    EXPECT_EQ(r.out.find("tarc-test"), std::string::npos);
+
+    r = run({"identify", "pic.dat"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("by content"), std::string::npos);
+
+    r = run({"identify", "junk.tpic"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ERR_NOT_SUPPORTED"), std::string::npos) << r.err;
+
+    r = run({"identify", "absent.tpic"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ERR_OPEN"), std::string::npos) << r.err;
+}
+
+TEST_F(vmx_cli, decode_writes_png_with_the_exact_pixels) {
+    tpic_spec spec = sample_tpic(7, 5, 20);
+    spec.keyed = true;
+    spec.transparent = 4;
+    tmp.write("pic.tpic", make_tpic(spec));
+
+    run_result r = run({"decode", "pic.tpic", "-o", "out.png"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    expect_same_image(png(tmp.file("out.png")), expected_image(spec));
+
+    // Default: the input's name plus ".png", in the current directory.
+    temp_dir cwd;
+    r = run({"decode", tmp.file("pic.tpic")}, "", cwd.path());
+    EXPECT_EQ(r.code, 0) << r.err;
+    expect_same_image(png(cwd.file("pic.tpic.png")), expected_image(spec));
+    EXPECT_EQ(list_files(cwd.path()), std::vector<std::string>{"pic.tpic.png"});
+
+    tpic_spec plain = sample_tpic(4, 2, 3);
+    tmp.write("plain.bin", make_tpic(plain));
+    r = run({"decode", "plain.bin", "--plugin", "tpic-test", "-o", "plain.png"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    expect_same_image(png(tmp.file("plain.png")), expected_image(plain));
+}
+
+TEST_F(vmx_cli, multi_picture_becomes_numbered_pngs) {
+    std::vector<tmulti_picture> pics = {sample_tmulti_picture(0, 0, 3, 2, 1), sample_tmulti_picture(4, 5, 2, 6, 77)};
+    tmp.write("sheet.tmul", make_tmulti(pics));
+    run_result r = run({"decode", "sheet.tmul", "-o", "frames.png"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("at 4,5"), std::string::npos) << r.out;
+    expect_same_image(png(tmp.file("frames-1.png")), expected_image(pics[0]));
+    expect_same_image(png(tmp.file("frames-2.png")), expected_image(pics[1]));
+
+    r = run({"decode", "sheet.tmul"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    expect_same_image(png(tmp.file("sheet.tmul-2.png")), expected_image(pics[1]));
+}
+
+TEST_F(vmx_cli, decode_failures_name_the_code) {
+    tpic_spec spec = sample_tpic(4, 4);
+    bytes cut = make_tpic(spec);
+    cut.pop_back();
+    tmp.write("cut.tpic", cut);
+    spec.mode = 1;
+    tmp.write("fails.tpic", make_tpic(spec));
+    tmp.write("arc.tarc", make_tarc({{"a", to_bytes("a")}}));
+
+    struct row {
+        std::vector<std::string> args;
+        const char* code;
+    } rows[] = {
+        {{"decode", "cut.tpic"}, "ERR_CORRUPT"},
+        {{"decode", "fails.tpic", "--plugin", "tpic"}, "ERR_CORRUPT"},
+        {{"decode", "arc.tarc"}, "ERR_NOT_SUPPORTED"},
+        {{"decode", "absent.tpic"}, "ERR_OPEN"},
+        {{"decode", "cut.tpic", "--plugin", "tmulti-test"}, "ERR_NOT_SUPPORTED"},
+    };
+    for (const row& w : rows) {
+        SCOPED_TRACE(w.args[1]);
+        run_result r = run(w.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(w.code), std::string::npos) << r.err;
+    }
+    run_result r = run({"decode", "arc.tarc", "--plugin", "tarc"});
+    EXPECT_EQ(r.code, 1);
+    r = run({"decode", "cut.tpic", "--plugin", "nosuch"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(list_files(tmp.path()), (std::vector<std::string>{"arc.tarc", "cut.tpic", "fails.tpic"}));
+}
+
+TEST_F(vmx_cli, extract_writes_members_into_a_new_directory) {
+    std::vector<test_member> members = {{"a.bin", to_bytes("alpha")}, {"b.bin", to_bytes("beta")}};
+    tmp.write("x.tarc", make_tarc(members));
+
+    run_result r = run({"extract", "x.tarc", "-d", "out/new/dir"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(list_files(tmp.file("out")), (std::vector<std::string>{"new/dir/a.bin", "new/dir/b.bin"}));
+    EXPECT_EQ(read_file(tmp.file("out/new/dir/b.bin")), to_bytes("beta"));
+
+    r = run({"extract", "x.tarc", "-d", "one", "--member", "A.BIN"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(list_files(tmp.file("one")), std::vector<std::string>{"A.BIN"});
+    EXPECT_EQ(read_file(tmp.file("one/A.BIN")), to_bytes("alpha"));
+
+    r = run({"extract", "x.tarc", "-d", "none", "--member", "c.bin"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ERR_NO_MEMBER"), std::string::npos) << r.err;
+
+    r = run({"extract", "x.tarc", "-d", "short", "--shortcuts"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(to_string(read_file(tmp.file("short/a.bin"))),
+              "Vexilmora Archive Shortcut 2\nx.tarc\n" + std::to_string(8 + 2 * 72) + "\n5\ntarc\n");
+
+    tmp.write("evil.tarc", make_tarc({{"../evil.bin", to_bytes("no")}}));
+    r = run({"extract", "evil.tarc", "-d", "safe"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ERR_WRITE"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(tmp.file("evil.bin")));
+
+    write_file(tmp.file("plainfile"), {1});
+    r = run({"extract", "x.tarc", "-d", "plainfile/sub"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ERR_WRITE"), std::string::npos) << r.err;
+
+    tmp.write("pic.tpic", make_tpic(sample_tpic(2, 2)));
+    r = run({"extract", "pic.tpic"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ERR_NOT_SUPPORTED"), std::string::npos) << r.err;
+}
+
+TEST_F(vmx_cli, scrambled_member_shortcut_decodes_through_the_tool) {
+    tpic_spec spec = sample_tpic(5, 4);
+    tmp.write("x.tscr", make_tscr({{"pic.tpic", make_tpic(spec), 0x77}}));
+    run_result r = run({"extract", tmp.file("x.tscr"), "-d", "short", "--shortcuts"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    r = run({"decode", "short/pic.tpic", "-o", "pic.png"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    expect_same_image(png(tmp.file("pic.png")), expected_image(spec));
+}
+
+TEST_F(vmx_cli, configure_drives_the_settings_dialog_headless) {
+    const std::string registry = tmp.file("registry.reg");
+    const std::string env =
+        "VEXILMORA_PLUGINS=" + quote(VMX_TEST_PLUGIN_DIR) + " VEXILMORA_REGISTRY=" + quote(registry);
+    run_result r = run({"configure", "tarc", "--click", "1002", "--click", "2"}, env);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(file_exists(registry));
+
+    r = run({"configure", "tarc-test"}, env);  // closed without a choice: nothing stored
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(file_exists(registry));
+
+    r = run({"configure", "tarc", "--click", "1001", "--click", "1"}, env);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(to_string(read_file(registry)).find("\"Choice\"=dword:00000001"), std::string::npos);
+
+    r = run({"configure", "tpic"}, env);
+    EXPECT_EQ(r.code, 1);
+    r = run({"configure", "nosuch"}, env);
+    EXPECT_EQ(r.code, 1);
+}
+
+}  // namespace
