@@ -1,0 +1,226 @@
+// SPR sprite files: a list of small tile maps drawn with the .CIP tiles and the .C16 palette beside the file.
+//
+//   u32 N            slot count
+//   u32 offsets[N]   sprite record offsets from the file start; 0 is an empty slot (modes 1 and 2 only)
+//   sprite record:   u16 w, u16 h (in tiles), 4 bytes not read, w x h u16 tile words, rows from the top
+//
+// Every non-empty slot becomes one 16 w x 16 h picture of 8 bits, in slot order. Failures: a companion the
+// host does not have, any size, count, offset or word test, or a file too large to hold, ERR_NOT_SUPPORTED; a
+// companion that cannot be opened, ERR_OPEN.
+#include <climits>
+#include <cstring>
+
+#include "checked.h"
+#include "leaf_tiles.h"
+
+namespace {
+
+struct spr_header {
+    BYTE* map;  // the whole file; null until read
+    uint32_t slot_count;
+    uint32_t picture_count;  // non-empty slots
+    uint64_t total_rows;     // sum of h over the pictures; may pass what an int holds
+    int mode;
+    tileset tiles;
+};
+
+void free_spr_header(spr_header* header) {
+    heap_free(header->map);
+    heap_free(header->tiles.tiles);
+    header->map = nullptr;
+    header->tiles.tiles = nullptr;
+}
+
+uint32_t map_u32(const BYTE* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
+uint32_t map_u16(const BYTE* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
+
+ERRCODE check_spr_slots(bytestream& s, spr_header* header) {
+    s.seek(0, SEEK_FROM_START);
+    const uint64_t size = s.size();
+    if (size <= 8) return ERR_NOT_SUPPORTED;
+    const uint32_t slots = s.read_u32le();
+    // 64 bits: 4 N + 4 wraps to a small number for N from 0x40000000 on.
+    const uint64_t table_end = 4 * (uint64_t)slots + 4;
+    if (slots == 0 || table_end >= size) return ERR_NOT_SUPPORTED;
+    header->slot_count = slots;
+
+    uint32_t pictures = 0;
+    for (uint32_t i = 0; i < slots; i++) {
+        const uint64_t offset = s.read_u32le();
+        if (offset == 0 && header->mode != 0) continue;
+        if (offset < table_end || offset + 8 >= size) return ERR_NOT_SUPPORTED;
+        pictures++;
+    }
+    if (pictures == 0) return ERR_NOT_SUPPORTED;
+    header->picture_count = pictures;
+
+    header->map = heap_alloc(size);
+    if (!header->map) return ERR_NOT_SUPPORTED;
+    s.seek(0, SEEK_FROM_START);
+    s.read(header->map, (uint32_t)size);
+
+    uint64_t total_rows = 0;
+    for (uint32_t i = 0; i < slots; i++) {
+        const uint32_t offset = map_u32(header->map + 4 + 4 * (size_t)i);
+        if (offset == 0) continue;  // only modes 1 and 2 get here with an empty slot
+        const BYTE* record = header->map + offset;
+        const uint32_t w = map_u16(record);
+        const uint32_t h = map_u16(record + 2);
+        uint64_t words;
+        // w x h u16 words from the foundation's checked arithmetic: 2 w h overflows 32 bits.
+        bool ok = w != 0 && h != 0 && checked_mul((uint64_t)w * h, 2, &words) && range_fits(offset + 8, words, size);
+        if (ok && header->mode == 0) {
+            const BYTE* p = record + 8;
+            for (uint64_t k = 0; k < words && ok; k += 2) ok = tile_word_valid(&header->tiles, (uint16_t)map_u16(p + k));
+        }
+        if (!ok) {
+            heap_free(header->map);
+            header->map = nullptr;
+            return ERR_NOT_SUPPORTED;
+        }
+        total_rows += h;
+    }
+    header->total_rows = total_rows;
+    return ERR_OK;
+}
+
+ERRCODE check_multi(bytestream& s, spr_header* header, const char* file_name, _callbackinfo* cb,
+                    _pixelinfo* templ) {
+    header->map = nullptr;
+    header->tiles.tiles = nullptr;
+
+    bytestream companion(cb);
+    ERRCODE r = open_companion(companion, file_name, ".C16", cb);
+    if (r == ERR_OK) r = read_c16_palette(companion, header->mode, templ);
+    if (r != ERR_OK) return r;
+
+    r = open_companion(companion, file_name, ".CIP", cb);
+    if (r == ERR_OK)
+        r = read_cip_tiles(companion, header->mode, header->mode == 0 ? 1024 : 0x4000, &header->tiles,
+                           templ != nullptr);
+    if (r != ERR_OK) return r;
+
+    return check_spr_slots(s, header);
+}
+
+int clamp_int(uint64_t v) { return v > INT_MAX ? INT_MAX : (int)v; }
+
+ERRCODE decode_multi(bytestream& s, const spr_header* header, const _pixelinfo* templ, _callbackinfo* cb,
+                     _pixelinfo** infos, BYTE** bits) {
+    progress_reporter reporter(clamp_int(header->total_rows), 16, cb);
+    uint64_t rows_done = 0;
+    uint32_t k = 0;
+    ERRCODE r = ERR_OK;
+    for (uint32_t i = 0; i < header->slot_count && r == ERR_OK; i++) {
+        if (reporter.update(clamp_int(rows_done), false)) {
+            r = ERR_CANCELLED;
+            break;
+        }
+        const uint32_t offset = map_u32(header->map + 4 + 4 * (size_t)i);
+        if (offset == 0) continue;
+        const BYTE* record = header->map + offset;
+        const uint32_t w = map_u16(record);
+        const uint32_t h = map_u16(record + 2);
+
+        auto* info = (_pixelinfo*)heap_alloc(sizeof(_pixelinfo));
+        if (!info) {
+            r = ERR_NO_MEMORY;
+            break;
+        }
+        memcpy(info, templ, sizeof(_pixelinfo));
+        info->left = 0;
+        info->top = 0;
+        info->source_depth = 0;
+        info->reserved = 0;
+        info->transparent[0] = info->transparent[1] = info->transparent[2] = 0;
+        info->transparent[3] = 0xFF;
+        BITMAPINFOHEADER& bh = info->header;
+        bh.biSize = 40;
+        bh.biWidth = (LONG)(TILE_SIDE * w);
+        bh.biHeight = (LONG)(TILE_SIDE * h);
+        bh.biPlanes = 1;
+        bh.biBitCount = 8;
+        bh.biCompression = 0;
+        bh.biSizeImage = 0;
+        bh.biXPelsPerMeter = 1;
+        bh.biYPelsPerMeter = 1;
+        bh.biClrUsed = 0;
+        bh.biClrImportant = 0;
+
+        BYTE* block;
+        uint32_t stride, block_size;
+        r = alloc_pixel_block(TILE_SIDE * w, TILE_SIDE * h, 8, &block, &stride, &block_size);
+        if (r != ERR_OK) {
+            heap_free(info);
+            break;
+        }
+        // The slot test made the record's w x h words lie inside the map; the block is 16 h rows of 16 w.
+        if (blit_tiles(block + (size_t)block_size - stride, (int)stride, &header->tiles, w, h, record + 8,
+                       clamp_int(rows_done), &reporter) != ERR_OK) {
+            heap_free(block);
+            heap_free(info);
+            r = ERR_CANCELLED;
+            break;
+        }
+        infos[k] = info;
+        bits[k] = block;
+        k++;
+        rows_done += h;
+    }
+    if (r != ERR_OK) {
+        for (uint32_t j = 0; j < k; j++) {
+            heap_free(infos[j]);
+            heap_free(bits[j]);
+            infos[j] = nullptr;
+            bits[j] = nullptr;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+extern "C" VMX_EXPORT ERRCODE IsSupported(const char* file_name, HANDLE file_handle, int offset, _callbackinfo* cb) {
+    spr_header header = {};
+    clear_tileset(&header.tiles);
+    read_expand_mode(&header.mode);
+    bytestream s(cb);
+    ERRCODE r = ERR_OPEN;
+    if (s.open_handle_auto(file_name, file_handle, (uint32_t)offset))
+        r = check_multi(s, &header, file_name, cb, nullptr);
+    free_spr_header(&header);
+    s.close();
+    return r;
+}
+
+extern "C" VMX_EXPORT ERRCODE GetMultiPicture(const char* file_name, HANDLE file_handle, int offset, int* count,
+                                              _pixelinfo*** infos, BYTE*** bits_list, _callbackinfo* cb) {
+    spr_header header = {};
+    clear_tileset(&header.tiles);
+    read_expand_mode(&header.mode);
+    bytestream s(cb);
+    if (!s.open_handle_auto(file_name, file_handle, (uint32_t)offset)) {
+        s.close();
+        return ERR_OPEN;
+    }
+    _pixelinfo templ = {};
+    _pixelinfo** info_array = nullptr;
+    BYTE** bits_array = nullptr;
+    ERRCODE r = check_multi(s, &header, file_name, cb, &templ);
+    if (r == ERR_OK) {
+        info_array = (_pixelinfo**)heap_alloc_array(header.picture_count, sizeof(void*));
+        bits_array = (BYTE**)heap_alloc_array(header.picture_count, sizeof(void*));
+        r = info_array && bits_array ? decode_multi(s, &header, &templ, cb, info_array, bits_array) : ERR_NO_MEMORY;
+    }
+    free_spr_header(&header);
+    s.close();
+    if (r != ERR_OK) {
+        heap_free(info_array);
+        heap_free(bits_array);
+        return r;
+    }
+    *count = (int)header.picture_count;
+    *infos = info_array;
+    *bits_list = bits_array;
+    return ERR_OK;
+}
