@@ -1,0 +1,150 @@
+// Code page 932 string functions of the Win32 subset layer.
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "win32_layer.h"
+
+namespace {
+
+struct parts {
+    std::string drive, dir, fname, ext;
+};
+
+parts split(const std::string& path) {
+    char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
+    _splitpath(path.c_str(), drive, dir, fname, ext);
+    return {drive, dir, fname, ext};
+}
+
+const unsigned char* u(const char* s) { return reinterpret_cast<const unsigned char*>(s); }
+
+}  // namespace
+
+TEST(PlatformMbstring, LeadBytes) {
+    EXPECT_FALSE(_ismbblead(0x80));
+    EXPECT_TRUE(_ismbblead(0x81));
+    EXPECT_TRUE(_ismbblead(0x9F));
+    EXPECT_FALSE(_ismbblead(0xA0));
+    EXPECT_FALSE(_ismbblead(0xDF));
+    EXPECT_TRUE(_ismbblead(0xE0));
+    EXPECT_TRUE(_ismbblead(0xFC));
+    EXPECT_FALSE(_ismbblead(0xFD));
+    EXPECT_FALSE(_ismbblead('A'));
+    EXPECT_FALSE(_ismbblead('\\'));
+}
+
+TEST(PlatformMbstring, SplitPath) {
+    parts p = split("C:\\dir\\sub\\name.ext");
+    EXPECT_EQ(p.drive, "C:");
+    EXPECT_EQ(p.dir, "\\dir\\sub\\");
+    EXPECT_EQ(p.fname, "name");
+    EXPECT_EQ(p.ext, ".ext");
+
+    p = split("dir/sub\\file.tar.gz");
+    EXPECT_EQ(p.drive, "");
+    EXPECT_EQ(p.dir, "dir/sub\\");
+    EXPECT_EQ(p.fname, "file.tar");
+    EXPECT_EQ(p.ext, ".gz");
+
+    p = split("dir.d\\name");
+    EXPECT_EQ(p.dir, "dir.d\\");
+    EXPECT_EQ(p.fname, "name");
+    EXPECT_EQ(p.ext, "");
+
+    p = split(".bashrc");
+    EXPECT_EQ(p.fname, "");
+    EXPECT_EQ(p.ext, ".bashrc");
+
+    p = split("");
+    EXPECT_EQ(p.drive + p.dir + p.fname + p.ext, "");
+
+    // Null outputs are skipped.
+    char fname[_MAX_FNAME];
+    _splitpath("a\\b.c", nullptr, nullptr, fname, nullptr);
+    EXPECT_STREQ(fname, "b");
+}
+
+TEST(PlatformMbstring, SplitPathKeepsDoubleByteCharactersWhole) {
+    // "C:\<hyo>\<so>.bmp": both characters end with a 0x5C trail byte, which is no separator.
+    parts p = split("C:\\\x95\x5C\\\x83\x5C.bmp");
+    EXPECT_EQ(p.drive, "C:");
+    EXPECT_EQ(p.dir, "\\\x95\x5C\\");
+    EXPECT_EQ(p.fname, "\x83\x5C");
+    EXPECT_EQ(p.ext, ".bmp");
+
+    p = split("dir\\\x95\x5C");
+    EXPECT_EQ(p.dir, "dir\\");
+    EXPECT_EQ(p.fname, "\x95\x5C");
+    EXPECT_EQ(p.ext, "");
+
+    p = split("\x95\x5C\x83\x5C");
+    EXPECT_EQ(p.dir, "");
+    EXPECT_EQ(p.fname, "\x95\x5C\x83\x5C");
+}
+
+TEST(PlatformMbstring, SplitPathCutsLongPartsSafely) {
+    // "ab" and 150 double-byte characters: 302 bytes; the name holds at most 255, cut before a character.
+    std::string name = "ab";
+    for (int i = 0; i < 150; ++i) name += "\x95\x5C";
+    std::string ext = ".";
+    ext += std::string(300, 'e');
+    std::string path = "d\\" + name + ext;
+
+    char fname[_MAX_FNAME + 16], ext_out[_MAX_EXT + 16];
+    memset(fname, 0x7F, sizeof fname);
+    memset(ext_out, 0x7F, sizeof ext_out);
+    _splitpath(path.c_str(), nullptr, nullptr, fname, ext_out);
+    EXPECT_EQ(strlen(fname), 254u);
+    EXPECT_EQ(std::string(fname), name.substr(0, 254));
+    EXPECT_EQ(strlen(ext_out), static_cast<size_t>(_MAX_EXT - 1));
+    for (size_t i = _MAX_FNAME; i < sizeof fname; ++i) EXPECT_EQ(fname[i], 0x7F);
+    for (size_t i = _MAX_EXT; i < sizeof ext_out; ++i) EXPECT_EQ(ext_out[i], 0x7F);
+
+    std::string long_dir = std::string(400, 'x') + "\\f.e";
+    char dir[_MAX_DIR + 16];
+    memset(dir, 0x7F, sizeof dir);
+    _splitpath(long_dir.c_str(), nullptr, dir, nullptr, nullptr);
+    EXPECT_EQ(strlen(dir), static_cast<size_t>(_MAX_DIR - 1));
+    for (size_t i = _MAX_DIR; i < sizeof dir; ++i) EXPECT_EQ(dir[i], 0x7F);
+}
+
+TEST(PlatformMbstring, CaseInsensitiveCompare) {
+    EXPECT_EQ(_mbsicmp(u("ABC.txt"), u("abc.TXT")), 0);
+    EXPECT_LT(_mbsicmp(u("abc"), u("abd")), 0);
+    EXPECT_GT(_mbsicmp(u("abd"), u("ABC")), 0);
+    EXPECT_LT(_mbsicmp(u("ab"), u("abc")), 0);
+    EXPECT_GT(_mbsicmp(u("abc"), u("ab")), 0);
+    // Letters fold to lower case, so '_' (0x5F) sorts before 'a'.
+    EXPECT_LT(_mbsicmp(u("_"), u("A")), 0);
+
+    // Double-byte characters compare whole: 0x83 0x41 and 0x83 0x61 differ though their trail bytes are 'A'
+    // and 'a'; full-width letters are not folded.
+    EXPECT_NE(_mbsicmp(u("\x83\x41"), u("\x83\x61")), 0);
+    EXPECT_NE(_mbsicmp(u("\x82\x60"), u("\x82\x81")), 0);
+    EXPECT_EQ(_mbsicmp(u("\x95\x5CX.PAK"), u("\x95\x5Cx.pak")), 0);
+    // A double-byte character sorts after every single byte; half-width katakana are single bytes.
+    EXPECT_LT(_mbsicmp(u("\xDF"), u("\x81\x40")), 0);
+    EXPECT_EQ(_mbsicmp(u(""), u("")), 0);
+    EXPECT_EQ(_mbsicmp(nullptr, u("a")), _NLSCMPERROR);
+}
+
+TEST(PlatformMbstring, BoundedCaseInsensitiveCompare) {
+    EXPECT_EQ(_mbsnbicmp(u("ABCx"), u("abcy"), 3), 0);
+    EXPECT_LT(_mbsnbicmp(u("ABCx"), u("abcy"), 4), 0);
+    EXPECT_EQ(_mbsnbicmp(u("abc"), u("xyz"), 0), 0);
+    // Strings shorter than n: the comparison stops at the NUL.
+    EXPECT_EQ(_mbsnbicmp(u("ab"), u("AB"), 1000), 0);
+    EXPECT_LT(_mbsnbicmp(u("ab"), u("abc"), 1000), 0);
+    // A double-byte character counts two bytes and is not split: with n = 3 the character at bytes 2-3
+    // straddles the limit and counts as the end on both sides.
+    EXPECT_EQ(_mbsnbicmp(u("ab\x83\x41"), u("AB\x83\x61"), 3), 0);
+    EXPECT_NE(_mbsnbicmp(u("ab\x83\x41"), u("AB\x83\x61"), 4), 0);
+    EXPECT_LT(_mbsnbicmp(u("ab\x83\x41"), u("ABc"), 3), 0);
+    // A lead byte right before the NUL ends the string; nothing past the NUL is read.
+    char a[] = {'a', '\x83', '\0'};
+    char b[] = {'a', '\0'};
+    EXPECT_EQ(_mbsnbicmp(u(a), u(b), 10), 0);
+    EXPECT_EQ(_mbsicmp(u(a), u(b)), 0);
+}
