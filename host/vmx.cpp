@@ -108,9 +108,9 @@ int usage_error(const std::string& command, const std::string& message, const ch
 
 const char* kind_label(vmx::plugin_kind kind) {
     switch (kind) {
-    case vmx::plugin_kind::picture: return "picture";
-    case vmx::plugin_kind::archive: return "archive";
-    case vmx::plugin_kind::multi: return "multi-picture";
+    case vmx::plugin_kind::picture: return "a picture";
+    case vmx::plugin_kind::archive: return "an archive";
+    case vmx::plugin_kind::multi: return "a multi-picture";
     }
     return "?";
 }
@@ -230,13 +230,12 @@ vmx::plugin* choose_plugin(vmx::host& h, const std::string& command, const argum
     if (!a.plugin.empty()) {
         vmx::plugin* p = h.find(a.plugin);
         if (!p) {
-            fprintf(stderr, "vmx %s: no plug-in named %s\n", command.c_str(), a.plugin.c_str());
+            report(command, ERR_OPEN, "no plug-in named " + a.plugin);
             return nullptr;
         }
         bool is_archive = p->info().kind == vmx::plugin_kind::archive;
         if (is_archive ? !archives : !pictures) {
-            fprintf(stderr, "vmx %s: %s is a %s plug-in\n", command.c_str(), p->name().c_str(),
-                    kind_label(p->info().kind));
+            report(command, ERR_NOT_SUPPORTED, p->name() + " is " + kind_label(p->info().kind) + " plug-in");
             return nullptr;
         }
         return p;
@@ -296,9 +295,9 @@ int cmd_plugins(int argc, char** argv) {
     for (vmx::plugin* p : all)
         printf("%-22s %s  %-14s %s\n", p->name().c_str(), p->info().kind_name.c_str(), p->info().short_name.c_str(),
                join(p->info().patterns, ";").c_str());
-    for (const std::string& e : errors) fprintf(stderr, "vmx plugins: cannot load %s\n", e.c_str());
+    for (const std::string& e : errors) report("plugins", ERR_OPEN, "cannot load " + e);
     if (all.empty() && errors.empty()) {
-        fprintf(stderr, "vmx plugins: no plug-ins in %s\n", join(plugin_directories(a), ":").c_str());
+        report("plugins", ERR_OPEN, "no plug-ins in " + join(plugin_directories(a), ":"));
         return EXIT_FAILED;
     }
     return errors.empty() ? EXIT_OK : EXIT_FAILED;
@@ -336,11 +335,11 @@ bool write_picture(const vmx::picture& pic, const std::string& path) {
     vmx::image img;
     std::string error;
     if (!vmx::picture_to_image(pic, &img, &error)) {
-        fprintf(stderr, "vmx decode: the plug-in's picture cannot be converted: %s\n", error.c_str());
+        report("decode", ERR_INTERNAL, "the plug-in's picture cannot be converted: " + error);
         return false;
     }
     if (!vmx::write_png(path, img, &error)) {
-        fprintf(stderr, "vmx decode: cannot write %s: %s\n", path.c_str(), error.c_str());
+        report("decode", ERR_WRITE, error);
         return false;
     }
     const _pixelinfo* info = pic.info();
@@ -385,7 +384,7 @@ int cmd_decode(int argc, char** argv) {
         return EXIT_FAILED;
     }
     if (pics.empty()) {
-        fprintf(stderr, "vmx decode: %s holds no pictures\n", file.c_str());
+        report("decode", ERR_NOT_SUPPORTED, file + " holds no pictures");
         return EXIT_FAILED;
     }
     std::string stem = output;
@@ -447,11 +446,11 @@ int cmd_configure(int argc, char** argv) {
     vmx::host h(plugin_directories(a));
     vmx::plugin* p = h.find(a.positional[0]);
     if (!p) {
-        fprintf(stderr, "vmx configure: no plug-in named %s\n", a.positional[0].c_str());
+        report("configure", ERR_OPEN, "no plug-in named " + a.positional[0]);
         return EXIT_FAILED;
     }
     if (!p->exports().Configure) {
-        fprintf(stderr, "vmx configure: %s has no settings\n", p->name().c_str());
+        report("configure", ERR_DIALOG, p->name() + " has no settings");
         return EXIT_FAILED;
     }
     g_dialog_clicks = a.clicks;
@@ -459,7 +458,7 @@ int cmd_configure(int argc, char** argv) {
     int r = p->exports().Configure(nullptr, 1);
     g_dialog_clicks.clear();
     if (r == -1) {
-        fprintf(stderr, "vmx configure: %s refused the settings request\n", p->name().c_str());
+        report("configure", ERR_DIALOG, p->name() + " refused the settings request");
         return EXIT_FAILED;
     }
     if (r != 0) {

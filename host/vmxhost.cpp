@@ -466,8 +466,21 @@ bool readable_regular_file(const std::string& path) {
     return true;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VMX_KEEP_MODULES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VMX_KEEP_MODULES 1
+#endif
+#endif
+
 std::unique_ptr<plugin> plugin::load(const std::string& path, std::string* error) {
-    void* module = dlopen(path.c_str(), RTLD_LOCAL | RTLD_NOW);
+    int flags = RTLD_LOCAL | RTLD_NOW;
+#if defined(VMX_KEEP_MODULES)
+    // The leak checker runs at exit and can name a plug-in's functions only while the module is mapped.
+    flags |= RTLD_NODELETE;
+#endif
+    void* module = dlopen(path.c_str(), flags);
     if (!module) {
         const char* why = dlerror();
         *error = why ? why : "cannot be loaded";

@@ -181,6 +181,7 @@ TEST_F(vmx_cli, decode_failures_name_the_code) {
     spec.mode = 1;
     tmp.write("fails.tpic", make_tpic(spec));
     tmp.write("arc.tarc", make_tarc({{"a", to_bytes("a")}}));
+    tmp.write("good.tpic", make_tpic(sample_tpic(2, 2)));
 
     struct row {
         std::vector<std::string> args;
@@ -191,18 +192,17 @@ TEST_F(vmx_cli, decode_failures_name_the_code) {
         {{"decode", "arc.tarc"}, "ERR_NOT_SUPPORTED"},
         {{"decode", "absent.tpic"}, "ERR_OPEN"},
         {{"decode", "cut.tpic", "--plugin", "tmulti-test"}, "ERR_NOT_SUPPORTED"},
+        {{"decode", "arc.tarc", "--plugin", "tarc"}, "ERR_NOT_SUPPORTED"},
+        {{"decode", "cut.tpic", "--plugin", "nosuch"}, "ERR_OPEN"},
+        {{"decode", "good.tpic", "-o", "no/such/dir/out.png"}, "ERR_WRITE"},
     };
     for (const row& w : rows) {
-        SCOPED_TRACE(w.args[1]);
+        SCOPED_TRACE(w.args[1] + " " + w.code);
         run_result r = run(w.args);
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find(w.code), std::string::npos) << r.err;
     }
-    run_result r = run({"decode", "arc.tarc", "--plugin", "tarc"});
-    EXPECT_EQ(r.code, 1);
-    r = run({"decode", "cut.tpic", "--plugin", "nosuch"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(list_files(tmp.path()), (std::vector<std::string>{"arc.tarc", "cut.tpic", "fails.tpic"}));
+    EXPECT_EQ(list_files(tmp.path()), (std::vector<std::string>{"arc.tarc", "cut.tpic", "fails.tpic", "good.tpic"}));
 }
 
 TEST_F(vmx_cli, extract_writes_members_into_a_new_directory) {
