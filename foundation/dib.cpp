@@ -447,8 +447,8 @@ ERRCODE DIB_MakePixel(bytestream& s, BITMAPDATA& bmd, _pixelinfo* info, const _c
     BYTE* block = nullptr;
     uint32_t stride = 0, block_size = 0;
     ERRCODE result = alloc_pixel_block(h.biWidth, h.biHeight, h.biBitCount, &block, &stride, &block_size);
-    if (result != ERR_OK) return result;
     *bits = block;
+    if (result != ERR_OK) return result;
     // alloc_pixel_block accepted the sizes, so both are positive and fit 31 bits.
     const uint32_t width = static_cast<uint32_t>(h.biWidth);
     const uint32_t height = static_cast<uint32_t>(h.biHeight);

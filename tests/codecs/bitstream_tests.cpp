@@ -1,0 +1,320 @@
+// Bit readers: the bit order of each class over known bytes, and the shared rules (zero-bit reads, dropping
+// bits, aligned seeks, reading past the end).
+#include <gtest/gtest.h>
+
+#include <type_traits>
+
+#include "bitstreams.h"
+#include "codec_test_util.h"
+
+namespace {
+
+bytes b4_3c() { return {0xB4, 0x3C}; }
+
+TEST(BitReaders, BitstreamMostSignificantFirst) {
+    bytes data = b4_3c();
+    bitstream s(nullptr);
+    open_bytes(s, data);
+    EXPECT_EQ(s.read_bits(3), 5u);
+    EXPECT_EQ(s.read_bits(7), 0x50u);
+    EXPECT_EQ(s.read_bit(), 1u);
+    EXPECT_EQ(s.read_bits(5), 0x1Cu);  // the rest of 3C: 11100
+    EXPECT_EQ(s.error(), 0);
+}
+
+TEST(BitReaders, BitstreamReadsAcrossFourBytes) {
+    bytes data = {0xB4, 0x3C, 0x5A, 0x96, 0x78};
+    bitstream s(nullptr);
+    open_bytes(s, data);
+    EXPECT_EQ(s.read_bits(4), 0xBu);
+    EXPECT_EQ(s.read_bits(32), 0x43C5A967u);
+    EXPECT_EQ(s.read_bits(4), 0x8u);
+}
+
+TEST(BitReaders, LsbBitstreamLeastSignificantFirst) {
+    bytes data = b4_3c();
+    lsb_bitstream s(nullptr);
+    open_bytes(s, data);
+    EXPECT_EQ(s.read_bits(3), 4u);
+    EXPECT_EQ(s.read_bits(7), 0x16u);
+    EXPECT_EQ(s.read_bit(), 1u);
+    EXPECT_EQ(s.read_bits(5), 0x07u);  // bits 3-7 of 3C: 00111
+}
+
+TEST(BitReaders, LsbBitstreamWholeWordAcrossBytes) {
+    bytes data = {0xB4, 0x3C, 0x5A, 0x96, 0x78};
+    lsb_bitstream s(nullptr);
+    open_bytes(s, data);
+    EXPECT_EQ(s.read_bits(4), 0x4u);
+    EXPECT_EQ(s.read_bits(32), 0x8965A3C0u | 0xBu);  // high nibble of B4 lowest, low nibble of 78 highest
+    EXPECT_EQ(s.read_bits(4), 0x7u);
+}
+
+TEST(BitReaders, DualBitstreamBothOrders) {
+    bytes data = b4_3c();
+    {
+        dual_bitstream s(nullptr);
+        open_bytes(s, data);
+        EXPECT_EQ(s.read_bits_lsb(3), 4u);
+        EXPECT_EQ(s.read_bits_lsb(7), 0x58u);
+        EXPECT_EQ(s.read_bit_lsb(), 1u);  // bit 2 of 3C
+        EXPECT_EQ(s.read_bits_lsb(5), 0x07u);
+    }
+    {
+        // The most-significant order is the one of bitstream.
+        dual_bitstream s(nullptr);
+        open_bytes(s, data);
+        EXPECT_EQ(s.read_bits(3), 5u);
+        EXPECT_EQ(s.read_bits(7), 0x50u);
+        EXPECT_EQ(s.read_bit(), 1u);
+    }
+    {
+        dual_bitstream s(nullptr);
+        open_bytes(s, data);
+        const uint32_t lsb_bits[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        for (uint32_t expected : lsb_bits) EXPECT_EQ(s.read_bit_lsb(), expected);
+        EXPECT_EQ(s.read_bits_lsb(8), 0x3Cu);
+    }
+    {
+        // Sixteen bits in the low-end order: earlier bytes higher.
+        dual_bitstream s(nullptr);
+        open_bytes(s, data);
+        EXPECT_EQ(s.read_bits_lsb(16), 0xB43Cu);
+    }
+}
+
+TEST(BitReaders, DualBitstreamMixedOrdersShareTheBuffer) {
+    bytes data = b4_3c();
+    dual_bitstream s(nullptr);
+    open_bytes(s, data);
+    EXPECT_EQ(s.read_bits(3), 5u);  // leaves 10100 at the top of the byte
+    // A low-end read takes bit 0 of what is left in the buffer (B4 << 3 = A0): 0.
+    EXPECT_EQ(s.read_bit_lsb(), 0u);
+    // Four bits remain, read from the top of what the shift left behind (0x50); then a new byte is fetched.
+    EXPECT_EQ(s.read_bits(4), 0x5u);
+    EXPECT_EQ(s.read_bits(8), 0x3Cu);
+}
+
+TEST(BitReaders, Lsb16TakesBitZeroOfTheWordFirst) {
+    bytes data = b4_3c();
+    lsb_bitstream16 s(nullptr);
+    open_bytes(s, data);
+    EXPECT_EQ(s.read_bits(3), 4u);
+    EXPECT_EQ(s.read_bits(7), 0x16u);
+    EXPECT_EQ(s.read_bit(), 1u);
+    EXPECT_EQ(s.read_bits(5), 0x07u);  // bits 11-15 of 3CB4
+    EXPECT_EQ(s.error(), 0);
+
+    bytes more = {0xB4, 0x3C, 0x5A, 0x96};
+    lsb_bitstream16 w(nullptr);
+    open_bytes(w, more);
+    EXPECT_EQ(w.read_bits(16), 0x3CB4u);
+    EXPECT_EQ(w.read_bits(16), 0x965Au);
+}
+
+TEST(BitReaders, Lsb16ThirtyTwoBitsSpanTwoWords) {
+    bytes data = {0xB4, 0x3C, 0x5A, 0x96, 0x78, 0x56};
+    lsb_bitstream16 s(nullptr);
+    open_bytes(s, data);
+    EXPECT_EQ(s.read_bits(4), 0x4u);
+    EXPECT_EQ(s.read_bits(32), 0x8965A3CBu);
+    EXPECT_EQ(s.read_bits(12), 0x567u);
+}
+
+TEST(BitReaders, Lsb16RevAppendsBitsAtTheBottom) {
+    bytes data = b4_3c();
+    lsb_bitstream16_rev s(nullptr);
+    open_bytes(s, data);
+    EXPECT_EQ(s.read_bits(4), 0x2u);
+    EXPECT_EQ(s.read_bit(), 1u);  // bit 4 of 3CB4
+    EXPECT_EQ(s.read_bits(11), 0x53Cu);  // bits 5..15 of 3CB4, first highest: 10100111100
+
+    lsb_bitstream16_rev w(nullptr);
+    open_bytes(w, data);
+    EXPECT_EQ(w.read_bits(16), 0x2D3Cu);  // 3CB4 bit-reversed
+}
+
+TEST(BitReaders, Bitstream32WholeWords) {
+    bytes data = {0xB4, 0x3C, 0x5A, 0x96, 0x78, 0x56, 0x34, 0x12};
+    {
+        bitstream32 s(nullptr);
+        open_bytes(s, data);
+        EXPECT_EQ(s.read_bits(32), 0x965A3CB4u);  // a fresh word taken whole
+        EXPECT_EQ(s.read_bits(32), 0x12345678u);  // bits_left 0 again: the next word whole
+    }
+    {
+        bitstream32 s(nullptr);
+        open_bytes(s, data);
+        EXPECT_EQ(s.read_bits(4), 0x9u);
+        EXPECT_EQ(s.read_bits(32), 0x65A3CB41u);  // 28 bits of the first word, 4 of the second
+        EXPECT_EQ(s.read_bits(28), 0x2345678u);
+    }
+    {
+        bitstream32 s(nullptr);
+        open_bytes(s, data);
+        EXPECT_EQ(s.read_bit(), 1u);
+        EXPECT_EQ(s.read_bit(), 0u);
+        EXPECT_EQ(s.read_bits(30), 0x165A3CB4u);
+        EXPECT_EQ(s.read_bits(32), 0x12345678u);  // bits_left exactly 0 before a 32-bit read
+    }
+}
+
+TEST(BitReaders, Lsb32RevWholeWords) {
+    bytes data = {0xB4, 0x3C, 0x5A, 0x96, 0x00, 0x00, 0x00, 0x80};
+    lsb_bitstream32_rev s(nullptr);
+    open_bytes(s, data);
+    EXPECT_EQ(s.read_bits(4), 0x2u);
+    EXPECT_EQ(s.read_bits(28), 0xD3C5A69u);
+    EXPECT_EQ(s.read_bits(32), 0x00000001u);  // bit 0 first: the set bit 31 comes last
+
+    lsb_bitstream32_rev w(nullptr);
+    open_bytes(w, data);
+    EXPECT_EQ(w.read_bits(32), 0x2D3C5A69u);  // 965A3CB4 bit-reversed
+    EXPECT_EQ(w.read_bit(), 0u);
+}
+
+// Rules every class shares, run over each of them.
+template <typename T>
+class BitReaderRules : public ::testing::Test {};
+
+struct unit_of_bitstream {
+    using type = bitstream;
+    static constexpr int unit = 8;
+    static constexpr bool returns_position = true;
+};
+struct unit_of_dual {
+    using type = dual_bitstream;
+    static constexpr int unit = 8;
+    static constexpr bool returns_position = true;
+};
+struct unit_of_lsb {
+    using type = lsb_bitstream;
+    static constexpr int unit = 8;
+    static constexpr bool returns_position = false;
+};
+struct unit_of_32 {
+    using type = bitstream32;
+    static constexpr int unit = 32;
+    static constexpr bool returns_position = false;
+};
+struct unit_of_32rev {
+    using type = lsb_bitstream32_rev;
+    static constexpr int unit = 32;
+    static constexpr bool returns_position = false;
+};
+struct unit_of_16 {
+    using type = lsb_bitstream16;
+    static constexpr int unit = 16;
+    static constexpr bool returns_position = false;
+};
+struct unit_of_16rev {
+    using type = lsb_bitstream16_rev;
+    static constexpr int unit = 16;
+    static constexpr bool returns_position = false;
+};
+
+using all_readers =
+    ::testing::Types<unit_of_bitstream, unit_of_dual, unit_of_lsb, unit_of_32, unit_of_32rev, unit_of_16, unit_of_16rev>;
+TYPED_TEST_SUITE(BitReaderRules, all_readers);
+
+// Sixteen bytes whose units all differ.
+bytes numbered_bytes() {
+    bytes b;
+    for (int i = 0; i < 16; i++) b.push_back(static_cast<uint8_t>(0x11 * (i + 1)));
+    return b;
+}
+
+TYPED_TEST(BitReaderRules, ZeroAndNegativeCountsReadNothing) {
+    bytes data = numbered_bytes();
+    typename TypeParam::type s(nullptr);
+    open_bytes(s, data);
+    EXPECT_EQ(s.read_bits(0), 0u);
+    EXPECT_EQ(s.read_bits(-1), 0u);
+    EXPECT_EQ(s.tell(), 0);
+
+    typename TypeParam::type fresh(nullptr);
+    open_bytes(fresh, data);
+    EXPECT_EQ(s.read_bits(13), fresh.read_bits(13));
+    // Also in the middle of a unit.
+    EXPECT_EQ(s.read_bits(0), 0u);
+    EXPECT_EQ(s.read_bits(7), fresh.read_bits(7));
+}
+
+TYPED_TEST(BitReaderRules, DropBitsContinuesAtTheNextUnit) {
+    bytes data = numbered_bytes();
+    const int unit_bytes = TypeParam::unit / 8;
+    typename TypeParam::type s(nullptr);
+    open_bytes(s, data);
+    s.read_bit();
+    s.read_bits(2);
+    EXPECT_EQ(s.drop_bits(), TypeParam::unit - 3);
+    EXPECT_EQ(s.drop_bits(), 0);
+    EXPECT_EQ(s.tell(), unit_bytes);
+
+    // What follows equals a fresh reader over the data from the next unit on.
+    bytes rest(data.begin() + unit_bytes, data.end());
+    typename TypeParam::type fresh(nullptr);
+    open_bytes(fresh, rest);
+    for (int i = 0; i < 5; i++) EXPECT_EQ(s.read_bit(), fresh.read_bit());
+    EXPECT_EQ(s.read_bits(11), fresh.read_bits(11));
+}
+
+TYPED_TEST(BitReaderRules, SeekAlignedDropsPendingBits) {
+    bytes data = numbered_bytes();
+    typename TypeParam::type s(nullptr);
+    open_bytes(s, data);
+    s.read_bits(5);
+    int32_t r = s.seek_aligned(8, SEEK_FROM_START);
+    EXPECT_EQ(r, TypeParam::returns_position ? 8 : TypeParam::unit - 5);
+    EXPECT_EQ(s.tell(), 8);
+
+    bytes rest(data.begin() + 8, data.end());
+    typename TypeParam::type fresh(nullptr);
+    open_bytes(fresh, rest);
+    EXPECT_EQ(s.read_bits(12), fresh.read_bits(12));
+
+    // With nothing pending the drop count is 0 (bitstream still gives the position).
+    typename TypeParam::type t(nullptr);
+    open_bytes(t, data);
+    EXPECT_EQ(t.seek_aligned(4, SEEK_FROM_START), TypeParam::returns_position ? 4 : 0);
+}
+
+TYPED_TEST(BitReaderRules, PastTheEndReadsZeroBits) {
+    bytes data = {0xFF};
+    typename TypeParam::type s(nullptr);
+    open_bytes(s, data);
+    // Whatever the order, the eight set bits are followed only by zeros, and the reader never fails.
+    uint32_t ones = 0;
+    for (int i = 0; i < 64; i++) ones += s.read_bit();
+    EXPECT_EQ(ones, 8u);
+    EXPECT_EQ(s.read_bits(32), 0u);
+    EXPECT_EQ(s.error(), ERR_READ);
+}
+
+TYPED_TEST(BitReaderRules, ManyWidthsMatchSingleBits) {
+    // A read of n bits carries the same bits as n single reads, in the class's assembly order; checked against
+    // the classes' own single-bit reads over a longer input.
+    bytes data;
+    for (int i = 0; i < 256; i++) data.push_back(static_cast<uint8_t>(i * 37 + 11));
+    for (int n = 1; n <= 32; n++) {
+        typename TypeParam::type a(nullptr), b(nullptr);
+        open_bytes(a, data);
+        open_bytes(b, data);
+        a.read_bits(3);  // start off the unit boundary
+        b.read_bits(3);
+        uint32_t v = a.read_bits(n);
+        uint32_t msb = 0, lsb = 0;
+        for (int i = 0; i < n; i++) {
+            uint32_t bit = b.read_bit();
+            msb = (msb << 1) | bit;
+            lsb |= bit << i;
+        }
+        if (std::is_same<typename TypeParam::type, lsb_bitstream>::value ||
+            std::is_same<typename TypeParam::type, lsb_bitstream16>::value)
+            EXPECT_EQ(v, lsb) << "n=" << n;
+        else
+            EXPECT_EQ(v, msb) << "n=" << n;
+    }
+}
+
+}  // namespace
