@@ -1,0 +1,251 @@
+// libjpeg glue: a source manager over bytestream, an error exit that leaves the library by longjmp, and the
+// check and decode every JPEG-carrying plug-in runs.
+//
+// libjpeg reports a fatal error by calling error_exit, which must not return. Unwinding a C++ exception
+// through the library's C frames is undefined (and fatal on the 32-bit Windows build), so error_exit
+// longjmps back to the one setjmp of each request, the library's own convention. The function holding that
+// setjmp keeps its state in a session record owned by its caller and no automatic object with a destructor,
+// so the jump skips nothing that needs running.
+#include "jpeg_glue.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include "checked.h"
+#include "progress.h"
+
+extern "C" {
+#include <jerror.h>
+#include <jpeglib.h>
+}
+
+namespace {
+
+constexpr size_t SOURCE_BUFFER_SIZE = 4096;
+
+struct error_manager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+struct stream_source {
+    jpeg_source_mgr pub;
+    bytestream* stream;
+    JOCTET* buffer;
+    bool start_of_file;
+};
+
+// One request's library state; it outlives the function that holds the setjmp.
+struct jpeg_session {
+    jpeg_decompress_struct cinfo;
+    error_manager err;
+    bytestream* stream;
+    const _callbackinfo* cb;
+    progress_reporter* reporter;
+    _pixelinfo* info;
+    BYTE* bits;
+};
+
+void ignore_message(j_common_ptr) {}
+
+void leave_library(j_common_ptr cinfo) {
+    error_manager* err = (error_manager*)cinfo->err;
+    (*err->pub.output_message)(cinfo);
+    longjmp(err->jump, 1);
+}
+
+void init_source(j_decompress_ptr cinfo) { ((stream_source*)cinfo->src)->start_of_file = true; }
+
+boolean fill_input_buffer(j_decompress_ptr cinfo) {
+    stream_source* src = (stream_source*)cinfo->src;
+    size_t n = src->stream->read(src->buffer, SOURCE_BUFFER_SIZE);
+    if (n == 0) {
+        if (src->start_of_file) ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        // Data that ends early still makes a picture: the library sees an end-of-image marker.
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = (JOCTET)0xFF;
+        src->buffer[1] = (JOCTET)JPEG_EOI;
+        n = 2;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = n;
+    src->start_of_file = false;
+    return TRUE;
+}
+
+void skip_input_data(j_decompress_ptr cinfo, long num_bytes) {
+    stream_source* src = (stream_source*)cinfo->src;
+    if (num_bytes <= 0) return;
+    while (num_bytes > (long)src->pub.bytes_in_buffer) {
+        num_bytes -= (long)src->pub.bytes_in_buffer;
+        fill_input_buffer(cinfo);
+    }
+    src->pub.next_input_byte += (size_t)num_bytes;
+    src->pub.bytes_in_buffer -= (size_t)num_bytes;
+}
+
+void term_source(j_decompress_ptr) {}
+
+void use_stream_source(j_decompress_ptr cinfo, bytestream* stream) {
+    stream_source* src = (stream_source*)(*cinfo->mem->alloc_small)((j_common_ptr)cinfo, JPOOL_PERMANENT,
+                                                                     sizeof(stream_source));
+    src->buffer = (JOCTET*)(*cinfo->mem->alloc_small)((j_common_ptr)cinfo, JPOOL_PERMANENT, SOURCE_BUFFER_SIZE);
+    src->stream = stream;
+    src->start_of_file = true;
+    src->pub.init_source = init_source;
+    src->pub.fill_input_buffer = fill_input_buffer;
+    src->pub.skip_input_data = skip_input_data;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = term_source;
+    src->pub.bytes_in_buffer = 0;
+    src->pub.next_input_byte = nullptr;
+    cinfo->src = &src->pub;
+}
+
+// A zeroed session with the error manager installed; jpeg_destroy_decompress is safe on it from here on.
+void start_session(jpeg_session& js, bytestream& s, const _callbackinfo* cb, progress_reporter* reporter) {
+    memset(&js, 0, sizeof(js));
+    js.cinfo.err = jpeg_std_error(&js.err.pub);
+    js.err.pub.error_exit = leave_library;
+    js.err.pub.output_message = ignore_message;
+    js.stream = &s;
+    js.cb = cb;
+    js.reporter = reporter;
+}
+
+// The library calls of a check; a library error lands at the setjmp.
+ERRCODE run_check(jpeg_session* js) {
+    if (setjmp(js->err.jump)) return ERR_NOT_SUPPORTED;
+    jpeg_create_decompress(&js->cinfo);
+    use_stream_source(&js->cinfo, js->stream);
+    jpeg_read_header(&js->cinfo, TRUE);
+    return ERR_OK;
+}
+
+void fill_header(jpeg_session* js, uint32_t bit_count) {
+    jpeg_decompress_struct& ci = js->cinfo;
+    _pixelinfo* info = js->info;
+    info->transparent[3] = 0xFF;
+    BITMAPINFOHEADER& h = info->header;
+    h.biSize = 40;
+    h.biWidth = (LONG)ci.output_width;
+    h.biHeight = (LONG)ci.output_height;
+    h.biPlanes = 1;
+    h.biBitCount = (WORD)bit_count;
+    h.biCompression = 0;
+    h.biSizeImage = 0;
+    if (ci.X_density == ci.Y_density) {
+        h.biXPelsPerMeter = 1;
+        h.biYPelsPerMeter = 1;
+    } else {
+        h.biXPelsPerMeter = ci.X_density;
+        h.biYPelsPerMeter = ci.Y_density;
+    }
+    h.biClrUsed = 0;
+    h.biClrImportant = 0;
+    if (ci.jpeg_color_space == JCS_GRAYSCALE) {
+        for (int i = 0; i < 256; i++) {
+            info->palette[i].rgbBlue = info->palette[i].rgbGreen = info->palette[i].rgbRed = (BYTE)i;
+            info->palette[i].rgbReserved = 0;
+        }
+    }
+}
+
+// Stores one scanline as a bottom-up block row: three components blue, green, red; four components
+// multiplied by the fourth; one component as it is.
+void store_scanline(const JSAMPLE* in, BYTE* out, uint32_t width, int components) {
+    if (components == 4) {
+        for (uint32_t x = 0; x < width; x++, in += 4, out += 3) {
+            unsigned k = in[3];
+            out[0] = (BYTE)(in[2] * k / 255);
+            out[1] = (BYTE)(in[1] * k / 255);
+            out[2] = (BYTE)(in[0] * k / 255);
+        }
+        return;
+    }
+    memcpy(out, in, (size_t)width * (size_t)components);
+#if !defined(JCS_EXTENSIONS)
+    // A library without its extended colour spaces delivers red, green, blue.
+    if (components == 3)
+        for (uint32_t x = 0; x < width; x++, out += 3) {
+            BYTE t = out[0];
+            out[0] = out[2];
+            out[2] = t;
+        }
+#endif
+}
+
+// The library calls of a decode; a library error lands at the setjmp, with the blocks made so far in the
+// session for the caller to free.
+ERRCODE run_decode(jpeg_session* js) {
+    if (setjmp(js->err.jump))
+        return js->err.pub.msg_code == JERR_OUT_OF_MEMORY ? ERR_NO_MEMORY : ERR_NOT_SUPPORTED;
+    jpeg_decompress_struct* ci = &js->cinfo;
+    jpeg_create_decompress(ci);
+    use_stream_source(ci, js->stream);
+    jpeg_read_header(ci, TRUE);
+#if defined(JCS_EXTENSIONS)
+    // Colour comes out blue, green, red, the order of a 24-bit pixel block, straight from the library.
+    if (ci->out_color_space == JCS_RGB) ci->out_color_space = JCS_EXT_BGR;
+#endif
+    jpeg_calc_output_dimensions(ci);
+    // Grey, colour and four-component output only: any other component count has no pixel format here.
+    int components = ci->output_components;
+    if (components != 1 && components != 3 && components != 4) return ERR_NOT_SUPPORTED;
+    uint32_t bit_count = components == 1 ? 8 : 24;
+    // A picture whose pixel block cannot be had is refused before the library sets up its own buffers for it.
+    uint32_t stride = 0;
+    uint64_t block_size = 0;
+    if (!row_bytes(ci->output_width, bit_count, nullptr, &stride) ||
+        !size_mul(stride, ci->output_height, &block_size))
+        return ERR_NO_MEMORY;
+
+    jpeg_start_decompress(ci);
+    uint32_t width = ci->output_width;
+    uint32_t height = ci->output_height;
+    JSAMPARRAY line =
+        (*ci->mem->alloc_sarray)((j_common_ptr)ci, JPOOL_IMAGE, width * (JDIMENSION)components, 1);
+
+    js->info = (_pixelinfo*)heap_alloc(sizeof(_pixelinfo));
+    if (!js->info || alloc_pixel_block(width, height, bit_count, &js->bits, &stride) != ERR_OK)
+        return ERR_NO_MEMORY;
+    fill_header(js, bit_count);
+
+    js->reporter->reset((int)height, 16, js->cb);
+    while (ci->output_scanline < height) {
+        uint32_t y = ci->output_scanline;
+        if (js->reporter->update((int)y, false)) return ERR_CANCELLED;
+        // Our source never suspends, so every call delivers its line; anything else would loop forever.
+        if (jpeg_read_scanlines(ci, line, 1) != 1) return ERR_NOT_SUPPORTED;
+        store_scanline(line[0], js->bits + (size_t)(height - 1 - y) * stride, width, components);
+    }
+    jpeg_finish_decompress(ci);
+    return ERR_OK;
+}
+
+}  // namespace
+
+ERRCODE jpeg_check_stream(bytestream& s) {
+    jpeg_session js;
+    start_session(js, s, nullptr, nullptr);
+    ERRCODE r = run_check(&js);
+    jpeg_destroy_decompress(&js.cinfo);
+    return r;
+}
+
+ERRCODE jpeg_decode_stream(bytestream& s, const _callbackinfo* cb, _pixelinfo** info, BYTE** bits) {
+    progress_reporter reporter;
+    jpeg_session js;
+    start_session(js, s, cb, &reporter);
+    ERRCODE r = run_decode(&js);
+    jpeg_destroy_decompress(&js.cinfo);
+    if (r != ERR_OK) {
+        heap_free(js.info);
+        heap_free(js.bits);
+        return r;
+    }
+    *info = js.info;
+    *bits = js.bits;
+    return ERR_OK;
+}
