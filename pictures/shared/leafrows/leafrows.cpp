@@ -1,0 +1,89 @@
+// The inverted-LZSS row decoders.
+#include "leafrows.h"
+
+namespace {
+
+constexpr uint32_t ring_size = 4096;
+constexpr uint32_t ring_start = 4078;
+
+// The decoded bytes one at a time. Each byte goes to the caller's row as it is produced and into the ring as
+// history, so a row longer than the ring comes out whole.
+class inverted_lzss_source {
+public:
+    explicit inverted_lzss_source(bytestream* s_) : s(s_) {}
+
+    BYTE next() {
+        if (copy_left == 0) {
+            if (flag_bits == 0) {
+                flags = (BYTE)~s->read_byte();
+                flag_bits = 8;
+            }
+            bool literal = (flags & 0x80) != 0;
+            flags = (BYTE)(flags << 1);
+            flag_bits--;
+            if (literal) return store((BYTE)~s->read_byte());
+            uint32_t r = (uint16_t)~s->read_u16le();
+            copy_from = r >> 4;
+            copy_left = (r & 15) + 3;
+        }
+        BYTE v = ring[copy_from];
+        copy_from = (copy_from + 1) & (ring_size - 1);
+        copy_left--;
+        return store(v);
+    }
+
+private:
+    BYTE store(BYTE v) {
+        ring[w] = v;
+        w = (w + 1) & (ring_size - 1);
+        return v;
+    }
+
+    bytestream* s;
+    BYTE ring[ring_size] = {};
+    uint32_t w = ring_start;
+    BYTE flags = 0;
+    int flag_bits = 0;
+    uint32_t copy_from = 0;
+    uint32_t copy_left = 0;
+};
+
+uint32_t stride_of(uint64_t row_bytes) { return (uint32_t)((row_bytes + 3) & ~(uint64_t)3); }
+
+BYTE widen5(uint32_t v) { return (BYTE)((v & 31) * 255 / 31); }
+
+template <class Row>
+int decode_rows(bytestream* s, progress_reporter* reporter, int first_step, unsigned rows, BYTE* block,
+                uint32_t stride, bool top_down, Row row_out) {
+    inverted_lzss_source src(s);
+    for (unsigned i = 0; i < rows; i++) {
+        if (reporter->update(first_step + (int)i, false)) return 1;
+        BYTE* row = block + (size_t)(top_down ? rows - 1 - i : i) * stride;
+        row_out(src, row);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int inverted_lzss_rows8(bytestream* s, progress_reporter* reporter, int first_step, unsigned width, unsigned rows,
+                        BYTE* block, bool top_down) {
+    return decode_rows(s, reporter, first_step, rows, block, stride_of(width), top_down,
+                       [width](inverted_lzss_source& src, BYTE* row) {
+                           for (unsigned x = 0; x < width; x++) row[x] = src.next();
+                       });
+}
+
+int inverted_lzss_rows555(bytestream* s, progress_reporter* reporter, int first_step, unsigned width, unsigned rows,
+                          BYTE* block, bool top_down) {
+    return decode_rows(s, reporter, first_step, rows, block, stride_of(3 * (uint64_t)width), top_down,
+                       [width](inverted_lzss_source& src, BYTE* row) {
+                           for (unsigned x = 0; x < width; x++) {
+                               uint32_t low = src.next();
+                               uint32_t word = low | (uint32_t)src.next() << 8;
+                               row[3 * x] = widen5(word);
+                               row[3 * x + 1] = widen5(word >> 5);
+                               row[3 * x + 2] = widen5(word >> 10);
+                           }
+                       });
+}
