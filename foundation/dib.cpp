@@ -338,7 +338,20 @@ ERRCODE convert_bit_fields(bytestream& s, const BITMAPDATA& bmd, uint32_t width,
     row_sizes(width, bmd.depth, &row, &src_stride);
     // A source row is at most 4/3 of a 24-bit block row, which fits in 31 bits.
     BYTE* line = heap_alloc(src_stride);
-    if (!line) return ERR_NO_MEMORY;
+    // 16-bit pixels go through a table of all 65536 values: the widening divisions are made once, not per pixel.
+    BYTE* table = bytes_per_pixel == 2 ? heap_alloc(65536 * 3) : nullptr;
+    if (!line || (bytes_per_pixel == 2 && !table)) {
+        heap_free(line);
+        heap_free(table);
+        return ERR_NO_MEMORY;
+    }
+    if (table) {
+        for (uint32_t v = 0; v < 65536; v++) {
+            table[3 * v] = channel(v, bmd.blue_mask, bmd.blue_shift, bmd.blue_bits);
+            table[3 * v + 1] = channel(v, bmd.green_mask, bmd.green_shift, bmd.green_bits);
+            table[3 * v + 2] = channel(v, bmd.red_mask, bmd.red_shift, bmd.red_bits);
+        }
+    }
     uint64_t pixels = width < stride / 3 ? width : stride / 3;
     progress_reporter progress(static_cast<int>(height), 16, cb);
     ERRCODE result = ERR_OK;
@@ -350,14 +363,23 @@ ERRCODE convert_bit_fields(bytestream& s, const BITMAPDATA& bmd, uint32_t width,
         read_padded(s, line, static_cast<uint32_t>(src_stride));
         BYTE* out = block + static_cast<uint64_t>(bmd.top_down ? height - 1 - y : y) * stride;
         const BYTE* in = line;
-        for (uint64_t x = 0; x < pixels; x++, in += bytes_per_pixel, out += 3) {
-            uint32_t v = in[0] | (in[1] << 8);
-            if (bytes_per_pixel == 4) v |= (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
+        if (table) {
+            for (uint64_t x = 0; x < pixels; x++, in += 2, out += 3) {
+                const BYTE* bgr = table + 3 * (in[0] | (in[1] << 8));
+                out[0] = bgr[0];
+                out[1] = bgr[1];
+                out[2] = bgr[2];
+            }
+            continue;
+        }
+        for (uint64_t x = 0; x < pixels; x++, in += 4, out += 3) {
+            uint32_t v = in[0] | (in[1] << 8) | (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
             out[0] = channel(v, bmd.blue_mask, bmd.blue_shift, bmd.blue_bits);
             out[1] = channel(v, bmd.green_mask, bmd.green_shift, bmd.green_bits);
             out[2] = channel(v, bmd.red_mask, bmd.red_shift, bmd.red_bits);
         }
     }
+    heap_free(table);
     heap_free(line);
     return result;
 }
