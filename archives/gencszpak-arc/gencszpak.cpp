@@ -43,6 +43,12 @@ struct gencszpak_entry {
     mutable BYTE* unpacked;  // types A and B
 };
 
+// The directory as read_index hands it out: one entry per non-empty slot.
+struct gencszpak_index {
+    gencszpak_entry* entries;
+    uint32_t count;
+};
+
 lzss_params member_lzss(uint32_t input_slack) {
     lzss_params p{};
     p.mode = 0;
@@ -197,9 +203,10 @@ ERRCODE copy_member(bytestream& member, uint32_t length, const char* path, const
 
 struct gencszpak_format {
     using entry_type = gencszpak_entry;
+    using index_type = gencszpak_index;
     static constexpr bool numbered = true;
 
-    static ERRCODE read_index(bytestream& s, gencszpak_entry** entries_out, uint32_t* count_out) {
+    static ERRCODE read_index(bytestream& s, gencszpak_index& index) {
         const uint64_t window = s.size();
         if (window <= 4) return ERR_NOT_SUPPORTED;
         s.seek(0, SEEK_FROM_START);
@@ -230,8 +237,8 @@ struct gencszpak_format {
             heap_free(entries);
             return ERR_NOT_SUPPORTED;
         }
-        *entries_out = entries;
-        *count_out = count;
+        index.entries = entries;
+        index.count = count;
         return ERR_OK;
     }
 

@@ -1,0 +1,115 @@
+// Running archive plug-ins through the reference host on archives the tests build, and checking what they
+// write.
+#pragma once
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "archive_member.h"
+#include "test_files.h"
+#include "vmxhost.h"
+
+// Overwrites bytes of an archive in place.
+inline void set_u8(bytes& b, size_t at, uint32_t v) { b.at(at) = (uint8_t)v; }
+inline void set_u16(bytes& b, size_t at, uint32_t v) {
+    b.at(at) = (uint8_t)v;
+    b.at(at + 1) = (uint8_t)(v >> 8);
+}
+inline void set_u32(bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) b.at(at + i) = (uint8_t)(v >> (8 * i));
+}
+inline void set_str(bytes& b, size_t at, const std::string& s) {
+    for (size_t i = 0; i < s.size(); i++) b.at(at + i) = (uint8_t)s[i];
+}
+
+inline bytes text_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
+inline std::string text_of(const bytes& b) { return std::string(b.begin(), b.end()); }
+
+// Every file below dir with its bytes.
+inline std::map<std::string, bytes> files_below(const std::string& dir) {
+    std::map<std::string, bytes> out;
+    for (const std::string& f : list_files(dir)) out[f] = read_file(dir + "/" + f);
+    return out;
+}
+
+inline std::map<std::string, bytes> as_files(const archive_members& members) {
+    std::map<std::string, bytes> out;
+    for (const archive_member& m : members) out[m.name] = m.data;
+    return out;
+}
+
+inline std::string shortcut_text(const std::string& archive, uint64_t offset, uint64_t size, const std::string& tag,
+                                 const std::string& tail = "") {
+    return "Vexilmora Archive Shortcut 2\n" + archive + "\n" + std::to_string(offset) + "\n" + std::to_string(size) +
+           "\n" + tag + "\n" + tail;
+}
+
+// A host over the build's plug-in directory, and a scratch directory per test.
+class archive_test : public ::testing::Test {
+protected:
+    vmx::plugin* plugin(const std::string& name) {
+        std::string error;
+        vmx::plugin* p = host.load(plugin_path(name), &error);
+        EXPECT_TRUE(p) << name << ": " << error;
+        return p;
+    }
+    static std::string plugin_path(const std::string& name) { return std::string(VMX_PLUGIN_DIR) + "/" + name + ".vmx"; }
+    static bool plugin_built(const std::string& name) { return file_exists(plugin_path(name)); }
+
+    // A fresh, empty output directory (with its trailing separator).
+    std::string new_out_dir() {
+        std::string d = dir.file("out" + std::to_string(++outs));
+        EXPECT_TRUE(mkdir_p(d));
+        return d + "/";
+    }
+    static bool mkdir_p(const std::string& d) { return mkdir(d.c_str(), 0777) == 0; }
+
+    // Extracts every member into a new directory; the result code and what was written.
+    struct extraction {
+        ERRCODE result;
+        std::string out_dir;
+        std::map<std::string, bytes> files;
+    };
+    extraction extract_all(vmx::plugin* p, const std::string& archive, int offset = 0) {
+        extraction e;
+        e.out_dir = new_out_dir();
+        e.result = p->extract_files(archive, offset, e.out_dir, host.cb());
+        e.files = files_below(e.out_dir);
+        return e;
+    }
+    extraction extract_one(vmx::plugin* p, const std::string& archive, const std::string& member, int offset = 0) {
+        extraction e;
+        e.out_dir = new_out_dir();
+        e.result = p->extract_one_file(archive, offset, e.out_dir, member, host.cb());
+        e.files = files_below(e.out_dir);
+        return e;
+    }
+
+    vmx::host host{{VMX_PLUGIN_DIR}};
+    temp_dir dir;
+    int outs = 0;
+};
+
+// Whether a loaded module exports a symbol (the host's table covers only the exports it calls).
+inline bool exports_symbol(const std::string& module_path, const char* symbol) {
+    void* m = dlopen(module_path.c_str(), RTLD_LOCAL | RTLD_NOW);
+    if (!m) return false;
+    bool found = dlsym(m, symbol) != nullptr;
+    dlclose(m);
+    return found;
+}
+
+// Two pictures handed out by plug-ins are the same: header, palette and every pixel byte.
+inline void expect_same_picture(const vmx::picture& a, const vmx::picture& b) {
+    ASSERT_TRUE(a.info() && b.info() && a.bits() && b.bits());
+    EXPECT_EQ(0, memcmp(a.info(), b.info(), sizeof(_pixelinfo)));
+    const BITMAPINFOHEADER& h = a.info()->header;
+    const size_t stride = ((size_t)h.biWidth * h.biBitCount + 31) / 32 * 4;
+    EXPECT_EQ(0, memcmp(a.bits(), b.bits(), stride * (size_t)h.biHeight));
+}
