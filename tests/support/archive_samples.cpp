@@ -6,30 +6,45 @@
 #include "bmp_writer.h"
 
 bytes sample_bitmap_8bit() {
+    // A sunset: a sky of 128 shades from orange to violet, a sun, and a sea of 64 shades of blue.
     bmp_image img;
-    img.width = 16;
-    img.height = 12;
+    img.width = 32;
+    img.height = 24;
     img.bit_count = 8;
-    for (uint32_t i = 0; i < 256; i++) img.palette.push_back((i << 16) | ((255 - i) << 8) | (i / 2));
+    img.palette.assign(256, 0);
+    for (uint32_t i = 0; i < 128; i++) img.palette[i] = ((255 - i) << 16) | ((150 - i) << 8) | (60 + i);
+    for (uint32_t i = 0; i < 64; i++) img.palette[128 + i] = ((20 + i) << 8) | (120 + 2 * i);
+    img.palette[255] = 0xFFE040;
     for (int y = 0; y < img.height; y++) {
         bytes row;
-        for (int x = 0; x < img.width; x++) row.push_back((uint8_t)(y * 16 + x));
+        for (int x = 0; x < img.width; x++) {
+            const int dx = x - 21, dy = y - 11;
+            if (y >= 15)
+                row.push_back((uint8_t)(128 + (y - 15) * 7 + (x % 4)));
+            else if (dx * dx + dy * dy <= 16)
+                row.push_back(255);
+            else
+                row.push_back((uint8_t)(y * 8));
+        }
         img.rows.push_back(row);
     }
     return make_bmp(img);
 }
 
 bytes sample_bitmap_24bit() {
+    // Leaves: diagonal bands of greens with a brown stem.
     bmp_image img;
-    img.width = 12;
-    img.height = 9;
+    img.width = 24;
+    img.height = 16;
     img.bit_count = 24;
     for (int y = 0; y < img.height; y++) {
         bytes row;
         for (int x = 0; x < img.width; x++) {
-            row.push_back((uint8_t)(x * 20));        // blue
-            row.push_back((uint8_t)(y * 28));        // green
-            row.push_back((uint8_t)(x < 6 ? 200 : 40));  // red
+            const bool stem = x == 12;
+            const int band = (x + y) / 4 % 3;
+            row.push_back(stem ? 20 : (uint8_t)(30 + 20 * band));     // blue
+            row.push_back(stem ? 60 : (uint8_t)(120 + 50 * band));    // green
+            row.push_back(stem ? 110 : (uint8_t)(40 + 10 * band));    // red
         }
         img.rows.push_back(row);
     }

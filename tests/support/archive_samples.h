@@ -3,8 +3,8 @@
 
 #include "archive_member.h"
 
-bytes sample_bitmap_8bit();   // 16 x 12 pixels, 8 bits with a 256-entry palette of gradients
-bytes sample_bitmap_24bit();  // 12 x 9 pixels, 24 bits
+bytes sample_bitmap_8bit();   // 32 x 24 pixels, 8 bits with a 256-entry palette
+bytes sample_bitmap_24bit();  // 24 x 16 pixels, 24 bits
 bytes sample_text();          // a few lines of plain text
 bytes sample_wave();          // a short 8-bit mono RIFF WAVE sound
 
