@@ -335,11 +335,9 @@ extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offs
         return ERR_OPEN;
     }
     // What the stored bytes can produce at most, checked before the block is allocated.
-    uint64_t most = 0;
-    if (type == MEMBER_C)
-        most = stored_size >= 6 ? stored_size - 6 : 0;
-    else
-        most = LZSS_MAX_RATIO * (stored_size > 2 ? stored_size - 2 : 0);
+    const uint32_t head = type == MEMBER_A ? 2 : 6;
+    const uint64_t payload = stored_size > head ? stored_size - head : 0;
+    const uint64_t most = type == MEMBER_C ? payload : LZSS_MAX_RATIO * payload;
     if (value > most) {
         s.close();
         return ERR_NOT_SUPPORTED;

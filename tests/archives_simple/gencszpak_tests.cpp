@@ -357,6 +357,8 @@ TEST_F(gencszpak, extract_shortcut_accepts_only_its_own_tails_and_sizes_the_memb
         {"more than the packed bytes can give", archive, a_off, a_size,
          "A\n" + std::to_string(9 * (a_size - 2) + 1) + "\n", NO, {}},
         {"the largest int", archive, a_off, a_size, "A\n2147483647\n", NO, {}},
+        {"type B, more than its packed bytes can give", archive, b_off, b_size,
+         "B\n" + std::to_string(9 * (b_size - 6) + 1) + "\n", NO, {}},
         {"type C, more than is stored", archive, c_off, c_size, "C\n" + std::to_string(c.size() + 1) + "\n", NO, {}},
         {"type B under the wrong size", archive, b_off, b_size, "B\n" + std::to_string(b.size() - 1) + "\n", NO, {}},
         {"type B read as type A", archive, b_off, b_size, "A\n" + bn + "\n", NO, {}},
