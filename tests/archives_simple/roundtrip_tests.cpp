@@ -148,28 +148,32 @@ TEST_F(roundtrip_cli, the_tool_decodes_shortcuts_of_packed_and_stored_members_li
     const std::string text = text_of(read_file(dir.file("packed/BOX-00001.BMP")));
     EXPECT_NE(text.find("\ngencszpak\nA\n" + std::to_string(bmp8.size()) + "\n"), std::string::npos);
 
+    // The pictures themselves, by the bitmap reader and by whichever reader the tool picks.
     ASSERT_EQ(vmx({"decode", original8, "-o", "want8.png", "--plugin", READER}).code, 0);
     ASSERT_EQ(vmx({"decode", original24, "-o", "want24.png", "--plugin", READER}).code, 0);
+    ASSERT_EQ(vmx({"decode", original8, "-o", "chosen8.png"}).code, 0);
+    ASSERT_EQ(vmx({"decode", original24, "-o", "chosen24.png"}).code, 0);
     struct {
         const char* shortcut;
-        const char* want;
+        int depth;  // which picture it holds
     } rows[] = {
-        {"packed/BOX-00001.BMP", "want8.png"},   // type A
-        {"packed/BOX-00002.BMP", "want24.png"},  // type B
-        {"packed/BOX-00003.BMP", "want8.png"},   // type C
-        {"packed/BOX-00004.BMP", "want24.png"},  // stored, read as a window
-        {"stored/SUNSET.BMP", "want8.png"},
-        {"stored/LEAVES.BMP", "want24.png"},
+        {"packed/BOX-00001.BMP", 8},   // type A
+        {"packed/BOX-00002.BMP", 24},  // type B
+        {"packed/BOX-00003.BMP", 8},   // type C
+        {"packed/BOX-00004.BMP", 24},  // stored, read as a window
+        {"stored/SUNSET.BMP", 8},
+        {"stored/LEAVES.BMP", 24},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.shortcut);
+        const std::string n = std::to_string(r.depth);
         run_result d = vmx({"decode", r.shortcut, "-o", "got.png", "--plugin", READER});
         EXPECT_EQ(d.code, 0) << d.err;
-        expect_same_png(dir.file("got.png"), dir.file(r.want));
+        expect_same_png(dir.file("got.png"), dir.file("want" + n + ".png"));
         // Chosen by the tool itself, as a viewer chooses.
         d = vmx({"decode", r.shortcut, "-o", "chosen.png"});
         EXPECT_EQ(d.code, 0) << d.err;
-        expect_same_png(dir.file("chosen.png"), dir.file(r.want));
+        expect_same_png(dir.file("chosen.png"), dir.file("chosen" + n + ".png"));
     }
 
     // One member, by its numbered name, as data.
