@@ -49,7 +49,7 @@ void dual_lsb_bench(benchmark::State& state) {
 }
 
 #define BITS_BENCH(cls)                                                                                   \
-    BENCHMARK_TEMPLATE(read_bits_bench, cls)->Name("read_bits/" #cls "/1MiB")->Arg(1)->Arg(5)->Arg(13)->Arg(32) \
+    BENCHMARK_TEMPLATE(read_bits_bench, cls)->Name("read_bits/" #cls "/1MiB")->ArgName("n")->Arg(1)->Arg(5)->Arg(13)->Arg(32) \
         ->Unit(benchmark::kMicrosecond);                                                                  \
     BENCHMARK_TEMPLATE(read_bit_bench, cls)->Name("read_bit/" #cls "/1MiB")->Unit(benchmark::kMicrosecond)
 
@@ -60,7 +60,7 @@ BITS_BENCH(bitstream32);
 BITS_BENCH(lsb_bitstream32_rev);
 BITS_BENCH(lsb_bitstream16);
 BITS_BENCH(lsb_bitstream16_rev);
-BENCHMARK(dual_lsb_bench)->Name("read_bits_lsb/dual_bitstream/1MiB")->Arg(1)->Arg(5)->Arg(13)->Arg(32)
+BENCHMARK(dual_lsb_bench)->Name("read_bits_lsb/dual_bitstream/1MiB")->ArgName("n")->Arg(1)->Arg(5)->Arg(13)->Arg(32)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -39,9 +39,9 @@ void lzss_decode_bench(benchmark::State& state, kind k) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
     state.counters["packed_ratio"] = static_cast<double>(packed.size()) / static_cast<double>(data.size());
 }
-BENCHMARK_CAPTURE(lzss_decode_bench, picture, kind::picture)->Name("lzss_decode/picture")->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(lzss_decode_bench, noise, kind::noise)->Name("lzss_decode/noise")->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(lzss_decode_bench, runs, kind::runs)->Name("lzss_decode/runs")->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(lzss_decode_bench, picture, kind::picture)->Name("lzss_decode/picture")->ArgName("MiB")->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(lzss_decode_bench, noise, kind::noise)->Name("lzss_decode/noise")->ArgName("MiB")->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(lzss_decode_bench, runs, kind::runs)->Name("lzss_decode/runs")->ArgName("MiB")->Arg(4)->Unit(benchmark::kMillisecond);
 
 void lzss_scan_bench(benchmark::State& state) {
     const bytes data = unpacked(kind::picture, static_cast<size_t>(state.range(0)) * MiB);
@@ -56,7 +56,7 @@ void lzss_scan_bench(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
-BENCHMARK(lzss_scan_bench)->Name("lzss_scan/picture")->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(lzss_scan_bench)->Name("lzss_scan/picture")->ArgName("MiB")->Arg(4)->Unit(benchmark::kMillisecond);
 
 // Yardsticks over the same output size.
 
@@ -70,7 +70,7 @@ void memcpy_bench(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
-BENCHMARK(memcpy_bench)->Name("memcpy/picture")->Arg(4)->Arg(16)->Arg(48)->Unit(benchmark::kMillisecond);
+BENCHMARK(memcpy_bench)->Name("memcpy/picture")->ArgName("MiB")->Arg(4)->Arg(16)->Arg(48)->Unit(benchmark::kMillisecond);
 
 void inflate_bench(benchmark::State& state, kind k) {
     const bytes data = unpacked(k, static_cast<size_t>(state.range(0)) * MiB);
@@ -94,7 +94,7 @@ void inflate_bench(benchmark::State& state, kind k) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
     state.counters["packed_ratio"] = static_cast<double>(packed.size()) / static_cast<double>(data.size());
 }
-BENCHMARK_CAPTURE(inflate_bench, picture, kind::picture)->Name("zlib_inflate/picture")->Arg(4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(inflate_bench, noise, kind::noise)->Name("zlib_inflate/noise")->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(inflate_bench, picture, kind::picture)->Name("zlib_inflate/picture")->ArgName("MiB")->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(inflate_bench, noise, kind::noise)->Name("zlib_inflate/noise")->ArgName("MiB")->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -83,7 +83,7 @@ void read_chunks_bench(benchmark::State& state, open_kind k) {
     BENCHMARK_CAPTURE(read_u16_bench, kind_name, k)->Name("stream_read_u16le/" #kind_name "/4MiB")        \
         ->Unit(benchmark::kMillisecond);                                                                  \
     BENCHMARK_CAPTURE(read_chunks_bench, kind_name, k)->Name("stream_read_chunks/" #kind_name "/4MiB")    \
-        ->Arg(16)->Arg(4096)->Arg(65536)->Unit(benchmark::kMicrosecond)
+        ->ArgName("chunk")->Arg(16)->Arg(4096)->Arg(65536)->Unit(benchmark::kMicrosecond)
 
 STREAM_BENCH(open_file, open_kind::file);
 STREAM_BENCH(open_handle, open_kind::handle);
