@@ -1,0 +1,139 @@
+// The five samples: `vmx decode` writes their pictures as PNG with the companions beside the input, and every
+// truncation and byte flip of each main file gives a result code, never a crash or a malformed picture.
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "leaf_samples.h"
+#include "leaf_test_util.h"
+
+namespace {
+
+struct sample_case {
+    const char* plugin;
+    const char* main_file;
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;  // width and height of each picture
+};
+
+const sample_case cases[] = {
+    {"leafmpi-pic", "garden.MPI", {{80, 48}}},
+    {"leafspr-multi", "props.SPR", {{48, 32}, {16, 48}}},
+    {"leafgrp-multi", "ball.GRP", {{40, 30}, {40, 30}}},
+    {"leafspr2-multi", "bounce.LeafSPR2", {{24, 30}, {20, 34}}},
+    {"leafgrp2-multi", "sunset.LeafGRP2", {{36, 24}, {36, 24}}},
+};
+
+std::string quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Writes a plug-in's samples into dir; returns the main file's path.
+std::string write_samples(const temp_dir& dir, const sample_case& c) {
+    std::vector<sample_file> files = leaf_samples(c.plugin);
+    EXPECT_FALSE(files.empty()) << c.plugin;
+    for (const sample_file& f : files) dir.write(f.name, f.data);
+    return dir.file(c.main_file);
+}
+
+TEST(leaf_samples, vmx_decode_writes_each_picture_as_png) {
+    for (const sample_case& c : cases) {
+        temp_dir dir;
+        const std::string input = write_samples(dir, c);
+        const std::string out = dir.file("out.png");
+        // An empty registry: mode 0, as the samples are written.
+        const std::string cmd = "env VEXILMORA_REGISTRY=" + quote(dir.file("none.reg")) + " " + quote(VMX_TOOL) +
+                                " decode " + quote(input) + " -o " + quote(out) + " --plugin " + c.plugin +
+                                " --plugins " + quote(VMX_PLUGIN_DIR) + " >/dev/null 2>&1 </dev/null";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.plugin << ": " << cmd;
+        const bool multi = std::string(c.plugin).find("-multi") != std::string::npos;
+        for (size_t i = 0; i < c.sizes.size(); i++) {
+            const std::string png = multi ? dir.file("out-" + std::to_string(i + 1) + ".png") : out;
+            vmx::image img;
+            std::string error;
+            ASSERT_TRUE(vmx::read_png(png, &img, &error)) << png << ": " << error;
+            EXPECT_EQ(img.width, c.sizes[i].first) << png;
+            EXPECT_EQ(img.height, c.sizes[i].second) << png;
+            EXPECT_EQ(img.channels, 3u) << png;
+        }
+        if (multi) {
+            EXPECT_FALSE(file_exists(dir.file("out-" + std::to_string(c.sizes.size() + 1) + ".png")));
+        }
+    }
+}
+
+TEST(leaf_samples, the_garden_png_shows_the_palette_colours) {
+    temp_dir dir;
+    const std::string input = write_samples(dir, cases[0]);
+    const std::string out = dir.file("garden.png");
+    const std::string cmd = "env VEXILMORA_REGISTRY=" + quote(dir.file("none.reg")) + " " + quote(VMX_TOOL) +
+                            " decode " + quote(input) + " -o " + quote(out) + " --plugin leafmpi-pic --plugins " +
+                            quote(VMX_PLUGIN_DIR) + " >/dev/null 2>&1 </dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    vmx::image img;
+    std::string error;
+    ASSERT_TRUE(vmx::read_png(out, &img, &error)) << error;
+    ASSERT_EQ(img.width, 80u);
+    // Top-left: the sky tile's first row, palette index 1 = (200, 220, 255).
+    EXPECT_EQ(img.pixels[0], 200);
+    EXPECT_EQ(img.pixels[1], 220);
+    EXPECT_EQ(img.pixels[2], 255);
+    // The empty cell of the bottom row (column 2): palette index 0, black.
+    const size_t at = ((size_t)40 * img.width + 40) * 3;
+    EXPECT_EQ(img.pixels[at], 0);
+    EXPECT_EQ(img.pixels[at + 1], 0);
+    EXPECT_EQ(img.pixels[at + 2], 0);
+}
+
+// Every picture handed out must convert: its header within bounds and its block at least as large as it says.
+void expect_well_formed(const vmx::plugin* p, const std::string& file, _callbackinfo* cb, const std::string& what) {
+    const ERRCODE is = p->is_supported(file, 0, cb);
+    EXPECT_TRUE(is == ERR_OK || is == ERR_NOT_SUPPORTED || is == ERR_OPEN || is == ERR_NO_MEMORY) << what << " " << is;
+    std::vector<vmx::picture> pics;
+    ERRCODE got;
+    if (p->info().kind == vmx::plugin_kind::picture) {
+        vmx::picture pic;
+        got = p->get_picture(file, 0, cb, &pic);
+        if (got == ERR_OK) pics.push_back(std::move(pic));
+    } else {
+        got = p->get_multi_picture(file, 0, cb, &pics);
+    }
+    EXPECT_TRUE(got == ERR_OK || got == ERR_NOT_SUPPORTED || got == ERR_OPEN || got == ERR_NO_MEMORY) << what;
+    for (const vmx::picture& pic : pics) {
+        vmx::image img;
+        std::string error;
+        EXPECT_TRUE(vmx::picture_to_image(pic, &img, &error)) << what << ": " << error;
+    }
+}
+
+TEST(leaf_samples, truncations_and_byte_flips_of_each_main_file) {
+    registry_env reg;
+    vmx::host h{{VMX_PLUGIN_DIR}};
+    for (const sample_case& c : cases) {
+        vmx::plugin* p = load_plugin(h, c.plugin);
+        ASSERT_NE(p, nullptr);
+        temp_dir dir;
+        const std::string file = write_samples(dir, c);
+        const bytes original = read_file(file);
+        for (int mode : {0, 1}) {
+            reg.set_mode(mode);
+            for (size_t n = 0; n < original.size(); n++) {
+                write_file(file, bytes(original.begin(), original.begin() + (long)n));
+                expect_well_formed(p, file, h.cb(), std::string(c.plugin) + " cut at " + std::to_string(n));
+            }
+            for (size_t i = 0; i < original.size(); i++) {
+                for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+                    bytes b = original;
+                    b[i] ^= flip;
+                    write_file(file, b);
+                    expect_well_formed(p, file, h.cb(),
+                                       std::string(c.plugin) + " byte " + std::to_string(i) + " ^ " + std::to_string(flip));
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// leafspr-multi through the reference host: sprite lists drawn from companion tiles and palettes, empty slots
+// by mode, and the slot, record and word tests.
+#include "leaf_test_util.h"
+
+namespace {
+
+class leaf_spr : public ::testing::Test {
+protected:
+    registry_env reg;
+    temp_dir dir;
+    vmx::host h{{VMX_PLUGIN_DIR}};
+    vmx::plugin* p = load_plugin(h, "leafspr-multi");
+    bytes c16 = make_c16({{7, 70, 80, 90}});
+    bytes cip = make_cip({numbered_tile(), solid_tile(7)});
+
+    std::string put(const bytes& spr) {
+        dir.write("sheet.C16", c16);
+        dir.write("sheet.CIP", cip);
+        return dir.write("sheet.SPR", spr);
+    }
+
+    ERRCODE decode(const std::string& file, std::vector<vmx::picture>* out) {
+        ERRCODE is = p->is_supported(file, 0, h.cb());
+        ERRCODE got = p->get_multi_picture(file, 0, h.cb(), out);
+        EXPECT_EQ(is, got) << file;
+        return got;
+    }
+};
+
+TEST_F(leaf_spr, draws_one_picture_per_sprite_in_slot_order) {
+    for (int mode : {0, 1, 2}) {
+        reg.set_mode(mode);
+        const spr_sprite wide = {2, 1, {leaf_tile_word(mode, 1, 1), leaf_tile_word(mode, 2, 0)}};
+        const spr_sprite tall = {1, 2, {0, leaf_tile_word(mode, 1, 2)}};
+        std::vector<vmx::picture> pics;
+        ASSERT_EQ(decode(put(make_spr({wide, tall}, {1, 0})), &pics), ERR_OK) << mode;
+        ASSERT_EQ(pics.size(), 2u);
+        expect_plain_header(pics[0], 16, 32, 8, 0);
+        expect_plain_header(pics[1], 32, 16, 8, 0);
+        for (const vmx::picture& pic : pics) {
+            EXPECT_EQ(pic.info()->left, 0);
+            EXPECT_EQ(pic.info()->top, 0);
+            EXPECT_EQ(pic.info()->transparent[0], 0);
+            const std::array<uint8_t, 3> bgr =
+                mode == 0 ? std::array<uint8_t, 3>{90, 80, 70} : std::array<uint8_t, 3>{70, 80, 90};
+            EXPECT_EQ(palette_bgr(pic, 7), bgr) << mode;
+        }
+        for (int y = 0; y < 16; y++) {
+            for (int x = 0; x < 16; x++) {
+                ASSERT_EQ(pixel8(pics[0], x, y), 0) << mode;
+                ASSERT_EQ(pixel8(pics[0], x, 16 + y), 16 * (15 - y) + x) << mode;
+                ASSERT_EQ(pixel8(pics[1], x, y), 16 * y + 15 - x) << mode;
+                ASSERT_EQ(pixel8(pics[1], 16 + x, y), 7) << mode;
+            }
+        }
+    }
+}
+
+TEST_F(leaf_spr, empty_slots_by_mode) {
+    const spr_sprite one = {1, 1, {1}};
+    const spr_sprite two = {1, 1, {2}};
+    const bytes with_gap = make_spr({one, two}, {0, -1, 1});
+    const bytes all_empty = make_spr({one}, {-1, -1});
+    for (int mode : {0, 1, 2}) {
+        reg.set_mode(mode);
+        std::vector<vmx::picture> pics;
+        if (mode == 0) {
+            EXPECT_EQ(decode(put(with_gap), &pics), ERR_NOT_SUPPORTED);
+        } else {
+            ASSERT_EQ(decode(put(with_gap), &pics), ERR_OK) << mode;
+            ASSERT_EQ(pics.size(), 2u);
+            EXPECT_EQ(pixel8(pics[0], 0, 0), 0);  // tile 1 pixel (0, 0)
+            EXPECT_EQ(pixel8(pics[1], 0, 0), 7);
+        }
+        EXPECT_EQ(decode(put(all_empty), &pics), ERR_NOT_SUPPORTED) << mode;
+    }
+}
+
+TEST_F(leaf_spr, two_slots_naming_one_record_give_two_equal_pictures) {
+    std::vector<vmx::picture> pics;
+    ASSERT_EQ(decode(put(make_spr({{1, 1, {1}}}, {0, 0})), &pics), ERR_OK);
+    ASSERT_EQ(pics.size(), 2u);
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) EXPECT_EQ(pixel8(pics[0], x, y), pixel8(pics[1], x, y));
+}
+
+TEST_F(leaf_spr, a_record_at_an_odd_offset_is_read_bytewise) {
+    // One slot pointing at 9: a pad byte after the table, then the record.
+    bytes b;
+    put_u32le(b, 1);
+    put_u32le(b, 9);
+    put_u8(b, 0xEE);
+    put_u16le(b, 2);
+    put_u16le(b, 1);
+    put_u32le(b, 0);
+    put_u16le(b, 2);
+    put_u16le(b, 0x0401);
+    std::vector<vmx::picture> pics;
+    ASSERT_EQ(decode(put(b), &pics), ERR_OK);
+    ASSERT_EQ(pics.size(), 1u);
+    EXPECT_EQ(pixel8(pics[0], 3, 3), 7);
+    EXPECT_EQ(pixel8(pics[0], 16 + 3, 0), 12);  // tile 1 mirrored: 16 * 0 + 15 - 3
+}
+
+// Record offsets and sizes are checked in 64 bits: each wrapping case below would pass a 32-bit test.
+TEST_F(leaf_spr, slot_and_record_tests) {
+    const spr_sprite one = {1, 1, {1}};
+    auto with = [](bytes b, size_t at, uint32_t v, int width) {
+        for (int i = 0; i < width; i++) b[at + i] = (uint8_t)(v >> (8 * i));
+        return b;
+    };
+    const bytes good = make_spr({one}, {0});  // record at 8, 10 bytes; 18 bytes in all
+    ASSERT_EQ(good.size(), 18u);
+    struct row {
+        const char* name;
+        int mode;
+        bytes spr;
+        bytes cip;
+        ERRCODE expected;
+    } rows[] = {
+        {"record ending at the end of the file", 0, good, cip, ERR_OK},
+        {"8 bytes", 0, bytes(good.begin(), good.begin() + 8), cip, ERR_NOT_SUPPORTED},
+        {"no slots", 0, with(good, 0, 0, 4), cip, ERR_NOT_SUPPORTED},
+        {"slot table reaching the end", 0, with(good, 0, 4, 4), cip, ERR_NOT_SUPPORTED},
+        {"slot count whose 4 N + 4 wraps to 4", 0, with(good, 0, 0x40000000, 4), cip, ERR_NOT_SUPPORTED},
+        {"same in mode 1", 1, with(good, 0, 0x40000000, 4), cip, ERR_NOT_SUPPORTED},
+        {"offset inside the slot table", 0, with(good, 4, 7, 4), cip, ERR_NOT_SUPPORTED},
+        {"offset with offset + 8 at the end", 0, with(good, 4, 10, 4), cip, ERR_NOT_SUPPORTED},
+        {"offset whose offset + 8 wraps", 1, with(good, 4, 0xFFFFFFFC, 4), cip, ERR_NOT_SUPPORTED},
+        {"record one byte past the end", 0, bytes(good.begin(), good.end() - 1), cip, ERR_NOT_SUPPORTED},
+        {"width 0", 0, with(good, 8, 0, 2), cip, ERR_NOT_SUPPORTED},
+        {"height 0", 0, with(good, 10, 0, 2), cip, ERR_NOT_SUPPORTED},
+        // 39650 x 54161 = 2^31 + 2, so 2 w h = 2^32 + 4 wraps to 4: the 32-bit test would take 10 bytes.
+        {"words whose size wraps 32 bits", 1, with(with(good, 8, 39650, 2), 10, 54161, 2), cip, ERR_NOT_SUPPORTED},
+        {"largest sprite in a small file", 1, with(with(good, 8, 0xFFFF, 2), 10, 0xFFFF, 2), cip, ERR_NOT_SUPPORTED},
+        {"mode 0 word with bit 12", 0, with(good, 16, 0x1001, 2), cip, ERR_NOT_SUPPORTED},
+        {"mode 0 index past the tiles", 0, with(good, 16, 3, 2), cip, ERR_NOT_SUPPORTED},
+        {"mode 1 index past the tiles", 1, with(good, 16, 3, 2), cip, ERR_OK},
+        {"1500 tiles, mode 0", 0, good, make_cip(std::vector<leaf_tile>(1500, solid_tile(1))), ERR_NOT_SUPPORTED},
+        {"1500 tiles, mode 1", 1, good, make_cip(std::vector<leaf_tile>(1500, solid_tile(1))), ERR_OK},
+        {"1500 tiles, mode 2", 2, good, make_cip(std::vector<leaf_tile>(1500, solid_tile(1))), ERR_OK},
+    };
+    for (const row& r : rows) {
+        reg.set_mode(r.mode);
+        cip = r.cip;
+        std::vector<vmx::picture> pics;
+        EXPECT_EQ(decode(put(r.spr), &pics), r.expected) << r.name;
+    }
+}
+
+TEST_F(leaf_spr, missing_or_unopenable_companions) {
+    const std::string file = dir.write("lone.SPR", make_spr({{1, 1, {1}}}, {0}));
+    std::vector<vmx::picture> pics;
+    EXPECT_EQ(decode(file, &pics), ERR_NOT_SUPPORTED);
+    dir.write("lone.C16", c16);
+    EXPECT_EQ(decode(file, &pics), ERR_NOT_SUPPORTED);
+    dir.write("lone.CIP", cip);
+    EXPECT_EQ(decode(file, &pics), ERR_OK);
+
+    h.cb()->find_companion = &scripted_find_companion;
+    g_companions = {};
+    g_companions.answers = {{".C16", dir.file("lone.C16")}, {".CIP", dir.file("nowhere.CIP")}};
+    EXPECT_EQ(decode(file, &pics), ERR_OPEN);
+    g_companions = {};
+}
+
+TEST_F(leaf_spr, progress_runs_over_all_tile_rows_and_a_cancel_frees_what_was_made) {
+    const spr_sprite tall = {1, 20, std::vector<uint16_t>(20, 2)};
+    const std::string file = put(make_spr({tall}, {0, 0}));
+    std::vector<std::pair<int, int>> reports;
+    h.progress_observer = [&](int done, int total) {
+        reports.push_back({done, total});
+        return 0;
+    };
+    std::vector<vmx::picture> pics;
+    ASSERT_EQ(p->get_multi_picture(file, 0, h.cb(), &pics), ERR_OK);
+    EXPECT_EQ(reports, (std::vector<std::pair<int, int>>{{0, 40}, {16, 40}, {32, 40}, {40, 40}}));
+
+    h.progress_observer = [](int done, int) { return done == 32 ? 1 : 0; };
+    EXPECT_EQ(p->get_multi_picture(file, 0, h.cb(), &pics), ERR_CANCELLED);
+}
+
+}  // namespace
