@@ -3,7 +3,8 @@
 # Builds <deliverable>.vmx for the target being configured (Linux shared object or 32-bit Windows DLL) with only
 # its exports visible and its information string as string resource 1024.
 function(vmx_plugin name)
-  cmake_parse_arguments(P "" "KIND;INFO;OUTPUT_DIRECTORY" "SOURCES;LIBRARIES" ${ARGN})
+  # PARSE_ARGV keeps the ";" between file patterns inside the one INFO value.
+  cmake_parse_arguments(PARSE_ARGV 1 P "" "KIND;INFO;OUTPUT_DIRECTORY" "SOURCES;LIBRARIES")
   if(NOT P_KIND MATCHES "^(DEC5|ARC5|MDC3)$")
     message(FATAL_ERROR "${name}: KIND must be DEC5, ARC5 or MDC3")
   endif()
