@@ -12,6 +12,10 @@
 // A picture ends where the next slot's picture starts (C24: or at the end of the file when the next slot is
 // empty; C25 does not allow a used slot before an empty one). The check walks every row of every picture
 // against those ends, so the decoder reads only what was checked.
+//
+// Failures: any table, picture or row outside these rules is ERR_NOT_SUPPORTED (the check answers no); a pixel
+// block beyond the largest block is ERR_NO_MEMORY; a cancel is ERR_CANCELLED; a picture header that no longer
+// passes when the decoder reads it again (the file changed under us) is ERR_CORRUPT.
 #include "c24.h"
 
 #include <cstring>

@@ -6,8 +6,6 @@
 //                                     and for 8 bits per pixel bytes 100-999 as well
 //
 // The stream removes both disguises when it opens; the check and the decoder are the BMP reader's.
-#include <cstring>
-
 #include "dib.h"
 #include "frames.h"
 #include "szdd.h"
@@ -54,10 +52,9 @@ bool bbm_bytestream::unmask(const char* name) {
             if (r == 0) break;  // a short file: the rest stays zero
             got += r;
         }
+        // close() clears path, and name may point at it.
         char kept[PATH_BUFFER];
-        size_t len = name ? strnlen(name, sizeof kept - 1) : 0;
-        memcpy(kept, name ? name : "", len);
-        kept[len] = 0;
+        format_bounded(kept, sizeof kept, "%s", name ? name : "");
         close();
         if (!open_memory_resolve(kept, block, n, true, 0)) return false;
     }

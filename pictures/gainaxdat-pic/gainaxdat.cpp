@@ -5,8 +5,6 @@
 //
 // The check unpacks the whole file and reopens the stream on the bitmap, which the BMP reader then checks and
 // decodes. Every failure is "not this format".
-#include <cstring>
-
 #include "dib.h"
 #include "frames.h"
 #include "lzss.h"
@@ -47,8 +45,9 @@ struct gainaxdat_format {
             return false;
         }
 
+        // close() clears the stream's name; the reopened stream keeps it.
         char name[PATH_BUFFER];
-        strcpy(name, s.name());
+        format_bounded(name, sizeof name, "%s", s.name());
         s.close();
         if (!s.open_memory_resolve(name, block, n, true, 0)) return false;
         return DIB_FormatCheck(s, bmd, true, info, false);

@@ -96,8 +96,9 @@ struct iaf_format {
             return false;
         }
 
+        // close() clears the stream's name; the reopened stream keeps it.
         char name[PATH_BUFFER];
-        strcpy(name, s.name());
+        format_bounded(name, sizeof name, "%s", s.name());
         s.close();
         if (!s.open_memory_resolve(name, block, n, true, 0)) return false;
         return DIB_FormatCheck(s, bmd, true, info, false);

@@ -1,8 +1,6 @@
 // The unpack-on-open mechanism shared by every stream that unpacks its container when opened.
 #include "unpack_stream.h"
 
-#include <cstring>
-
 #include "checked.h"
 #include "shortcut.h"
 
@@ -33,9 +31,7 @@ bool unpack_bytestream::finish_unpack(const char* name, BYTE* block, uint32_t si
     }
     // close() clears path, and name may point at it.
     char kept[PATH_BUFFER];
-    size_t n = name ? strnlen(name, sizeof(kept) - 1) : 0;
-    memcpy(kept, name ? name : "", n);
-    kept[n] = 0;
+    format_bounded(kept, sizeof kept, "%s", name ? name : "");
     close();
     nesting++;
     bool opened = open_memory_resolve(kept, block, size, true, 0);
