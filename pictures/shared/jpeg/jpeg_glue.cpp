@@ -15,6 +15,13 @@
 #include "checked.h"
 #include "progress.h"
 
+#if defined(_WIN32)
+// <windows.h> has defined boolean (unsigned char, through rpcndr.h), the type the library's Windows build
+// uses too; keep jmorecfg.h from declaring it again.
+#ifndef HAVE_BOOLEAN
+#define HAVE_BOOLEAN
+#endif
+#endif
 extern "C" {
 #include <jerror.h>
 #include <jpeglib.h>

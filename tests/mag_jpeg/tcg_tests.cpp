@@ -1,0 +1,231 @@
+// tcg-pic through the host: the header, the complemented JPEG and MAG bodies, failures and progress.
+#include <set>
+
+#include "jpeg_expect.h"
+#include "mag_writer.h"
+#include "plugin_fixture.h"
+
+namespace {
+
+bytes make_tcg(const bytes& body, uint8_t kind) {
+    bytes b;
+    put_str(b, "TCGFILE1");
+    put_str(b, "C-lab");
+    put_u16le(b, 0x0102);
+    put_u8(b, kind);
+    for (uint8_t c : body) b.push_back((uint8_t)~c);
+    return b;
+}
+
+palette24 test_palette(uint32_t n) {
+    palette24 p;
+    for (uint32_t i = 0; i < n; i++) p.push_back((i * 37 % 256) << 16 | (i * 91 % 256) << 8 | (255 - i % 256));
+    return p;
+}
+
+class TcgPicture : public ::testing::Test {
+protected:
+    void SetUp() override { p = load_plugin("tcg-pic"); ASSERT_NE(p, nullptr); }
+    vmx::plugin* p = nullptr;
+    temp_dir dir;
+};
+
+TEST_F(TcgPicture, JpegBodiesDecodeAsLibjpegDecodesThem) {
+    struct kind {
+        const char* what;
+        int components;
+        bool progressive;
+        uint32_t bit_count;
+    };
+    const kind kinds[] = {
+        {"grey", 1, false, 8}, {"colour", 3, false, 24}, {"cmyk", 4, false, 24}, {"progressive colour", 3, true, 24}};
+    for (const kind& k : kinds) {
+        jpeg_options opt;
+        opt.progressive = k.progressive;
+        bytes jpeg = make_jpeg(jpeg_test_image(37, 21, k.components), opt);
+        bytes file = make_tcg(jpeg, 0x00);
+        ASSERT_EQ(file[16], 0x00) << "complement of FF";
+        ASSERT_EQ(file[17], 0x27) << "complement of D8";
+        decoded d = decode_bytes(*p, dir, "p.TCG", file);
+        ASSERT_EQ(d.supported, ERR_OK) << k.what;
+        ASSERT_EQ(d.result, ERR_OK) << k.what;
+        const _pixelinfo& info = *d.pic.info();
+        EXPECT_EQ(info.header.biWidth, 37) << k.what;
+        EXPECT_EQ(info.header.biHeight, 21) << k.what;
+        EXPECT_EQ(info.header.biBitCount, k.bit_count) << k.what;
+        EXPECT_EQ(info.header.biSize, 40u);
+        EXPECT_EQ(info.header.biPlanes, 1);
+        EXPECT_EQ(info.transparent[3], 0xFF);
+        EXPECT_EQ(info.left, 0);
+        EXPECT_EQ(top_down_rows(d.pic), expected_jpeg_rows(jpeg)) << k.what;
+        EXPECT_TRUE(row_padding_is_zero(d.pic)) << k.what;
+        if (k.components == 1) {
+            for (int i = 0; i < 256; i++) EXPECT_EQ(palette_of(d.pic, 256)[i], (uint32_t)i * 0x010101) << i;
+        } else {
+            EXPECT_EQ(palette_of(d.pic, 1)[0], 0u);
+        }
+    }
+}
+
+TEST_F(TcgPicture, DensitiesGiveResolutionOnlyWhenTheyDiffer) {
+    const struct {
+        uint16_t x, y;
+        int32_t x_out, y_out;
+    } cases[] = {{72, 72, 1, 1}, {300, 150, 300, 150}, {1, 2, 1, 2}};
+    for (const auto& c : cases) {
+        jpeg_options opt;
+        opt.x_density = c.x;
+        opt.y_density = c.y;
+        decoded d = decode_bytes(*p, dir, "d.TCG", make_tcg(make_jpeg(jpeg_test_image(8, 8, 3), opt), 0));
+        ASSERT_EQ(d.result, ERR_OK);
+        EXPECT_EQ(d.pic.info()->header.biXPelsPerMeter, c.x_out);
+        EXPECT_EQ(d.pic.info()->header.biYPelsPerMeter, c.y_out);
+    }
+}
+
+TEST_F(TcgPicture, JpegThatEndsEarlyStillDecodes) {
+    bytes jpeg = make_jpeg(jpeg_test_image(64, 48, 3));
+    bytes cut(jpeg.begin(), jpeg.begin() + (long)(jpeg.size() * 2 / 3));
+    decoded d = decode_bytes(*p, dir, "cut.TCG", make_tcg(cut, 0));
+    EXPECT_EQ(d.supported, ERR_OK);
+    ASSERT_EQ(d.result, ERR_OK);
+    EXPECT_EQ(d.pic.info()->header.biHeight, 48);
+    EXPECT_EQ(top_down_rows(d.pic), expected_jpeg_rows(cut)) << "as libjpeg completes the cut file";
+}
+
+// Library errors give the codes the format fixes, and nothing crosses the export: a frame too large for
+// its pixel block is ERR_NO_MEMORY, any other library error ERR_NOT_SUPPORTED.
+TEST_F(TcgPicture, JpegFailureCodes) {
+    bytes colour = make_jpeg(jpeg_test_image(16, 16, 3));
+    bytes grey = make_jpeg(jpeg_test_image(16, 16, 1));
+    const struct {
+        const char* fault;
+        bytes jpeg;
+        ERRCODE supported, result;
+    } rows[] = {
+        {"frame too large for a block", with_frame_size(colour, 65000, 65000), ERR_OK, ERR_NO_MEMORY},
+        {"grey frame too large for a block", with_frame_size(grey, 65000, 65000), ERR_OK, ERR_NO_MEMORY},
+        {"Huffman table missing", with_missing_huffman_table(colour), ERR_OK, ERR_NOT_SUPPORTED},
+        {"two components", make_jpeg(jpeg_test_image(16, 16, 2)), ERR_OK, ERR_NOT_SUPPORTED},
+        {"no start of image", bytes(colour.begin() + 2, colour.end()), ERR_NOT_SUPPORTED, ERR_NOT_SUPPORTED},
+        {"empty body", bytes(), ERR_NOT_SUPPORTED, ERR_NOT_SUPPORTED},
+        {"header only", bytes(colour.begin(), colour.begin() + 20), ERR_NOT_SUPPORTED, ERR_NOT_SUPPORTED},
+    };
+    for (const auto& r : rows) {
+        decoded d = decode_bytes(*p, dir, "f.TCG", make_tcg(r.jpeg, 0));
+        EXPECT_EQ(d.supported, r.supported) << r.fault;
+        EXPECT_EQ(d.result, r.result) << r.fault;
+        EXPECT_EQ(d.pic.info(), nullptr) << r.fault;
+    }
+}
+
+TEST_F(TcgPicture, MagBodiesAtBothDepths) {
+    for (uint32_t depth : {4u, 8u}) {
+        mag_picture pic = mag_test_picture(48, 33, depth, depth);
+        palette24 pal = test_palette(1u << depth);
+        maki02_options opt;
+        opt.x_start = 16;
+        opt.y_start = 5;
+        bytes mag = make_maki02(pic, mag_encode(pic), pal, opt);
+        bytes file = make_tcg(mag, 0xFF);
+        EXPECT_EQ(file[16], (uint8_t)~'M');
+        decoded d = decode_bytes(*p, dir, "m.TCG", file);
+        ASSERT_EQ(d.supported, ERR_OK);
+        ASSERT_EQ(d.result, ERR_OK);
+        const _pixelinfo& info = *d.pic.info();
+        EXPECT_EQ(info.header.biBitCount, depth);
+        EXPECT_EQ(info.header.biWidth, 48);
+        EXPECT_EQ(info.header.biHeight, 33);
+        EXPECT_EQ(info.left, 16);
+        EXPECT_EQ(info.top, 5);
+        EXPECT_EQ(info.transparent[3], 0xFF);
+        EXPECT_EQ(top_down_rows(d.pic), pic.lines);
+        palette24 want;
+        for (uint32_t c : pal)
+            want.push_back(depth == 4 ? ((c >> 4) & 0x0F0F0F) * 0x11 : c);
+        EXPECT_EQ(palette_of(d.pic, 1u << depth), want);
+        if (depth == 4) {
+            EXPECT_EQ(palette_of(d.pic, 17)[16], 0u);
+        }
+    }
+}
+
+TEST_F(TcgPicture, MagScreenModeDoublesTheLines) {
+    mag_picture pic = mag_test_picture(16, 7, 8);
+    maki02_options opt;
+    opt.double_lines = true;
+    decoded d = decode_bytes(*p, dir, "dbl.TCG", make_tcg(make_maki02(pic, mag_encode(pic), {}, opt), 0xFF));
+    ASSERT_EQ(d.result, ERR_OK);
+    std::vector<bytes> rows = top_down_rows(d.pic);
+    ASSERT_EQ(rows.size(), 14u);
+    for (int k = 0; k < 7; k++) {
+        EXPECT_EQ(rows[2 * k], pic.lines[k]);
+        EXPECT_EQ(rows[2 * k + 1], pic.lines[k]);
+    }
+}
+
+TEST_F(TcgPicture, HeaderAndBodyRejections) {
+    mag_picture pic = mag_test_picture(16, 4, 8);
+    mag_coded coded = mag_encode(pic);
+    bytes mag = make_maki02(pic, coded, {});
+    bytes jpeg = make_jpeg(jpeg_test_image(8, 8, 3));
+    maki02_options bad_offset;
+    bad_offset.pixel_offset = 0x7FFFFFFF;
+    bytes plain_jpeg_body = make_tcg(jpeg, 0);
+    for (size_t i = 16; i < plain_jpeg_body.size(); i++) plain_jpeg_body[i] = (uint8_t)~plain_jpeg_body[i];
+    bytes no_lab = make_tcg(jpeg, 0);
+    no_lab[12] = '!';
+    const struct {
+        const char* fault;
+        bytes file;
+    } rows[] = {
+        {"body kind 01", make_tcg(jpeg, 0x01)},
+        {"body kind 01 with a MAG body", make_tcg(mag, 0x01)},
+        {"no C-lab", no_lab},
+        {"fifteen bytes", bytes(no_lab.begin(), no_lab.begin() + 15)},
+        {"JPEG body not complemented", plain_jpeg_body},
+        {"JPEG body under the MAG kind", make_tcg(jpeg, 0xFF)},
+        {"MAG body under the JPEG kind", make_tcg(mag, 0x00)},
+        {"MAG offset beyond the data", make_tcg(make_maki02(pic, coded, {}, bad_offset), 0xFF)},
+    };
+    for (const auto& r : rows) {
+        decoded d = decode_bytes(*p, dir, "r.TCG", r.file);
+        EXPECT_EQ(d.supported, ERR_NOT_SUPPORTED) << r.fault;
+        EXPECT_EQ(d.result, ERR_NOT_SUPPORTED) << r.fault;
+    }
+}
+
+TEST_F(TcgPicture, ProgressEndsAtTheTotalAndCancelStops) {
+    for (uint8_t kind : {0x00, 0xFF}) {
+        bytes body = kind == 0 ? make_jpeg(jpeg_test_image(16, 100, 3))
+                               : make_maki02(mag_test_picture(16, 100, 8), mag_encode(mag_test_picture(16, 100, 8)), {});
+        std::string path = dir.write("prog.TCG", make_tcg(body, kind));
+        {
+            progress_recorder rec(test_host());
+            vmx::picture pic;
+            ASSERT_EQ(p->get_picture(path, 0, test_host().cb(), &pic), ERR_OK);
+            ASSERT_FALSE(rec.calls.empty());
+            EXPECT_EQ(rec.calls.front(), std::make_pair(0, 100));
+            EXPECT_EQ(rec.calls.back(), std::make_pair(100, 100));
+            EXPECT_EQ(rec.calls.size(), 1u + 96 / 16 + 1) << "every 16 rows, then the end";
+        }
+        {
+            progress_recorder rec(test_host());
+            rec.cancel_at = 32;
+            vmx::picture pic;
+            EXPECT_EQ(p->get_picture(path, 0, test_host().cb(), &pic), ERR_CANCELLED);
+            EXPECT_EQ(pic.info(), nullptr);
+            EXPECT_EQ(rec.calls.back(), std::make_pair(100, 100));
+        }
+    }
+}
+
+TEST_F(TcgPicture, DamagedFilesEndInTheirCodes) {
+    bytes jpeg_file = make_tcg(make_jpeg(jpeg_test_image(24, 16, 3)), 0x00);
+    sweep_damaged_inputs(*p, jpeg_file, "j.TCG", {ERR_NOT_SUPPORTED, ERR_NO_MEMORY});
+    mag_picture pic = mag_test_picture(32, 12, 4);
+    bytes mag_file = make_tcg(make_maki02(pic, mag_encode(pic), test_palette(16)), 0xFF);
+    sweep_damaged_inputs(*p, mag_file, "m.TCG", {ERR_NOT_SUPPORTED});
+}
+
+}  // namespace

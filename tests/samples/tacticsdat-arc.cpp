@@ -1,0 +1,39 @@
+// A sample "YS ver1.00" archive: a scrambled JPEG, a plain bitmap, an F0-packed bitmap and a text member.
+#include "../mag_jpeg/tactics_files.h"
+#include "bmp_writer.h"
+#include "jpeg_writer.h"
+#include "samples.h"
+
+namespace {
+
+bytes bitmap(uint32_t shade) {
+    bmp_image img;
+    img.width = 32;
+    img.height = 24;
+    img.bit_count = 8;
+    for (uint32_t i = 0; i < 256; i++) img.palette.push_back((i * shade & 0xFF) << 16 | i << 8 | (255 - i));
+    for (int y = 0; y < 24; y++) {
+        bytes row;
+        for (int x = 0; x < 32; x++) row.push_back((uint8_t)((x / 8 + y / 6) % 2 ? 40 : 200 + y));
+        img.rows.push_back(row);
+    }
+    return make_bmp(img);
+}
+
+}  // namespace
+
+VMX_SAMPLES(tacticsdat_arc, "tacticsdat-arc") {
+    std::vector<bytes> members = {tactics_scramble(make_jpeg(jpeg_test_image(48, 32, 3))), bitmap(3),
+                                  f0_rle_pack(bitmap(5)), bytes{'s', 'c', 'e', 'n', 'e', ' ', '1', '\n'}};
+    bytes b;
+    put_str(b, "YS ver1.00");
+    put_u32le(b, (uint32_t)members.size());
+    uint32_t offset = 14 + 8 * (uint32_t)members.size();
+    for (const bytes& m : members) {
+        put_u32le(b, offset);
+        put_u32le(b, (uint32_t)m.size());
+        offset += (uint32_t)m.size();
+    }
+    for (const bytes& m : members) b.insert(b.end(), m.begin(), m.end());
+    return {{"SCENES.DAT", b}};
+}
