@@ -364,7 +364,14 @@ uint32_t bytestream::read(void* dst, uint32_t n) {
         read_ptr += copied;
         avail -= copied;
     }
-    if (copied < n && !memory_mode && file != INVALID_HANDLE_VALUE) {
+    if (copied < n && n - copied < STREAM_BUFFER_SIZE && !memory_mode && refill()) {
+        // A small rest comes through the buffer, so that many small reads do not each cost a system call.
+        uint32_t more = n - copied < avail ? n - copied : avail;
+        memcpy(out + copied, read_ptr, more);
+        read_ptr += more;
+        avail -= more;
+        copied += more;
+    } else if (copied < n && !memory_mode && file != INVALID_HANDLE_VALUE) {
         // Past the buffer: one direct read of what the window still holds, leaving the buffer empty.
         int64_t rest = (int64_t)window_size - tell();
         uint32_t want = n - copied;
