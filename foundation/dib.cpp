@@ -19,11 +19,11 @@
 
 namespace {
 
-constexpr uint32_t BI_RGB = 0;
-constexpr uint32_t BI_RLE8 = 1;
-constexpr uint32_t BI_RLE4 = 2;
-constexpr uint32_t BI_BITFIELDS = 3;
-constexpr uint32_t BI_R565 = 0x35363552;  // "R565" read little-endian
+constexpr uint32_t BMP_RGB = 0;
+constexpr uint32_t BMP_RLE8 = 1;
+constexpr uint32_t BMP_RLE4 = 2;
+constexpr uint32_t BMP_BITFIELDS = 3;
+constexpr uint32_t BMP_R565 = 0x35363552;  // "R565" read little-endian
 
 // Size arithmetic on header values that saturates instead of wrapping, so that an absurd size compares as
 // larger than any window.
@@ -108,7 +108,7 @@ bool DIB_FormatCheck(bytestream& s, BITMAPDATA& bmd, bool allow_no_magic, _pixel
         uint64_t end = static_cast<uint32_t>(s.tell()) + stride * (height - 1) + row;
         if (end > window) return false;
 
-        bmd.compression = BI_RGB;
+        bmd.compression = BMP_RGB;
         bmd.top_down = false;
         if (!info) return true;
 
@@ -151,7 +151,7 @@ bool DIB_FormatCheck(bytestream& s, BITMAPDATA& bmd, bool allow_no_magic, _pixel
     uint32_t compression = h.biCompression;
     if (h.biWidth <= 0 || h.biHeight == 0) return false;
     if (h.biHeight < 0) {
-        if (compression != BI_RGB && compression != BI_BITFIELDS) return false;
+        if (compression != BMP_RGB && compression != BMP_BITFIELDS) return false;
         // -2^31 has no positive counterpart in the header field.
         if (h.biHeight == INT32_MIN) return false;
         bmd.top_down = true;
@@ -162,12 +162,12 @@ bool DIB_FormatCheck(bytestream& s, BITMAPDATA& bmd, bool allow_no_magic, _pixel
     case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
     default: return false;
     }
-    if (bit_count == 2 && compression != BI_RGB) return false;
-    if (compression == BI_RLE4 && bit_count != 4) return false;
-    if (compression == BI_RLE8 && bit_count != 8) return false;
-    if (compression == BI_BITFIELDS && bit_count <= 8) return false;
+    if (bit_count == 2 && compression != BMP_RGB) return false;
+    if (compression == BMP_RLE4 && bit_count != 4) return false;
+    if (compression == BMP_RLE8 && bit_count != 8) return false;
+    if (compression == BMP_BITFIELDS && bit_count <= 8) return false;
 
-    if (compression == BI_BITFIELDS) {
+    if (compression == BMP_BITFIELDS) {
         uint32_t masks[3] = {s.read_u32le(), s.read_u32le(), s.read_u32le()};
         uint32_t forbidden = bit_count == 16 ? 0xFFFF0000u : bit_count == 32 ? 0xFF000000u : 0;
         for (uint32_t m : masks)
@@ -182,11 +182,11 @@ bool DIB_FormatCheck(bytestream& s, BITMAPDATA& bmd, bool allow_no_magic, _pixel
             *bits_out[i] = static_cast<uint32_t>(highest_bit(masks[i]) - lowest_bit(masks[i]) + 1);
         }
     } else if (bit_count == 16) {
-        if (compression == BI_R565) {
+        if (compression == BMP_R565) {
             bmd.red_mask = 0xF800, bmd.green_mask = 0x07E0, bmd.blue_mask = 0x001F;
             bmd.red_bits = 5, bmd.green_bits = 6, bmd.blue_bits = 5;
             bmd.red_shift = 11, bmd.green_shift = 5, bmd.blue_shift = 0;
-            compression = BI_RGB;
+            compression = BMP_RGB;
         } else {
             bmd.red_mask = 0x7C00, bmd.green_mask = 0x03E0, bmd.blue_mask = 0x001F;
             bmd.red_bits = 5, bmd.green_bits = 5, bmd.blue_bits = 5;
@@ -208,7 +208,7 @@ bool DIB_FormatCheck(bytestream& s, BITMAPDATA& bmd, bool allow_no_magic, _pixel
     const uint64_t position = static_cast<uint32_t>(s.tell());
 
     uint64_t data_length;
-    if (compression == BI_RGB || compression == BI_BITFIELDS) {
+    if (compression == BMP_RGB || compression == BMP_BITFIELDS) {
         data_length = sat_add(sat_mul(stride, height - 1), row);
     } else if (h.biSizeImage) {
         data_length = h.biSizeImage;
@@ -220,7 +220,7 @@ bool DIB_FormatCheck(bytestream& s, BITMAPDATA& bmd, bool allow_no_magic, _pixel
     const uint64_t end = sat_add(sat_add(position, palette_bytes), data_length);
     if (bit_count <= 8 && end > window) return false;
     // Plain bitmaps with far more data after them than their pixels are something else that starts like one.
-    if (compression == BI_RGB && end > 1024 && h.biWidth >= 8 && h.biHeight >= 8 &&
+    if (compression == BMP_RGB && end > 1024 && h.biWidth >= 8 && h.biHeight >= 8 &&
         window > sat_add(end, sat_mul(2, data_length)))
         return false;
     if (!no_file_header && off_bits != 0 && bit_count <= 8 && off_bits < sat_add(position, palette_bytes))
@@ -239,7 +239,7 @@ bool DIB_FormatCheck(bytestream& s, BITMAPDATA& bmd, bool allow_no_magic, _pixel
         info->source_depth = 2;
         h.biBitCount = 4;
     }
-    h.biCompression = BI_RGB;
+    h.biCompression = BMP_RGB;
     h.biXPelsPerMeter = 1;
     h.biYPelsPerMeter = 1;
     // The block handed out has 256 palette entries: a larger count would send the host past its end.
@@ -476,8 +476,8 @@ ERRCODE DIB_MakePixel(bytestream& s, BITMAPDATA& bmd, _pixelinfo* info, const _c
     const uint32_t height = static_cast<uint32_t>(h.biHeight);
 
     switch (bmd.compression) {
-    case BI_RGB:
-    case BI_BITFIELDS:
+    case BMP_RGB:
+    case BMP_BITFIELDS:
         if (bmd.depth == 2)
             result = widen_two_bit(s, bmd, width, height, block, stride, cb);
         else if (bmd.depth == 16 || bmd.depth == 32)
@@ -487,10 +487,10 @@ ERRCODE DIB_MakePixel(bytestream& s, BITMAPDATA& bmd, _pixelinfo* info, const _c
         else
             result = straight_copy(s, block, block_size, cb);
         break;
-    case BI_RLE8:
+    case BMP_RLE8:
         result = decode_rle(s, false, height, block, stride, block_size, cb);
         break;
-    case BI_RLE4:
+    case BMP_RLE4:
         result = decode_rle(s, true, height, block, stride, block_size, cb);
         break;
     default:
