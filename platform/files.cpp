@@ -83,7 +83,9 @@ using namespace vmx_layer;
 // ---- Last error ---------------------------------------------------------------------------------------
 
 // GetLastError/SetLastError: one value per thread, as in Windows (each plug-in's copy of the layer has its own).
-static thread_local DWORD t_last_error = 0;
+// Static TLS (initial-exec), not the dynamic kind a loaded module gets by default: four bytes fit the loader's
+// reserve, and the leak checker cannot walk dynamic TLS of modules loaded at run time.
+static thread_local DWORD t_last_error __attribute__((tls_model("initial-exec"))) = 0;
 
 extern "C" DWORD GetLastError(void) { return t_last_error; }
 extern "C" void SetLastError(DWORD error) { t_last_error = error; }

@@ -4,10 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-// The leak checker of the sanitizer build crashes reading the dynamic thread-local blocks of loaded plug-ins.
-// Not scanning thread-local storage for pointers can only make it report more, never hide a leak.
-extern "C" __attribute__((visibility("default"))) const char* __lsan_default_options() { return "use_tls=0"; }
-
 vmx::host& test_host() {
     static vmx::host h({VMX_PLUGIN_DIR});
     return h;
