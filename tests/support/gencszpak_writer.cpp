@@ -1,59 +1,13 @@
 // The size-table LZSS archive writer and its LZSS packer.
 #include "gencszpak_writer.h"
 
+#include "lzss_writer.h"
+
 bytes gencszpak_pack(const bytes& data) {
-    uint8_t ring[4096] = {};
-    bool written[4096] = {};
-    unsigned pos = 0xFEE;
-    bytes out;
-    size_t i = 0;
-    while (i < data.size()) {
-        const size_t flag_at = out.size();
-        out.push_back(0);
-        uint8_t literal_bits = 0;
-        for (int bit = 0; bit < 8 && i < data.size(); bit++) {
-            const size_t max_len = data.size() - i < 18 ? data.size() - i : 18;
-            unsigned best_len = 0, best_src = 0;
-            for (unsigned src = 0; src < 4096 && max_len >= 3; src++) {
-                if (!written[src] || ring[src] != data[i]) continue;
-                unsigned len = 0;
-                for (; len < max_len; len++) {
-                    const unsigned s = (src + len) & 0xFFF;
-                    // A copy that overlaps its own output reads back what it wrote.
-                    const unsigned back = (s - pos) & 0xFFF;
-                    uint8_t c;
-                    if (back < len)
-                        c = data[i + back];
-                    else if (written[s])
-                        c = ring[s];
-                    else
-                        break;
-                    if (c != data[i + len]) break;
-                }
-                if (len > best_len) {
-                    best_len = len;
-                    best_src = src;
-                    if (len == max_len) break;
-                }
-            }
-            unsigned n = 1;
-            if (best_len >= 3) {
-                out.push_back((uint8_t)(best_src & 0xFF));
-                out.push_back((uint8_t)(((best_src >> 4) & 0xF0) | (best_len - 3)));
-                n = best_len;
-            } else {
-                literal_bits |= (uint8_t)(1u << bit);
-                out.push_back(data[i]);
-            }
-            for (unsigned k = 0; k < n; k++) {
-                ring[pos] = data[i++];
-                written[pos] = true;
-                pos = (pos + 1) & 0xFFF;
-            }
-        }
-        out[flag_at] = (uint8_t)~literal_bits;
-    }
-    return out;
+    lzss_writer_params p;
+    p.invert_flags = true;
+    p.written_only = true;  // the reader's dry run refuses references to ring bytes nothing has written
+    return lzss_pack(data, p);
 }
 
 bytes gencszpak_member(gencszpak_kind kind, const bytes& data) {

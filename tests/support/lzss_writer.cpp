@@ -5,6 +5,7 @@
 
 bytes lzss_pack(const bytes& data, const lzss_writer_params& p) {
     uint8_t ring[4096];
+    bool written[4096] = {};
     memset(ring, p.fill, sizeof(ring));
     unsigned pos = (unsigned)p.start & 0xFFF;
     bytes out;
@@ -25,6 +26,7 @@ bytes lzss_pack(const bytes& data, const lzss_writer_params& p) {
                         unsigned s = (src + len) & 0xFFF;
                         // Bytes written by this copy itself are read back when the copy overlaps.
                         unsigned back = (s - pos) & 0xFFF;
+                        if (back >= len && p.written_only && !written[s]) break;
                         uint8_t c = back < len ? sim[back] : ring[s];
                         if (c != data[i + len]) break;
                         sim[len] = c;
@@ -51,12 +53,14 @@ bytes lzss_pack(const bytes& data, const lzss_writer_params& p) {
                     out.push_back((uint8_t)((l << 4) | ((best_src >> 8) & 0x0F)));
                 }
                 for (unsigned k = 0; k < best_len; k++) {
+                    written[pos] = true;
                     ring[pos] = data[i++];
                     pos = (pos + 1) & 0xFFF;
                 }
             } else {
                 flags |= (uint8_t)(1u << bit);
                 out.push_back(data[i]);
+                written[pos] = true;
                 ring[pos] = data[i++];
                 pos = (pos + 1) & 0xFFF;
             }

@@ -9,6 +9,7 @@ struct lzss_writer_params {
     uint8_t fill = 0;        // initial ring byte
     bool invert_flags = false;
     bool literals_only = false;  // no references at all
+    bool written_only = false;   // references only to ring bytes this data has written, as real packers make
 };
 
 // Greedy packing of data (references of 3..18 bytes found in the ring, overlapping copies included).
