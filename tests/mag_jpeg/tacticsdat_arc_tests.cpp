@@ -178,3 +178,43 @@ TEST(TacticsArchiveIndex, DirectoryChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every cut and many single-byte changes of a small archive: the directory checks answer, extraction writes
+// only numbered members inside the output directory, and nothing crashes under the sanitizers.
+TEST(TacticsArchiveIndex, DamagedArchivesEndInTheirCodes) {
+    vmx::plugin* arc = load_plugin("tacticsdat-arc");
+    ASSERT_NE(arc, nullptr);
+    temp_dir dir;
+    bytes scrambled = tactics_scramble(make_jpeg(jpeg_test_image(8, 8, 1)));
+    bytes archive = make_ys_archive({bytes(scrambled.begin(), scrambled.begin() + 40), small_bitmap(), bytes(30, 7)});
+    std::string path = dir.file("D.DAT");
+    std::string out = dir.path() + "/out/";
+    int failures = 0;
+    auto run = [&](const bytes& b, const std::string& what) {
+        if (failures > 5) return;
+        write_file(path, b);
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        ERRCODE s = arc->is_supported(path, 0, nullptr);
+        ERRCODE r = arc->extract_files(path, 0, out, test_host().cb());
+        bool ok = (s == ERR_OK || s == ERR_NOT_SUPPORTED) && r == s;
+        for (const std::string& f : list_files(out)) ok = ok && f.rfind("D-000", 0) == 0 && f.find('/') == std::string::npos;
+        if (!ok) {
+            failures++;
+            ADD_FAILURE() << what << ": IsSupported " << vmx::errcode_name(s) << ", ExtractFiles "
+                          << vmx::errcode_name(r);
+        }
+    };
+    for (size_t n = 0; n < archive.size(); n++) run(bytes(archive.begin(), archive.begin() + n), "cut to " + std::to_string(n));
+    for (size_t i = 0; i < archive.size(); i++)
+        for (uint8_t mask : {0xFF, 0x01, 0x80}) {
+            bytes b = archive;
+            b[i] ^= mask;
+            run(b, "byte " + std::to_string(i) + " xor " + std::to_string(mask));
+        }
+    EXPECT_EQ(list_files(dir.path()).size(), list_files(out).size() + 1) << "nothing written beside the output";
+}
+
+}  // namespace
