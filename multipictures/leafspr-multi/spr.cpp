@@ -31,8 +31,8 @@ void free_spr_header(spr_header* header) {
     header->tiles.tiles = nullptr;
 }
 
-uint32_t map_u32(const BYTE* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
 uint32_t map_u16(const BYTE* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
+uint32_t map_u32(const BYTE* p) { return map_u16(p) | map_u16(p + 2) << 16; }
 
 ERRCODE check_spr_slots(bytestream& s, spr_header* header) {
     s.seek(0, SEEK_FROM_START);
@@ -71,7 +71,8 @@ ERRCODE check_spr_slots(bytestream& s, spr_header* header) {
         bool ok = w != 0 && h != 0 && checked_mul((uint64_t)w * h, 2, &words) && range_fits(offset + 8, words, size);
         if (ok && header->mode == 0) {
             const BYTE* p = record + 8;
-            for (uint64_t k = 0; k < words && ok; k += 2) ok = tile_word_valid(&header->tiles, (uint16_t)map_u16(p + k));
+            for (uint64_t k = 0; k < words && ok; k += 2)
+                ok = tile_word_valid(&header->tiles, (uint16_t)map_u16(p + k));
         }
         if (!ok) {
             heap_free(header->map);

@@ -67,7 +67,11 @@ TEST_F(leaf_grp2, chain_faults_are_refused_by_both_exports) {
     } rows[] = {
         {"mask chunk cut short", bytes(good.begin(), good.end() - 1)},
         {"25 bytes after the colour chunk",
-         [] { bytes b = make_leafgrp2(3, 2, std::vector<uint16_t>(6, 1), nullptr); b.resize(b.size() + 5); return b; }()},
+         [] {
+             bytes b = make_leafgrp2(3, 2, std::vector<uint16_t>(6, 1), nullptr);
+             b.resize(b.size() + 5);
+             return b;
+         }()},
         {"mask narrower than the picture", [&] { bytes b = good; b[52 + 28] = 2; return b; }()},
         {"40 bytes", bytes(good.begin(), good.begin() + 40)},
     };

@@ -62,7 +62,8 @@ TEST_F(leaf_mpi, draws_every_orientation_in_each_mode_with_its_colour_order) {
             }
         }
         // .C16 bytes (10, 20, 30): red, green, blue in mode 0, blue, green, red otherwise.
-        const std::array<uint8_t, 3> bgr = m == 0 ? std::array<uint8_t, 3>{30, 20, 10} : std::array<uint8_t, 3>{10, 20, 30};
+        const std::array<uint8_t, 3> bgr =
+            m == 0 ? std::array<uint8_t, 3>{30, 20, 10} : std::array<uint8_t, 3>{10, 20, 30};
         EXPECT_EQ(palette_bgr(pic, 5), bgr) << mode;
         EXPECT_EQ(palette_bgr(pic, 4), (std::array<uint8_t, 3>{0, 0, 0})) << mode;
     }
@@ -148,7 +149,12 @@ TEST_F(leaf_mpi, map_tile_and_palette_tests) {
          ERR_NOT_SUPPORTED},
         {".C16 of 1030 bytes", 0, map_of(2, 1, {1, 1}), make_c16(std::vector<c16_entry>(257, {1, 1, 1, 1})), cip1,
          ERR_NOT_SUPPORTED},
-        {".C16 of 8 bytes", 0, map_of(2, 1, {1, 1}), [] { bytes b = make_c16({{1, 1, 1, 1}}); b.resize(8); return b; }(),
+        {".C16 of 8 bytes", 0, map_of(2, 1, {1, 1}),
+         [] {
+             bytes b = make_c16({{1, 1, 1, 1}});
+             b.resize(8);
+             return b;
+         }(),
          cip1, ERR_NOT_SUPPORTED},
     };
     for (const row& r : rows) {

@@ -13,14 +13,15 @@ struct sample_case {
     const char* plugin;
     const char* main_file;
     std::vector<std::pair<uint32_t, uint32_t>> sizes;  // width and height of each picture
+    bool reads_mode;                                    // reads the ExpandMode setting
 };
 
 const sample_case cases[] = {
-    {"leafmpi-pic", "garden.MPI", {{80, 48}}},
-    {"leafspr-multi", "props.SPR", {{48, 32}, {16, 48}}},
-    {"leafgrp-multi", "ball.GRP", {{40, 30}, {40, 30}}},
-    {"leafspr2-multi", "bounce.LeafSPR2", {{24, 30}, {20, 34}}},
-    {"leafgrp2-multi", "sunset.LeafGRP2", {{36, 24}, {36, 24}}},
+    {"leafmpi-pic", "garden.MPI", {{80, 48}}, true},
+    {"leafspr-multi", "props.SPR", {{48, 32}, {16, 48}}, true},
+    {"leafgrp-multi", "ball.GRP", {{40, 30}, {40, 30}}, true},
+    {"leafspr2-multi", "bounce.LeafSPR2", {{24, 30}, {20, 34}}, false},
+    {"leafgrp2-multi", "sunset.LeafGRP2", {{36, 24}, {36, 24}}, false},
 };
 
 std::string quote(const std::string& s) {
@@ -117,7 +118,7 @@ TEST(leaf_samples, truncations_and_byte_flips_of_each_main_file) {
         temp_dir dir;
         const std::string file = write_samples(dir, c);
         const bytes original = read_file(file);
-        for (int mode : {0, 1}) {
+        for (int mode = 0; mode <= (c.reads_mode ? 1 : 0); mode++) {
             reg.set_mode(mode);
             for (size_t n = 0; n < original.size(); n++) {
                 write_file(file, bytes(original.begin(), original.begin() + (long)n));
@@ -129,7 +130,8 @@ TEST(leaf_samples, truncations_and_byte_flips_of_each_main_file) {
                     b[i] ^= flip;
                     write_file(file, b);
                     expect_well_formed(p, file, h.cb(),
-                                       std::string(c.plugin) + " byte " + std::to_string(i) + " ^ " + std::to_string(flip));
+                                       std::string(c.plugin) + " byte " + std::to_string(i) + " ^ " +
+                                           std::to_string(flip));
                 }
             }
         }
