@@ -5,8 +5,8 @@
 
 #include "bytestream.h"
 
-// Fixed by the file format, not a secret: byte d of every 4096-byte chunk of a scrambled JPEG is stored XORed with
-// TACTICS_KEY[d mod 28].
+// Fixed by the file format, not a secret: byte d of every 4096-byte chunk of a scrambled JPEG is stored
+// XORed with TACTICS_KEY[d mod 28].
 constexpr uint8_t TACTICS_KEY[28] = {'Q', 'm', '7', 'v', 'R', '2', 'p', 'X', 'k', '9', 'L', 'w', 'T', '4',
                                      'z', 'H', 'c', '8', 'N', 'b', 'Y', '3', 's', 'J', 'f', '6', 'U', 'd'};
 constexpr uint32_t TACTICS_KEY_LENGTH = sizeof(TACTICS_KEY);
