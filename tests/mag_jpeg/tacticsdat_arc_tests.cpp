@@ -6,7 +6,7 @@
 #include "jpeg_expect.h"
 #include "plugin_fixture.h"
 #include "shortcut.h"
-#include "tactics_files.h"
+#include "tactics_writer.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "bmp_writer.h"
 #include "jpeg_expect.h"
 #include "plugin_fixture.h"
-#include "tactics_files.h"
+#include "tactics_writer.h"
 
 namespace {
 

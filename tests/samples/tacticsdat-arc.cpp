@@ -1,5 +1,5 @@
 // A sample "YS ver1.00" archive: a scrambled JPEG, a plain bitmap, an F0-packed bitmap and a text member.
-#include "../mag_jpeg/tactics_files.h"
+#include "tactics_writer.h"
 #include "bmp_writer.h"
 #include "jpeg_writer.h"
 #include "samples.h"

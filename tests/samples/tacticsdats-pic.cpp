@@ -1,6 +1,6 @@
 // Sample TacticsDATs pictures: a harbour as a scrambled JPEG, the same disguised as "BM", and a 256-colour
 // map packed with the F0 run-length code.
-#include "../mag_jpeg/tactics_files.h"
+#include "tactics_writer.h"
 #include "bmp_writer.h"
 #include "jpeg_writer.h"
 #include "samples.h"
