@@ -55,10 +55,9 @@ void build_order_tables(const BYTE stored[64], BYTE tables[16][16]) {
             tables[t][n++] = colour;
             listed[colour] = true;
         }
+        // At most 8 colours are listed, so at least 8 remain: the table always fills up, repeats or not.
         for (int colour = 0; colour < 16 && n < 16; colour++)
             if (!listed[colour]) tables[t][n++] = (BYTE)colour;
-        // Repeated stored colours leave room that no colour fills; keep those entries defined.
-        while (n < 16) tables[t][n++] = 0;
     }
 }
 

@@ -7,8 +7,8 @@ struct rgb {
     int r, g, b;
 };
 
-// Where a pixel falls in the scene, as a shade 0..1023: the sky darkens upwards, the sun is bright, the hills
-// sit in the lowest band of shades.
+// Where a pixel falls in the scene, as a shade 0..1023: the hills sit in the lowest band, the sky above 350
+// (clear of the hills even in a 16-entry palette) darkens upwards, the sun is brightest.
 int shade(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
     int64_t sx = (int64_t)width * 2 / 3, sy = (int64_t)height * 2 / 5, radius = (int64_t)height / 5 + 1;
     int64_t dx = (int64_t)x - sx, dy = (int64_t)y - sy;
@@ -17,13 +17,14 @@ int shade(uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
     if ((int64_t)y > hill2) return 40 + (int)((x / 4 + y) % 3) * 30;
     if ((int64_t)y > hill1) return 160 + (int)((x / 6) % 2) * 40;
     if (dx * dx + dy * dy <= radius * radius) return 1000;
-    return 300 + (int)(y * 600 / (height + 1));
+    return 350 + (int)(y * 600 / (height + 1));
 }
 
 rgb colour_of(int s) {
     if (s < 300) return {30 + s / 8, 90 + s / 3, 30};                      // hills
     if (s >= 1000) return {255, 240, 160};                                 // sun
     int t = s - 300;                                                       // sky: night blue to orange
+    if (t > 700) t = 700;
     return {20 + t * 235 / 700, 20 + t * 130 / 700, 110 - t * 70 / 700};
 }
 
