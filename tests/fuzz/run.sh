@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Fuzzes plug-ins with libFuzzer: builds build-fuzz (clang, VMX_FUZZ), makes the seed corpora, then runs every
+# named plug-in (default: every plug-in the build made) for a time, a few at once, at the lowest priority.
+#
+#   tests/fuzz/run.sh [--seconds N] [--runs N] [--jobs J] [--ci] [--no-build] [PLUGIN...]
+#
+#   --seconds N  time per plug-in (default 600)
+#   --runs N     also stop a plug-in after N executions (default: no limit)
+#   --jobs J     plug-ins fuzzed at once (default 3)
+#   --ci         the short pass of the test command: 3 seconds per plug-in, as many at once as there are cores
+#   --no-build   use build-fuzz as it is
+#   PLUGIN       a deliverable name, e.g. tcg-pic
+#
+# Each plug-in keeps its grown corpus in build-fuzz/fuzz/corpus/<plug-in>/ between runs; crashing, leaking and
+# hanging inputs go to build-fuzz/fuzz/findings/<plug-in>/, the log to build-fuzz/fuzz/logs/<plug-in>.log, and one
+# line per plug-in (seconds, executions, result) to build-fuzz/fuzz/summary.txt. Exit status 1 when any plug-in
+# had a finding.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+build=$root/build-fuzz
+
+seconds=600
+runs=0
+jobs=3
+do_build=1
+plugins=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seconds) seconds=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --ci) seconds=3; jobs=$(nproc); shift ;;
+    --no-build) do_build=0; shift ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
+    *) plugins+=("$1"); shift ;;
+  esac
+done
+
+if [ "$do_build" = 1 ]; then
+  if ! command -v clang++ >/dev/null || [ ! -f "$(clang++ -print-file-name=libclang_rt.fuzzer-x86_64.a)" ]; then
+    bash cmake/setup-debian.sh
+  fi
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVMX_FUZZ=ON -DVMX_BENCH=OFF >/dev/null
+  fi
+  # A plug-in directory added since the last configure is picked up by the build's own re-run of cmake only when
+  # a CMakeLists.txt it knows changed; configure again so that every plug-in is declared.
+  cmake "$build" >/dev/null
+  cmake --build "$build" --target fuzz -j"$(nproc)" >"$build/fuzz-build.log" 2>&1 || {
+    tail -40 "$build/fuzz-build.log" >&2
+    echo "run.sh: the fuzz build failed (log: $build/fuzz-build.log)" >&2
+    exit 1
+  }
+fi
+
+fuzz=$build/fuzz
+target=$build/tests/fuzz/vmx_fuzz
+if [ ${#plugins[@]} -eq 0 ]; then
+  for f in "$build"/plugins/*.vmx; do
+    [ -e "$f" ] && plugins+=("$(basename "$f" .vmx)")
+  done
+fi
+if [ ${#plugins[@]} -eq 0 ]; then
+  echo "run.sh: no plug-ins in $build/plugins" >&2
+  exit 1
+fi
+mkdir -p "$fuzz/logs" "$fuzz/corpus" "$fuzz/findings" "$fuzz/tmp"
+summary=$fuzz/summary.txt
+: >"$summary"
+
+fuzz_one() {
+  local name=$1
+  local log=$fuzz/logs/$name.log findings=$fuzz/findings/$name tmp=$fuzz/tmp/$name
+  mkdir -p "$fuzz/corpus/$name" "$findings" "$tmp"
+  local seeds=$fuzz/seeds/$name
+  [ -d "$seeds" ] || seeds=
+  local limit=()
+  [ "$runs" -gt 0 ] && limit=(-runs="$runs")
+  local start=$SECONDS status=0
+  TMPDIR=$tmp VMX_FUZZ_PLUGIN=$name ASAN_OPTIONS=detect_leaks=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    nice -n 19 "$target" -timeout=10 -max_total_time="$seconds" "${limit[@]}" -print_final_stats=1 \
+      -artifact_prefix="$findings/" "$fuzz/corpus/$name" $seeds >"$log" 2>&1 || status=$?
+  rm -rf "$tmp"
+  local execs
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  local result=clean
+  if [ "$status" != 0 ] || [ -n "$(ls -A "$findings")" ]; then result="FINDING (see $log)"; fi
+  printf '%-20s %6ss %10s executions  %s\n' "$name" "$((SECONDS - start))" "${execs:-?}" "$result" | tee -a "$summary"
+}
+
+running=0
+for name in "${plugins[@]}"; do
+  if [ ! -f "$build/plugins/$name.vmx" ]; then
+    echo "run.sh: no plug-in $name in $build/plugins" >&2
+    exit 2
+  fi
+  fuzz_one "$name" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+done
+wait
+
+if grep -q FINDING "$summary"; then
+  echo "run.sh: findings: $(grep -c FINDING "$summary") plug-in(s); inputs in $fuzz/findings/" >&2
+  exit 1
+fi
+echo "run.sh: ${#plugins[@]} plug-in(s) fuzzed, no findings"
