@@ -17,9 +17,9 @@ c24_picture ball(uint32_t size, int32_t x, int32_t y, uint8_t r, uint8_t g, uint
             double d = (dx * dx + dy * dy) / (c * c);
             // Lit from the top left: brighter towards it.
             double light = 1.0 - 0.6 * ((dx + dy) / (2 * c) + 0.5);
-            p.pixels.push_back((uint8_t)(b * light));
-            p.pixels.push_back((uint8_t)(g * light));
-            p.pixels.push_back((uint8_t)(r * light));
+            p.pixels.push_back((uint8_t)(int)(b * light));
+            p.pixels.push_back((uint8_t)(int)(g * light));
+            p.pixels.push_back((uint8_t)(int)(r * light));
             p.opaque.push_back(d <= 1.0);
         }
     }
