@@ -17,3 +17,9 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVMX_SANITIZE=ON >/d
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j"$jobs" --output-on-failure
+
+# ---------------------------------------------------------------------------------------------------------------
+# Fuzzing: a short libFuzzer pass over every plug-in (clang build in build-fuzz, a few seconds each, in parallel).
+# A crash, hang, leak, escaped file or unclosed descriptor fails the check; see docs/FUZZING.md.
+echo "== fuzzing: short pass over every plug-in"
+tests/fuzz/run.sh --ci
