@@ -3,37 +3,6 @@
 
 #include <cstring>
 
-vmx::host& test_host() {
-    static vmx::host h({VMX_PLUGIN_DIR});
-    return h;
-}
-
-plugin_runner::plugin_runner(const std::string& deliverable) {
-    std::string error;
-    plugin_ = test_host().load(std::string(VMX_PLUGIN_DIR) + "/" + deliverable + ".vmx", &error);
-    if (!plugin_) ADD_FAILURE() << deliverable << ": " << error;
-}
-
-std::string plugin_runner::info_string() const {
-    char buf[512] = {};
-    int n = plugin_->exports().GetVexilmoraPluginInfo(buf, sizeof buf);
-    return std::string(buf, n > 0 ? (size_t)n : 0);
-}
-
-std::string plugin_runner::write(const bytes& data) { return dir_.write("input" + std::to_string(files_++), data); }
-
-ERRCODE plugin_runner::is_supported(const bytes& data, _callbackinfo* cb) {
-    return plugin_->is_supported(write(data), 0, cb);
-}
-
-ERRCODE plugin_runner::get_picture(const bytes& data, vmx::picture* out, _callbackinfo* cb) {
-    return plugin_->get_picture(write(data), 0, cb, out);
-}
-
-ERRCODE plugin_runner::get_multi(const bytes& data, std::vector<vmx::picture>* out, _callbackinfo* cb) {
-    return plugin_->get_multi_picture(write(data), 0, cb, out);
-}
-
 bytes pixel_block(const bytes& pixels, int32_t width, int32_t height, uint16_t bit_count) {
     const size_t row_bytes = ((size_t)width * bit_count + 7) / 8;
     const size_t stride = (row_bytes + 3) & ~(size_t)3;
@@ -145,53 +114,6 @@ std::vector<RGBQUAD> rgbquads(const std::vector<uint32_t>& palette) {
     std::vector<RGBQUAD> out;
     for (uint32_t c : palette) out.push_back(RGBQUAD{(BYTE)(c & 0xFF), (BYTE)(c >> 8 & 0xFF), (BYTE)(c >> 16 & 0xFF), 0});
     return out;
-}
-
-namespace {
-
-template <class Run>
-void sweep(const bytes& valid, std::initializer_list<ERRCODE> allowed, size_t step, Run run) {
-    auto check = [&](const bytes& data, const std::string& what) {
-        ERRCODE r = run(data);
-        bool ok = false;
-        for (ERRCODE a : allowed) ok = ok || r == a;
-        EXPECT_TRUE(ok) << what << ": " << vmx::errcode_name(r);
-    };
-    for (size_t n = 0; n < valid.size(); n += step) check(bytes(valid.begin(), valid.begin() + (long)n), "cut at " + std::to_string(n));
-    for (size_t i = 0; i < valid.size(); i += step) {
-        bytes flipped = valid;
-        flipped[i] = (uint8_t)~flipped[i];
-        check(flipped, "byte " + std::to_string(i) + " inverted");
-    }
-}
-
-void expect_convertible(const vmx::picture& pic) {
-    vmx::image img;
-    std::string error;
-    EXPECT_TRUE(vmx::picture_to_image(pic, &img, &error)) << error;
-}
-
-}  // namespace
-
-void sweep_picture(plugin_runner& p, const bytes& valid, std::initializer_list<ERRCODE> allowed, size_t step) {
-    sweep(valid, allowed, step, [&](const bytes& data) {
-        p.is_supported(data);
-        vmx::picture pic;
-        ERRCODE r = p.get_picture(data, &pic);
-        if (r == ERR_OK) expect_convertible(pic);
-        return r;
-    });
-}
-
-void sweep_multi(plugin_runner& p, const bytes& valid, std::initializer_list<ERRCODE> allowed, size_t step) {
-    sweep(valid, allowed, step, [&](const bytes& data) {
-        p.is_supported(data);
-        std::vector<vmx::picture> pics;
-        ERRCODE r = p.get_multi(data, &pics);
-        if (r == ERR_OK)
-            for (const vmx::picture& pic : pics) expect_convertible(pic);
-        return r;
-    });
 }
 
 namespace {

@@ -8,29 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin_runner.h"
 #include "test_files.h"
 #include "vmxhost.h"
-
-// One host session for the whole run.
-vmx::host& test_host();
-
-// A built plug-in, loaded once, with a directory for the inputs handed to it.
-class plugin_runner {
-public:
-    explicit plugin_runner(const std::string& deliverable);
-    vmx::plugin* get() const { return plugin_; }
-    std::string info_string() const;
-
-    ERRCODE is_supported(const bytes& data, _callbackinfo* cb = nullptr);
-    ERRCODE get_picture(const bytes& data, vmx::picture* out, _callbackinfo* cb = nullptr);
-    ERRCODE get_multi(const bytes& data, std::vector<vmx::picture>* out, _callbackinfo* cb = nullptr);
-
-private:
-    std::string write(const bytes& data);
-    vmx::plugin* plugin_ = nullptr;
-    temp_dir dir_;
-    int files_ = 0;
-};
 
 // A picture as the tests expect it: the fields of _pixelinfo and the pixels top row first, one byte per pixel
 // for 4 and 8 bits (the index), three (blue, green, red) for 24.
@@ -63,11 +43,6 @@ bytes pattern_bgr(uint32_t width, uint32_t height, uint32_t seed = 1);
 std::vector<uint32_t> pattern_palette(size_t entries);
 // The palette as the plug-ins hand it out.
 std::vector<RGBQUAD> rgbquads(const std::vector<uint32_t>& palette);
-
-// Cuts the input short at every `step` bytes and inverts each byte in turn: every result must be one of
-// `allowed`, and a picture handed out must be one the host can convert.
-void sweep_picture(plugin_runner& p, const bytes& valid, std::initializer_list<ERRCODE> allowed, size_t step = 1);
-void sweep_multi(plugin_runner& p, const bytes& valid, std::initializer_list<ERRCODE> allowed, size_t step = 1);
 
 // A host record whose progress callback cancels when `done` reaches cancel_at, counting the reports.
 struct cancelling_host {
