@@ -7,14 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "plugin_runner.h"
 #include "test_files.h"
 #include "vmxhost.h"
 
-// One host for the whole test program, loading plug-ins from the build's plug-in directory.
-inline vmx::host& test_host() {
-    static vmx::host h({VMX_PLUGIN_DIR});
-    return h;
-}
 
 inline vmx::plugin* load_plugin(const std::string& name) {
     std::string error;
