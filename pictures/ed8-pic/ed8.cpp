@@ -85,8 +85,9 @@ struct block_reader {
     bool next(BYTE* v) {
         while (left == 0) {
             BYTE head[block_header_size];
-            if (s.remaining() < (int32_t)block_header_size) return false;
-            s.read(head, block_header_size);
+            // A window may reach past the end of its file (a shortcut can name one): what counts is what was read.
+            if (s.remaining() < (int32_t)block_header_size || s.read(head, block_header_size) != block_header_size)
+                return false;
             left = head[6] | (uint32_t)head[7] << 8;
         }
         if (s.remaining() <= 0) return false;
