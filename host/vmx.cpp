@@ -1,7 +1,4 @@
 // vmx: the command-line reference host (list plug-ins, identify, decode to PNG, extract, configure).
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "portable.h"
 #include "vmxhost.h"
 
 #ifndef VMX_PLUGIN_DIR
 #define VMX_PLUGIN_DIR "plugins"
+#endif
+#if defined(_WIN32)
+#define VMX_PATH_LIST_SEPARATOR_TEXT "';'"
+#else
+#define VMX_PATH_LIST_SEPARATOR_TEXT "':'"
 #endif
 
 namespace {
@@ -33,17 +36,18 @@ const char* const MAIN_HELP =
     "\n"
     "Options of every command:\n"
     "  --plugins DIR           look for plug-ins (*.vmx) in DIR (may be given more than once); default:\n"
-    "                          the directories in $VEXILMORA_PLUGINS (separated by ':'), else\n"
+    "                          the directories in $VEXILMORA_PLUGINS (separated by " VMX_PATH_LIST_SEPARATOR_TEXT "), else\n"
     "                          " VMX_PLUGIN_DIR "\n"
     "  --help                  show the help of the command\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 wrong usage. 'vmx COMMAND --help' tells more.\n";
 
 const char* const PLUGINS_HELP =
-    "usage: vmx plugins [--plugins DIR]\n"
+    "usage: vmx plugins [--info] [--plugins DIR]\n"
     "\n"
     "Lists every plug-in found: file name, kind (DEC5 picture, ARC5 archive, MDC3 multi-picture), short name\n"
-    "and file patterns. Plug-ins that cannot be loaded are reported on stderr and make the exit status 1.\n";
+    "and file patterns. Plug-ins that cannot be loaded are reported on stderr and make the exit status 1.\n"
+    "  --info           list each file name with the whole information string the plug-in answers instead\n";
 
 const char* const IDENTIFY_HELP =
     "usage: vmx identify FILE [--plugins DIR]\n"
@@ -52,13 +56,16 @@ const char* const IDENTIFY_HELP =
     "file patterns match FILE's name first. Exit status 1 when none reads it.\n";
 
 const char* const DECODE_HELP =
-    "usage: vmx decode FILE [-o OUT.png] [--plugin NAME] [--plugins DIR]\n"
+    "usage: vmx decode FILE [-o OUT.png] [--raw] [--plugin NAME] [--plugins DIR]\n"
     "\n"
     "Decodes FILE with the first picture or multi-picture plug-in that reads it (those whose patterns match\n"
     "first) and writes PNG: RGB, or RGBA when the picture has a transparent colour (alpha 0 there).\n"
     "  -o OUT.png       output file; a multi-picture file gives OUT-1.png, OUT-2.png, ...\n"
     "                   default: FILE's name with \".png\" appended, in the current directory\n"
     "                   (PIC.TCG -> ./PIC.TCG.png; SHEET.C24 -> ./SHEET.C24-1.png, ...)\n"
+    "  --raw            write each picture as the plug-in handed it out instead of PNG: its 1084-byte\n"
+    "                   _pixelinfo record, then its pixel block (bottom-up rows padded to 4 bytes);\n"
+    "                   \".raw\" takes the place of \".png\" in the names above\n"
     "  --plugin NAME    use this plug-in (file name without .vmx, or short name) without asking it first\n";
 
 const char* const EXTRACT_HELP =
@@ -122,7 +129,7 @@ std::string join(const std::vector<std::string>& parts, const char* sep) {
 }
 
 std::string file_name_of(const std::string& path) {
-    size_t sep = path.find_last_of('/');
+    size_t sep = vmx::sys::last_path_separator(path);
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
@@ -136,6 +143,8 @@ struct arguments {
     std::vector<std::string> members;
     std::vector<int> clicks;
     bool shortcuts = false;
+    bool raw = false;
+    bool info = false;
     bool help = false;
 };
 
@@ -167,6 +176,10 @@ std::string parse_arguments(int argc, char** argv, int first, const std::string&
             a->members.push_back(member);
         } else if (arg == "--shortcuts" && takes(arg)) {
             a->shortcuts = true;
+        } else if (arg == "--raw" && takes(arg)) {
+            a->raw = true;
+        } else if (arg == "--info" && takes(arg)) {
+            a->info = true;
         } else if (arg == "--click" && takes(arg)) {
             std::string id;
             if (!value(&id)) return "--click needs a control id";
@@ -193,7 +206,7 @@ std::vector<std::string> plugin_directories(const arguments& a) {
         std::string s = env;
         size_t start = 0;
         for (;;) {
-            size_t end = s.find(':', start);
+            size_t end = s.find(vmx::sys::PATH_LIST_SEPARATOR, start);
             std::string dir = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
             if (!dir.empty()) dirs.push_back(dir);
             if (end == std::string::npos) break;
@@ -262,17 +275,13 @@ bool make_directories(const std::string& dir, std::string* error) {
     std::string path;
     size_t start = 0;
     while (start <= dir.size()) {
-        size_t end = dir.find('/', start);
+        size_t end = vmx::sys::next_path_separator(dir, start);
         if (end == std::string::npos) end = dir.size();
         path = dir.substr(0, end);
-        if (!path.empty() && mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-            *error = path + ": " + strerror(errno);
-            return false;
-        }
+        if (!path.empty() && !vmx::sys::make_directory(path, error)) return false;
         start = end + 1;
     }
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!vmx::sys::is_directory(dir)) {
         *error = dir + ": not a directory";
         return false;
     }
@@ -284,7 +293,7 @@ bool make_directories(const std::string& dir, std::string* error) {
 
 int cmd_plugins(int argc, char** argv) {
     arguments a;
-    std::string bad = parse_arguments(argc, argv, 2, "", &a);
+    std::string bad = parse_arguments(argc, argv, 2, "--info", &a);
     if (a.help) return fputs(PLUGINS_HELP, stdout), EXIT_OK;
     if (!bad.empty()) return usage_error("plugins", bad, PLUGINS_HELP);
     if (!a.positional.empty()) return usage_error("plugins", "takes no file", PLUGINS_HELP);
@@ -292,12 +301,17 @@ int cmd_plugins(int argc, char** argv) {
     vmx::host h(plugin_directories(a));
     std::vector<std::string> errors;
     std::vector<vmx::plugin*> all = h.load_all(&errors);
-    for (vmx::plugin* p : all)
-        printf("%-22s %s  %-14s %s\n", p->name().c_str(), p->info().kind_name.c_str(), p->info().short_name.c_str(),
-               join(p->info().patterns, ";").c_str());
+    for (vmx::plugin* p : all) {
+        if (a.info)
+            printf("%s %s\n", p->name().c_str(), p->info().text.c_str());
+        else
+            printf("%-22s %s  %-14s %s\n", p->name().c_str(), p->info().kind_name.c_str(),
+                   p->info().short_name.c_str(), join(p->info().patterns, ";").c_str());
+    }
     for (const std::string& e : errors) report("plugins", ERR_OPEN, "cannot load " + e);
     if (all.empty() && errors.empty()) {
-        report("plugins", ERR_OPEN, "no plug-ins in " + join(plugin_directories(a), ":"));
+        report("plugins", ERR_OPEN,
+               "no plug-ins in " + join(plugin_directories(a), std::string(1, vmx::sys::PATH_LIST_SEPARATOR).c_str()));
         return EXIT_FAILED;
     }
     return errors.empty() ? EXIT_OK : EXIT_FAILED;
@@ -331,14 +345,14 @@ int cmd_identify(int argc, char** argv) {
     return EXIT_OK;
 }
 
-bool write_picture(const vmx::picture& pic, const std::string& path) {
+bool write_picture(const vmx::picture& pic, const std::string& path, bool raw) {
     vmx::image img;
     std::string error;
     if (!vmx::picture_to_image(pic, &img, &error)) {
         report("decode", ERR_INTERNAL, "the plug-in's picture cannot be converted: " + error);
         return false;
     }
-    if (!vmx::write_png(path, img, &error)) {
+    if (!(raw ? vmx::write_raw(path, pic, &error) : vmx::write_png(path, img, &error))) {
         report("decode", ERR_WRITE, error);
         return false;
     }
@@ -352,7 +366,7 @@ bool write_picture(const vmx::picture& pic, const std::string& path) {
 
 int cmd_decode(int argc, char** argv) {
     arguments a;
-    std::string bad = parse_arguments(argc, argv, 2, "-o --plugin", &a);
+    std::string bad = parse_arguments(argc, argv, 2, "-o --raw --plugin", &a);
     if (a.help) return fputs(DECODE_HELP, stdout), EXIT_OK;
     if (!bad.empty()) return usage_error("decode", bad, DECODE_HELP);
     if (a.positional.size() != 1) return usage_error("decode", "needs exactly one FILE", DECODE_HELP);
@@ -366,7 +380,8 @@ int cmd_decode(int argc, char** argv) {
     vmx::plugin* p = choose_plugin(h, "decode", a, file, true, false);
     if (!p) return EXIT_FAILED;
 
-    std::string output = a.output.empty() ? file_name_of(file) + ".png" : a.output;
+    const std::string extension = a.raw ? ".raw" : ".png";
+    std::string output = a.output.empty() ? file_name_of(file) + extension : a.output;
     if (p->info().kind == vmx::plugin_kind::picture) {
         vmx::picture pic;
         ERRCODE r = p->get_picture(file, 0, h.cb(), &pic);
@@ -374,7 +389,7 @@ int cmd_decode(int argc, char** argv) {
             report("decode", r, p->name() + " on " + file);
             return EXIT_FAILED;
         }
-        return write_picture(pic, output) ? EXIT_OK : EXIT_FAILED;
+        return write_picture(pic, output, a.raw) ? EXIT_OK : EXIT_FAILED;
     }
 
     std::vector<vmx::picture> pics;
@@ -388,9 +403,11 @@ int cmd_decode(int argc, char** argv) {
         return EXIT_FAILED;
     }
     std::string stem = output;
-    if (stem.size() > 4 && vmx::names_equal_nocase(stem.substr(stem.size() - 4), ".png")) stem.resize(stem.size() - 4);
+    if (stem.size() > 4 && vmx::names_equal_nocase(stem.substr(stem.size() - 4), extension))
+        stem.resize(stem.size() - 4);
     bool ok = true;
-    for (size_t i = 0; i < pics.size(); i++) ok = write_picture(pics[i], stem + "-" + std::to_string(i + 1) + ".png") && ok;
+    for (size_t i = 0; i < pics.size(); i++)
+        ok = write_picture(pics[i], stem + "-" + std::to_string(i + 1) + extension, a.raw) && ok;
     return ok ? EXIT_OK : EXIT_FAILED;
 }
 
@@ -470,13 +487,16 @@ int cmd_configure(int argc, char** argv) {
 
 }  // namespace
 
+#if !defined(_WIN32)
 // The headless dialog's driver: the platform layer in a plug-in finds it with dlsym and hands it the dialog.
+// Windows shows the real dialog instead.
 extern "C" __attribute__((visibility("default"))) void vexilmora_dialog_driver(HWND dialog, DLGPROC proc) {
     for (int id : g_dialog_clicks) proc(dialog, WM_COMMAND, (WPARAM)id, 0);
 }
+#endif
 
 int main(int argc, char** argv) {
-    g_draw_progress = isatty(STDERR_FILENO) != 0;
+    g_draw_progress = vmx::sys::stderr_is_terminal();
     if (argc < 2) {
         fputs(MAIN_HELP, stderr);
         return EXIT_USAGE;

@@ -1,19 +1,15 @@
 // The reference host library: plug-in loading, information strings, callbacks, export calls and PNG output.
 #include "vmxhost.h"
 
-#include <dirent.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <malloc.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "portable.h"
 
 namespace vmx {
 
@@ -192,8 +188,8 @@ bool names_equal_nocase(const std::string& a, const std::string& b) { return fol
 // Pictures
 
 picture::~picture() {
-    free(info_);
-    free(bits_);
+    sys::release_block(info_);
+    sys::release_block(bits_);
 }
 
 picture::picture(picture&& other) noexcept : info_(other.info_), bits_(other.bits_) {
@@ -203,14 +199,19 @@ picture::picture(picture&& other) noexcept : info_(other.info_), bits_(other.bit
 
 picture& picture::operator=(picture&& other) noexcept {
     if (this != &other) {
-        free(info_);
-        free(bits_);
+        sys::release_block(info_);
+        sys::release_block(bits_);
         info_ = other.info_;
         bits_ = other.bits_;
         other.info_ = nullptr;
         other.bits_ = nullptr;
     }
     return *this;
+}
+
+uint64_t pixel_block_stride(const BITMAPINFOHEADER& header) {
+    const uint64_t row = ((uint64_t)header.biWidth * header.biBitCount + 7) / 8;
+    return (row + 3) & ~(uint64_t)3;
 }
 
 bool picture_to_image(const _pixelinfo& info, const BYTE* bits, uint64_t bits_size, image* out,
@@ -235,8 +236,7 @@ bool picture_to_image(const _pixelinfo& info, const BYTE* bits, uint64_t bits_si
     }
     const uint64_t width = (uint64_t)h.biWidth, height = (uint64_t)h.biHeight;
     // Both dimensions are at most 10^6, so none of these products can wrap.
-    const uint64_t row = (width * depth + 7) / 8;
-    const uint64_t stride = (row + 3) & ~(uint64_t)3;
+    const uint64_t stride = pixel_block_stride(h);
     if (stride * height > MAX_IMAGE_BYTES) {
         *error = "the pixel block would be larger than the host reads";
         return false;
@@ -297,9 +297,9 @@ bool picture_to_image(const picture& pic, image* out, std::string* error) {
         *error = "the plug-in handed out no picture header";
         return false;
     }
-    // The blocks come from the C allocator, which knows their size; a header that claims more than the block
+    // The blocks come from the process heap, which knows their size; a header that claims more than the block
     // holds is refused instead of read past.
-    uint64_t size = pic.bits() ? malloc_usable_size(const_cast<BYTE*>(pic.bits())) : 0;
+    uint64_t size = pic.bits() ? sys::block_size(pic.bits()) : 0;
     if (pic.bits() && size == 0) size = 1;  // never "unknown" for a real block
     return picture_to_image(*pic.info(), pic.bits(), size, out, error);
 }
@@ -411,6 +411,23 @@ bool write_png(const std::string& path, const image& img, std::string* error) {
     return ok;
 }
 
+bool write_raw(const std::string& path, const picture& pic, std::string* error) {
+    const _pixelinfo& info = *pic.info();
+    const uint64_t block = pixel_block_stride(info.header) * (uint64_t)info.header.biHeight;
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) {
+        *error = path + ": " + strerror(errno);
+        return false;
+    }
+    bool ok = fwrite(&info, sizeof(info), 1, f) == 1 && fwrite(pic.bits(), 1, (size_t)block, f) == block;
+    if (!ok) *error = path + ": " + strerror(errno);
+    if (fclose(f) != 0 && ok) {
+        *error = path + ": " + strerror(errno);
+        ok = false;
+    }
+    return ok;
+}
+
 bool read_png(const std::string& path, image* out, std::string* error) {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
@@ -429,25 +446,9 @@ bool read_png(const std::string& path, image* out, std::string* error) {
 
 namespace {
 
-// A read-only descriptor of a regular file; -1 otherwise. O_NONBLOCK keeps a FIFO from hanging the open.
-int open_input(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return fd;
-}
-
-HANDLE as_handle(int fd) { return (HANDLE)(intptr_t)fd; }
-
 std::string with_trailing_slash(const std::string& dir) {
     if (dir.empty()) return "./";
-    return dir.back() == '/' ? dir : dir + "/";
+    return sys::ends_with_path_separator(dir) ? dir : dir + "/";
 }
 
 void set_tag(_callbackinfo* cb, const std::string& tag) {
@@ -460,32 +461,15 @@ void set_tag(_callbackinfo* cb, const std::string& tag) {
 }  // namespace
 
 bool readable_regular_file(const std::string& path) {
-    int fd = open_input(path);
-    if (fd < 0) return false;
-    close(fd);
+    HANDLE h = sys::open_input(path);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    sys::close_input(h);
     return true;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VMX_KEEP_MODULES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VMX_KEEP_MODULES 1
-#endif
-#endif
-
 std::unique_ptr<plugin> plugin::load(const std::string& path, std::string* error) {
-    int flags = RTLD_LOCAL | RTLD_NOW;
-#if defined(VMX_KEEP_MODULES)
-    // The leak checker runs at exit and can name a plug-in's functions only while the module is mapped.
-    flags |= RTLD_NODELETE;
-#endif
-    void* module = dlopen(path.c_str(), flags);
-    if (!module) {
-        const char* why = dlerror();
-        *error = why ? why : "cannot be loaded";
-        return nullptr;
-    }
+    void* module = sys::load_module(path, error);
+    if (!module) return nullptr;
     std::unique_ptr<plugin> p(new plugin());
     p->module_ = module;
     p->path_ = path;
@@ -494,14 +478,14 @@ std::unique_ptr<plugin> plugin::load(const std::string& path, std::string* error
         p->name_.resize(p->name_.size() - 4);
 
     plugin_exports& e = p->exports_;
-    e.GetVexilmoraPluginInfo = (GetVexilmoraPluginInfo_fn)dlsym(module, "GetVexilmoraPluginInfo");
-    e.IsSupported = (IsSupported_fn)dlsym(module, "IsSupported");
-    e.GetPicture = (GetPicture_fn)dlsym(module, "GetPicture");
-    e.GetMultiPicture = (GetMultiPicture_fn)dlsym(module, "GetMultiPicture");
-    e.ExtractFiles = (ExtractFiles_fn)dlsym(module, "ExtractFiles");
-    e.ExtractOneFile = (ExtractOneFile_fn)dlsym(module, "ExtractOneFile");
-    e.ExtractShortcut = (ExtractShortcut_fn)dlsym(module, "ExtractShortcut");
-    e.Configure = (Configure_fn)dlsym(module, "Configure");
+    e.GetVexilmoraPluginInfo = (GetVexilmoraPluginInfo_fn)sys::module_symbol(module, "GetVexilmoraPluginInfo");
+    e.IsSupported = (IsSupported_fn)sys::module_symbol(module, "IsSupported");
+    e.GetPicture = (GetPicture_fn)sys::module_symbol(module, "GetPicture");
+    e.GetMultiPicture = (GetMultiPicture_fn)sys::module_symbol(module, "GetMultiPicture");
+    e.ExtractFiles = (ExtractFiles_fn)sys::module_symbol(module, "ExtractFiles");
+    e.ExtractOneFile = (ExtractOneFile_fn)sys::module_symbol(module, "ExtractOneFile");
+    e.ExtractShortcut = (ExtractShortcut_fn)sys::module_symbol(module, "ExtractShortcut");
+    e.Configure = (Configure_fn)sys::module_symbol(module, "Configure");
     if (!e.GetVexilmoraPluginInfo) {
         *error = "exports no GetVexilmoraPluginInfo";
         return nullptr;
@@ -537,25 +521,25 @@ std::unique_ptr<plugin> plugin::load(const std::string& path, std::string* error
 }
 
 plugin::~plugin() {
-    if (module_) dlclose(module_);
+    if (module_) sys::unload_module(module_);
 }
 
 ERRCODE plugin::is_supported(const std::string& file, int offset, _callbackinfo* cb) const {
-    int fd = open_input(file);
-    if (fd < 0) return ERR_OPEN;
-    ERRCODE r = exports_.IsSupported(file.c_str(), as_handle(fd), offset, cb);
-    close(fd);
+    HANDLE h = sys::open_input(file);
+    if (h == INVALID_HANDLE_VALUE) return ERR_OPEN;
+    ERRCODE r = exports_.IsSupported(file.c_str(), h, offset, cb);
+    sys::close_input(h);
     return r;
 }
 
 ERRCODE plugin::get_picture(const std::string& file, int offset, _callbackinfo* cb, picture* out) const {
     if (!exports_.GetPicture) return ERR_NOT_SUPPORTED;
-    int fd = open_input(file);
-    if (fd < 0) return ERR_OPEN;
+    HANDLE h = sys::open_input(file);
+    if (h == INVALID_HANDLE_VALUE) return ERR_OPEN;
     _pixelinfo* info = nullptr;
     BYTE* bits = nullptr;
-    ERRCODE r = exports_.GetPicture(file.c_str(), as_handle(fd), offset, &info, &bits, cb);
-    close(fd);
+    ERRCODE r = exports_.GetPicture(file.c_str(), h, offset, &info, &bits, cb);
+    sys::close_input(h);
     if (r == ERR_OK) *out = picture(info, bits);
     return r;
 }
@@ -563,13 +547,13 @@ ERRCODE plugin::get_picture(const std::string& file, int offset, _callbackinfo* 
 ERRCODE plugin::get_multi_picture(const std::string& file, int offset, _callbackinfo* cb,
                                   std::vector<picture>* out) const {
     if (!exports_.GetMultiPicture) return ERR_NOT_SUPPORTED;
-    int fd = open_input(file);
-    if (fd < 0) return ERR_OPEN;
+    HANDLE h = sys::open_input(file);
+    if (h == INVALID_HANDLE_VALUE) return ERR_OPEN;
     int count = 0;
     _pixelinfo** infos = nullptr;
     BYTE** bits = nullptr;
-    ERRCODE r = exports_.GetMultiPicture(file.c_str(), as_handle(fd), offset, &count, &infos, &bits, cb);
-    close(fd);
+    ERRCODE r = exports_.GetMultiPicture(file.c_str(), h, offset, &count, &infos, &bits, cb);
+    sys::close_input(h);
     if (r != ERR_OK) return r;
     out->clear();
     // A count below zero or missing arrays cannot be walked; whatever the arrays hold is then lost, not read.
@@ -577,8 +561,8 @@ ERRCODE plugin::get_multi_picture(const std::string& file, int offset, _callback
         out->reserve((size_t)count);
         for (int i = 0; i < count; i++) out->emplace_back(infos[i], bits[i]);
     }
-    free(infos);
-    free(bits);
+    sys::release_block(infos);
+    sys::release_block(bits);
     return ERR_OK;
 }
 
@@ -609,23 +593,19 @@ ERRCODE plugin::extract_shortcut(const std::string& archive, int offset, int siz
         out->assign(data, data + data_size);
     else
         out->clear();
-    free(data);
+    sys::release_block(data);
     return ERR_OK;
 }
 
 std::vector<std::string> find_plugin_files(const std::string& dir) {
     std::vector<std::string> files;
-    DIR* d = opendir(dir.c_str());
-    if (!d) return files;
+    std::vector<std::string> names;
+    if (!sys::list_directory(dir, &names)) return files;
     const std::string prefix = with_trailing_slash(dir);
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".vmx") == 0) {
-            struct stat st;
-            if (stat((prefix + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) files.push_back(prefix + name);
-        }
+    for (const std::string& name : names) {
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".vmx") == 0 && sys::is_regular_file(prefix + name))
+            files.push_back(prefix + name);
     }
-    closedir(d);
     std::sort(files.begin(), files.end());
     return files;
 }
@@ -715,19 +695,17 @@ std::string host::find_companion_path(const std::string& wanted) {
     const std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
     if (name.empty()) return "";
 
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+    if (sys::is_regular_file(path)) return path;
 
-    DIR* d = opendir(prefix.empty() ? "." : prefix.c_str());
-    if (!d) return "";
+    std::vector<std::string> names;
+    if (!sys::list_directory(prefix.empty() ? "." : prefix, &names)) return "";
     std::vector<std::string> matches;
     const std::string folded = fold(name);
-    while (dirent* e = readdir(d)) {
-        if (fold(e->d_name) != folded) continue;
-        std::string candidate = prefix + e->d_name;
-        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) matches.push_back(candidate);
+    for (const std::string& entry : names) {
+        if (fold(entry) != folded) continue;
+        std::string candidate = prefix + entry;
+        if (sys::is_regular_file(candidate)) matches.push_back(candidate);
     }
-    closedir(d);
     if (matches.empty()) return "";
     std::sort(matches.begin(), matches.end());  // several spellings: the same answer every time
     return matches.front();
@@ -757,12 +735,12 @@ int host::shortcut_reader_callback(const char* archive, int offset, int size, co
     h->shortcut_depth_--;
     if (r != ERR_OK) return 0;
     if (out_size < 0 || (out_size > 0 && !out)) {
-        free(out);
+        sys::release_block(out);
         return 0;
     }
     if (!out) {
         // An empty member still needs a block the reader can own and free.
-        out = static_cast<BYTE*>(malloc(1));
+        out = static_cast<BYTE*>(sys::allocate_block(1));
         if (!out) return 0;
     }
     *data = out;

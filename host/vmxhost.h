@@ -47,7 +47,7 @@ bool names_equal_nocase(const std::string& a, const std::string& b);
 // ---------------------------------------------------------------------------------------------------------
 // Pictures handed out by plug-ins
 
-// One picture as a plug-in handed it out; frees both blocks with free().
+// One picture as a plug-in handed it out; frees both blocks on the process heap.
 class picture {
 public:
     picture() = default;
@@ -90,6 +90,13 @@ bool picture_to_image(const picture& pic, image* out, std::string* error);
 bool write_png(const std::string& path, const image& img, std::string* error);
 bool read_png(const std::string& path, image* out, std::string* error);
 
+// Bytes per row of a pixel block: whole bytes for biWidth pixels at biBitCount, padded to a multiple of 4.
+// Only for a header that picture_to_image accepts.
+uint64_t pixel_block_stride(const BITMAPINFOHEADER& header);
+// The picture exactly as the plug-in handed it out: the 1084-byte _pixelinfo, then the biHeight rows of the
+// pixel block. Only for a picture that picture_to_image accepts, which proves the block that long.
+bool write_raw(const std::string& path, const picture& pic, std::string* error);
+
 // ---------------------------------------------------------------------------------------------------------
 // Plug-ins
 
@@ -120,8 +127,9 @@ struct plugin_exports {
 // ERR_NOT_SUPPORTED for an export the plug-in lacks.
 class plugin {
 public:
-    // dlopen with RTLD_LOCAL | RTLD_NOW, reads and parses the information string and checks that the exports
-    // of its kind are there. Null with a reason in *error otherwise.
+    // Loads the module (dlopen with RTLD_LOCAL | RTLD_NOW, LoadLibrary on Windows), reads and parses the
+    // information string and checks that the exports of its kind are there. Null with a reason in *error
+    // otherwise.
     static std::unique_ptr<plugin> load(const std::string& path, std::string* error);
     ~plugin();
     plugin(const plugin&) = delete;
@@ -133,9 +141,9 @@ public:
     const plugin_info& info() const { return info_; }
     const plugin_exports& exports() const { return exports_; }
 
-    // The exports, called on a fresh read-only descriptor of the input where they take a handle. cb may be
-    // null. The extraction calls write the plug-in's short name into cb->shortcut_tag first and pass out_dir
-    // with a trailing "/" added when it lacks one.
+    // The exports, called on a fresh read-only handle of the input where they take one. cb may be null. The
+    // extraction calls write the plug-in's short name into cb->shortcut_tag first and pass out_dir with a
+    // trailing "/" added when it lacks one.
     ERRCODE is_supported(const std::string& file, int offset, _callbackinfo* cb) const;
     ERRCODE get_picture(const std::string& file, int offset, _callbackinfo* cb, picture* out) const;
     ERRCODE get_multi_picture(const std::string& file, int offset, _callbackinfo* cb,
