@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "progress.h"
+#include "pixelinfo.h"
 
 namespace {
 
@@ -220,13 +221,7 @@ ERRCODE c2x_decode_multi(bytestream& s, c2x_header& h, c2x_kind kind, _callbacki
         info->transparent[3] = 0xFF;
         info->left = (int32_t)p.left;
         info->top = (int32_t)p.top;
-        info->header.biSize = 40;
-        info->header.biWidth = (LONG)p.width;
-        info->header.biHeight = (LONG)p.height;
-        info->header.biPlanes = 1;
-        info->header.biBitCount = 24;
-        info->header.biXPelsPerMeter = 1;
-        info->header.biYPelsPerMeter = 1;
+        set_bitmap_header(info, p.width, p.height, 24);
 
         // The block holds the rows and, after them, the row offsets; the offsets are dropped at the end.
         uint32_t row, stride;

@@ -15,6 +15,7 @@
 #include "frames.h"
 #include "leafrows.h"
 #include "progress.h"
+#include "pixelinfo.h"
 
 namespace {
 
@@ -30,13 +31,7 @@ _pixelinfo* new_pixelinfo(const lc3_header& h, WORD bit_count, int32_t source_de
     if (!info) return nullptr;
     info->transparent[3] = 0xFF;
     info->source_depth = source_depth;
-    info->header.biSize = 40;
-    info->header.biWidth = h.width;
-    info->header.biHeight = h.height;
-    info->header.biPlanes = 1;
-    info->header.biBitCount = bit_count;
-    info->header.biXPelsPerMeter = 1;
-    info->header.biYPelsPerMeter = 1;
+    set_bitmap_header(info, h.width, h.height, bit_count);
     return info;
 }
 

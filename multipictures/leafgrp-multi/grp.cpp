@@ -11,6 +11,7 @@
 
 #include "checked.h"
 #include "leaf_tiles.h"
+#include "pixelinfo.h"
 
 namespace {
 
@@ -29,18 +30,7 @@ void fill_template(_pixelinfo* templ, const grp_header* header) {
     templ->source_depth = 0;
     templ->reserved = 0;
     templ->transparent[3] = 0xFF;
-    BITMAPINFOHEADER& bh = templ->header;
-    bh.biSize = 40;
-    bh.biWidth = (LONG)header->width;
-    bh.biHeight = (LONG)header->height;
-    bh.biPlanes = 1;
-    bh.biBitCount = 8;
-    bh.biCompression = 0;
-    bh.biSizeImage = 0;
-    bh.biXPelsPerMeter = 1;
-    bh.biYPelsPerMeter = 1;
-    bh.biClrUsed = 0;
-    bh.biClrImportant = 0;
+    set_bitmap_header(templ, header->width, header->height, 8);
 }
 
 ERRCODE check_multi(bytestream& picture, bytestream& mask, grp_header* header, const char* file_name,

@@ -8,6 +8,7 @@
 
 #include "frames.h"
 #include "leafchunks.h"
+#include "pixelinfo.h"
 
 namespace {
 
@@ -23,14 +24,7 @@ _pixelinfo* new_pixelinfo(const leafgrp2_info& info, int source_depth, int bit_c
     if (!pi) return nullptr;
     pi->source_depth = source_depth;
     pi->transparent[3] = 0xFF;
-    BITMAPINFOHEADER& bh = pi->header;
-    bh.biSize = 40;
-    bh.biWidth = (LONG)info.width;
-    bh.biHeight = (LONG)info.height;
-    bh.biPlanes = 1;
-    bh.biBitCount = (WORD)bit_count;
-    bh.biXPelsPerMeter = 1;
-    bh.biYPelsPerMeter = 1;
+    set_bitmap_header(pi, info.width, info.height, bit_count);
     return pi;
 }
 

@@ -12,6 +12,7 @@
 
 #include "checked.h"
 #include "leaf_tiles.h"
+#include "pixelinfo.h"
 
 namespace {
 
@@ -135,18 +136,7 @@ ERRCODE decode_multi(bytestream& s, const spr_header* header, const _pixelinfo* 
         info->reserved = 0;
         info->transparent[0] = info->transparent[1] = info->transparent[2] = 0;
         info->transparent[3] = 0xFF;
-        BITMAPINFOHEADER& bh = info->header;
-        bh.biSize = 40;
-        bh.biWidth = (LONG)(TILE_SIDE * w);
-        bh.biHeight = (LONG)(TILE_SIDE * h);
-        bh.biPlanes = 1;
-        bh.biBitCount = 8;
-        bh.biCompression = 0;
-        bh.biSizeImage = 0;
-        bh.biXPelsPerMeter = 1;
-        bh.biYPelsPerMeter = 1;
-        bh.biClrUsed = 0;
-        bh.biClrImportant = 0;
+        set_bitmap_header(info, (TILE_SIDE * w), (TILE_SIDE * h), 8);
 
         BYTE* block;
         uint32_t stride, block_size;

@@ -8,6 +8,7 @@
 
 #include "frames.h"
 #include "leafchunks.h"
+#include "pixelinfo.h"
 
 namespace {
 
@@ -39,18 +40,7 @@ struct leafspr2_format {
         pi->source_depth = 15;
         pi->reserved = 0;
         pi->transparent[3] = 0xFF;
-        BITMAPINFOHEADER& bh = pi->header;
-        bh.biSize = 40;
-        bh.biWidth = frame.width;
-        bh.biHeight = frame.height;
-        bh.biPlanes = 1;
-        bh.biBitCount = 24;
-        bh.biCompression = 0;
-        bh.biSizeImage = 0;
-        bh.biXPelsPerMeter = 1;
-        bh.biYPelsPerMeter = 1;
-        bh.biClrUsed = 0;
-        bh.biClrImportant = 0;
+        set_bitmap_header(pi, frame.width, frame.height, 24);
 
         BYTE* block;
         uint32_t stride;

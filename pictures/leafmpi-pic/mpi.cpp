@@ -10,6 +10,7 @@
 
 #include "checked.h"
 #include "leaf_tiles.h"
+#include "pixelinfo.h"
 
 namespace {
 
@@ -82,18 +83,7 @@ ERRCODE decode_picture(bytestream& s, mpi_header* header, _pixelinfo* info, _cal
     info->source_depth = 0;
     info->reserved = 0;
     info->transparent[3] = 0xFF;
-    BITMAPINFOHEADER& h = info->header;
-    h.biSize = 40;
-    h.biWidth = (LONG)header->width;
-    h.biHeight = (LONG)header->height;
-    h.biPlanes = 1;
-    h.biBitCount = 8;
-    h.biCompression = 0;
-    h.biSizeImage = 0;
-    h.biXPelsPerMeter = 1;
-    h.biYPelsPerMeter = 1;
-    h.biClrUsed = 0;
-    h.biClrImportant = 0;
+    set_bitmap_header(info, header->width, header->height, 8);
 
     BYTE* block;
     uint32_t stride, block_size;

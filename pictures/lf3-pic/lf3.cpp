@@ -14,6 +14,7 @@
 #include "leafrows.h"
 #include "pa_frame.h"
 #include "progress.h"
+#include "pixelinfo.h"
 
 namespace {
 
@@ -47,15 +48,7 @@ struct lf3_format {
     static void fill_pixelinfo(bytestream&, _pixelinfo* info) {
         info->source_depth = 15;
         info->reserved = 0;
-        info->header.biSize = 40;
-        info->header.biPlanes = 1;
-        info->header.biBitCount = 24;
-        info->header.biCompression = 0;
-        info->header.biSizeImage = 0;
-        info->header.biXPelsPerMeter = 1;
-        info->header.biYPelsPerMeter = 1;
-        info->header.biClrUsed = 0;
-        info->header.biClrImportant = 0;
+        set_bitmap_header(info, info->header.biWidth, info->header.biHeight, 24);
     }
 
     static ERRCODE decode_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {

@@ -25,6 +25,7 @@
 #include "frames.h"
 #include "mag.h"
 #include "progress.h"
+#include "pixelinfo.h"
 
 namespace {
 
@@ -193,18 +194,7 @@ struct moe_format {
         info->source_depth = 0;
         info->reserved = 0;
         info->transparent[3] = 0xFF;
-        BITMAPINFOHEADER& bh = info->header;
-        bh.biSize = 40;
-        bh.biWidth = m.width;
-        bh.biHeight = m.height;
-        bh.biPlanes = 1;
-        bh.biBitCount = (WORD)m.depth;
-        bh.biCompression = 0;
-        bh.biSizeImage = 0;
-        bh.biXPelsPerMeter = 1;
-        bh.biYPelsPerMeter = 1;
-        bh.biClrUsed = 0;
-        bh.biClrImportant = 0;
+        set_bitmap_header(info, m.width, m.height, m.depth);
         if (h.kind != KIND_MMD) return;
         size_t avail = m.palette < m.data_end ? (size_t)(m.data_end - m.palette) : 0;
         for (uint32_t j = 0; j < h.colours && 3 * j + 2 < avail; j++) {

@@ -5,6 +5,7 @@
 
 #include "checked.h"
 #include "progress.h"
+#include "pixelinfo.h"
 
 namespace {
 
@@ -183,18 +184,7 @@ void mag_fill_pixelinfo(const magdata& m, _pixelinfo* info) {
     info->source_depth = 0;
     info->reserved = 0;
     info->transparent[3] = 0xFF;
-    BITMAPINFOHEADER& h = info->header;
-    h.biSize = 40;
-    h.biWidth = m.width;
-    h.biHeight = m.double_lines ? m.height * 2 : m.height;
-    h.biPlanes = 1;
-    h.biBitCount = (WORD)m.depth;
-    h.biCompression = 0;
-    h.biSizeImage = 0;
-    h.biXPelsPerMeter = 1;
-    h.biYPelsPerMeter = 1;
-    h.biClrUsed = 0;
-    h.biClrImportant = 0;
+    set_bitmap_header(info, m.width, m.double_lines ? m.height * 2 : m.height, m.depth);
 
     // The palette lies inside the loaded data only as far as the file holds it; bytes it lacks read as 0.
     size_t avail = m.palette && m.palette < m.data_end ? (size_t)(m.data_end - m.palette) : 0;
