@@ -13,8 +13,8 @@
 #
 # Each plug-in keeps its grown corpus in build-fuzz/fuzz/corpus/<plug-in>/ between runs; crashing, leaking and
 # hanging inputs go to build-fuzz/fuzz/findings/<plug-in>/, the log to build-fuzz/fuzz/logs/<plug-in>.log, and one
-# line per plug-in (seconds, executions, result) to build-fuzz/fuzz/summary.txt. Exit status 1 when any plug-in
-# had a finding.
+# line per plug-in (seconds, executions, result) to build-fuzz/fuzz/summary.txt (this run) and history.txt (every
+# run). Exit status 1 when any plug-in had a finding.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -89,7 +89,11 @@ fuzz_one() {
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   local result=clean
   if [ "$status" != 0 ] || [ -n "$(ls -A "$findings")" ]; then result="FINDING (see $log)"; fi
-  printf '%-20s %6ss %10s executions  %s\n' "$name" "$((SECONDS - start))" "${execs:-?}" "$result" | tee -a "$summary"
+  local line
+  line=$(printf '%-20s %6ss %10s executions  %s' "$name" "$((SECONDS - start))" "${execs:-?}" "$result")
+  echo "$line"
+  echo "$line" >>"$summary"
+  echo "$(date -u +%FT%TZ) $line" >>"$fuzz/history.txt"
 }
 
 running=0
