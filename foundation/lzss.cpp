@@ -50,9 +50,11 @@ BYTE* new_ring(uint8_t fill) {
     return ring;
 }
 
-}  // namespace
-
-int lzss_decode(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_size, uint32_t unpacked_size) {
+// The loop both decoders run: up to `room` bytes into dst. A copy longer than the room left fails the decode,
+// or, when cut_copies is set (only the head is wanted), stops part-way. Leaves the unread packed count in *have
+// and the bytes written in *written.
+int decode_into(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_size, uint32_t room, bool cut_copies,
+                uint32_t* have_out, uint32_t* written_out) {
     BYTE* ring = new_ring(p->fill);
     if (!ring) return LZSS_BAD;
 
@@ -62,12 +64,12 @@ int lzss_decode(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_
     int result = LZSS_OK;
     bool stop = false;
 
-    while (!stop && have > 0 && written < unpacked_size) {
+    while (!stop && have > 0 && written < room) {
         uint32_t flags = s->read_byte();
         have--;
         if (p->invert_flags) flags = ~flags;
         for (int bit = 0; bit < 8; bit++, flags >>= 1) {
-            if (have == 0 || written >= unpacked_size) {
+            if (have == 0 || written >= room) {
                 stop = true;
                 break;
             }
@@ -86,11 +88,14 @@ int lzss_decode(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_
                 break;
             }
             have -= 2;
-            // The whole copy must fit in what is left of the output before a byte moves.
-            if (len > unpacked_size - written) {
-                result = LZSS_BAD;
-                stop = true;
-                break;
+            if (len > room - written) {
+                if (!cut_copies) {
+                    // The whole copy must fit in what is left of the output before a byte moves.
+                    result = LZSS_BAD;
+                    stop = true;
+                    break;
+                }
+                len = room - written;
             }
             for (uint32_t i = 0; i < len; i++) {
                 BYTE c = ring[src];
@@ -102,7 +107,16 @@ int lzss_decode(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_
         }
     }
     heap_free(ring);
+    *have_out = have;
+    *written_out = written;
+    return result;
+}
 
+}  // namespace
+
+int lzss_decode(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_size, uint32_t unpacked_size) {
+    uint32_t have = 0, written = 0;
+    int result = decode_into(s, p, dst, packed_size, unpacked_size, false, &have, &written);
     if (result != LZSS_OK) return result;
     if (have > p->input_slack) return LZSS_BAD;
     if (unpacked_size - written > p->output_slack) return LZSS_BAD;
@@ -164,50 +178,6 @@ int lzss_scan(bytestream* s, const lzss_params* p, uint32_t packed_size, uint32_
 
 int lzss_decode_head(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t wanted, uint32_t packed_size) {
     if (wanted == 0) return LZSS_OK;
-    BYTE* ring = new_ring(p->fill);
-    if (!ring) return LZSS_BAD;
-
-    uint32_t pos = static_cast<uint32_t>(p->start) & RING_MASK;
-    uint32_t have = packed_size;
-    uint32_t written = 0;
-    int result = LZSS_OK;
-    bool stop = false;
-
-    while (!stop && have > 0) {
-        uint32_t flags = s->read_byte();
-        have--;
-        if (p->invert_flags) flags = ~flags;
-        for (int bit = 0; bit < 8; bit++, flags >>= 1) {
-            if (have == 0 || written >= wanted) {
-                stop = true;
-                break;
-            }
-            if (flags & 1u) {
-                BYTE c = s->read_byte();
-                have--;
-                dst[written++] = c;
-                ring[pos] = c;
-                pos = (pos + 1) & RING_MASK;
-                continue;
-            }
-            uint32_t src, len;
-            if (have < 2 || !read_reference(s, p->mode, pos, &src, &len)) {
-                result = LZSS_BAD;
-                stop = true;
-                break;
-            }
-            have -= 2;
-            // Only the head is wanted: a copy may stop part-way.
-            for (uint32_t i = 0; i < len && written < wanted; i++) {
-                BYTE c = ring[src];
-                dst[written++] = c;
-                ring[pos] = c;
-                pos = (pos + 1) & RING_MASK;
-                src = (src + 1) & RING_MASK;
-            }
-        }
-        if (written >= wanted) stop = true;
-    }
-    heap_free(ring);
-    return result;
+    uint32_t have = 0, written = 0;
+    return decode_into(s, p, dst, packed_size, wanted, true, &have, &written);
 }
