@@ -18,6 +18,11 @@ cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan -j"$jobs" --output-on-failure
 
+echo "== Windows DLLs under wine"
+bash cmake/setup-debian-windows.sh --wine
+./build-windows.sh
+tests/windows/check_dlls.sh build build-win
+
 # ---------------------------------------------------------------------------------------------------------------
 # Fuzzing: a short libFuzzer pass over every plug-in (clang build in build-fuzz, a few seconds each, in parallel).
 # A crash, hang, leak, escaped file or unclosed descriptor fails the check; see docs/FUZZING.md.

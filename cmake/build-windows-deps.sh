@@ -7,6 +7,7 @@ prefix=${VMX_DEPS_PREFIX:-$HOME/.cache/vexilmora/mingw-deps}
 host=i686-w64-mingw32
 stamp=$prefix/.complete
 if [ -f "$stamp" ]; then echo "$prefix"; exit 0; fi
+toolchain=$(cd "$(dirname "$0")" && pwd)/toolchain-mingw32.cmake
 
 # Source entries are off on a fresh Debian machine; turn them on for the main archive.
 if ! grep -rqs 'deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
@@ -21,8 +22,6 @@ cd "$work"
 apt-get source -qq libjpeg-turbo/bookworm bzip2/bookworm libpng1.6/bookworm >/dev/null 2>&1 ||
   apt-get source libjpeg-turbo/bookworm bzip2/bookworm libpng1.6/bookworm
 mkdir -p "$prefix/lib" "$prefix/include"
-
-toolchain=$(cd "$(dirname "$0")" && pwd)/toolchain-mingw32.cmake
 
 # libjpeg-turbo: the version-62 interface, static, without the SIMD code (it needs an assembler).
 jpeg_src=$(find . -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n1)

@@ -1,0 +1,254 @@
+#!/usr/bin/env bash
+# Checks the Windows DLLs against the Linux build under wine: their imports and exports, their information
+# strings, and every sample file decoded, identified and extracted through them, byte for byte.
+#
+# usage: tests/windows/check_dlls.sh [LINUX_BUILD [WINDOWS_BUILD]]     (defaults: build, build-win)
+#
+# Plug-ins and samples are found by listing <linux>/plugins/*.vmx and <linux>/samples/<deliverable>/*, so a new
+# plug-in is covered as soon as both builds have it. Prints one line per mismatch and a summary; the exit status
+# is 1 when anything differs or a DLL is missing.
+set -uo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+linux=$(cd "${1:-$top/build}" && pwd) || exit 2
+windows=$(cd "${2:-$top/build-win}" && pwd) || exit 2
+
+lvmx=$linux/host/vmx
+wvmx=$windows/host/vmx.exe
+for f in "$lvmx" "$wvmx"; do
+  [ -f "$f" ] || { echo "check_dlls: $f is missing; build both targets first" >&2; exit 2; }
+done
+[ -d "$linux/samples" ] || { echo "check_dlls: $linux/samples is missing; build the samples target" >&2; exit 2; }
+
+# The system's own DLLs: a plug-in that needs any other one does not load beside a viewer.
+allowed_dlls='^(KERNEL32|USER32|ADVAPI32|GDI32|COMDLG32|COMCTL32|SHELL32|msvcrt)\.dll$'
+
+export WINEPREFIX=$windows/wine WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES='mscoree,mshtml='
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== making the wine prefix $WINEPREFIX"
+  wineboot -i >/dev/null 2>&1 || { echo "check_dlls: wineboot failed" >&2; exit 2; }
+fi
+# One server for every run below, stopped at the end.
+wineserver -p
+trap 'wineserver -k >/dev/null 2>&1' EXIT
+
+work=$windows/check
+rm -rf "$work"
+mkdir -p "$work"
+
+checks=0
+failures=()
+pass() { checks=$((checks + 1)); }
+fail() {
+  checks=$((checks + 1))
+  failures+=("$1")
+  echo "MISMATCH: $1"
+}
+
+# A Linux path as the Windows host is given it: drive Z: is the root, with backslashes as a viewer passes them.
+winpath() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
+# The Windows program writes CRLF line ends.
+wrun() { wine "$wvmx" "$@" | tr -d '\r'; }
+# The result code a failed command names, or "exit N".
+outcome() { # status stderr-file
+  if [ "$1" -eq 0 ]; then echo ok; return; fi
+  local code
+  code=$(grep -o 'ERR_[A-Z0-9_]*' "$2" | head -n1)
+  echo "exit $1 ${code:-}"
+}
+# Two directories with the same files holding the same bytes.
+same_tree() { diff -r -q "$1" "$2" >/dev/null 2>&1; }
+# Every path below a directory, relative to it.
+tree_names() { find "$1" -printf '%P\n' 2>/dev/null | sort; }
+# A file's text on one line, for a message.
+one_line() { tr -d '\r' <"$1" | tr -s ' \n' ' '; }
+# The DLLs a PE file imports beyond the system's own.
+foreign_imports() { sed -n 's/^\tDLL Name: //p' | grep -viE "$allowed_dlls" | tr '\n' ' '; }
+
+# ---------------------------------------------------------------------------------------------------------
+echo "== DLLs, imports and exports"
+plugins=()
+for so in "$linux"/plugins/*.vmx; do
+  [ -e "$so" ] || continue
+  name=$(basename "$so" .vmx)
+  plugins+=("$name")
+  dll=$windows/plugins/$name.vmx
+  if [ ! -f "$dll" ]; then
+    fail "$name: no DLL at $dll"
+    continue
+  fi
+  dump=$(i686-w64-mingw32-objdump -p "$dll")
+  if grep -q '^Magic.*(PE32)' <<<"$dump" && grep -q $'^\tDLL$' <<<"$dump"; then
+    pass
+  else
+    fail "$name: not a 32-bit Windows DLL"
+  fi
+  bad_imports=$(foreign_imports <<<"$dump")
+  [ -z "$bad_imports" ] && pass || fail "$name: needs DLLs beyond the system's: $bad_imports"
+  # The plug-in's own C functions; the window procedure is the one whose Windows name keeps its decoration,
+  # with or without the leading "_" that another compiler's export gives it.
+  want=$(nm -D --defined-only "$so" | awk '$2 == "T" && $3 !~ /^_Z/ { print $3 }' | sort)
+  have=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | sed -n 's/^\t\[ *[0-9]*\] //p' |
+         sed -E 's/^_?DlgWndProc@16$/DlgWndProc/' | sort)
+  [ "$want" = "$have" ] && pass ||
+    fail "$name: exports $(tr '\n' ' ' <<<"$have")where Linux exports $(tr '\n' ' ' <<<"$want")"
+done
+for dll in "$windows"/plugins/*.vmx; do
+  [ -e "$dll" ] || continue
+  [ -f "$linux/plugins/$(basename "$dll")" ] || fail "$(basename "$dll" .vmx): a DLL without a Linux plug-in"
+done
+host_imports=$(i686-w64-mingw32-objdump -p "$wvmx" | foreign_imports)
+[ -z "$host_imports" ] && pass || fail "vmx.exe: needs DLLs beyond the system's: $host_imports"
+
+# ---------------------------------------------------------------------------------------------------------
+echo "== information strings"
+"$lvmx" plugins --info --plugins "$linux/plugins" >"$work/info.linux" 2>"$work/info.linux.err"
+lstatus=$?
+wrun plugins --info --plugins "$(winpath "$windows/plugins")" >"$work/info.windows" 2>"$work/info.windows.err"
+wstatus=$?
+[ "$lstatus" -eq 0 ] || fail "the Linux plug-ins do not all load: $(one_line "$work/info.linux.err")"
+[ "$wstatus" -eq 0 ] && pass || fail "the DLLs do not all load under wine: $(one_line "$work/info.windows.err")"
+for name in "${plugins[@]}"; do
+  l=$(awk -v n="$name" '$1 == n { print $2 }' "$work/info.linux")
+  w=$(awk -v n="$name" '$1 == n { print $2 }' "$work/info.windows")
+  if [ -z "$w" ]; then
+    fail "$name: the DLL answers no information string"
+  elif [ "$l" != "$w" ]; then
+    fail "$name: information string \"$w\" where Linux has \"$l\""
+  else
+    pass
+  fi
+done
+
+kind_of() { awk -v n="$1" '$1 == n { split($2, f, "/"); print f[1] }' "$work/info.linux"; }
+
+# ---------------------------------------------------------------------------------------------------------
+# identify FILE on both sides (Linux on lfile, Windows on wfile): the same plug-ins read it.
+compare_identify() { # label lfile wfile dir
+  local label=$1 dir=$4
+  "$lvmx" identify "$2" --plugins "$linux/plugins" >"$dir/identify.linux" 2>/dev/null
+  local ls=$?
+  wrun identify "$(winpath "$3")" --plugins "$(winpath "$windows/plugins")" >"$dir/identify.windows" 2>/dev/null
+  local ws=$?
+  if [ "$ls" -eq "$ws" ] && cmp -s "$dir/identify.linux" "$dir/identify.windows"; then
+    pass
+  else
+    local l w
+    l=$(one_line "$dir/identify.linux")
+    w=$(one_line "$dir/identify.windows")
+    fail "$label: identify answers differ (Linux: $l; Windows: $w)"
+  fi
+}
+
+# decode FILE on both sides (Linux on lfile, Windows on wfile), as raw records and as PNG, with the given
+# options: the same result, and the same bytes in every picture written.
+compare_decode() { # label lfile wfile dir [options...]
+  local label=$1 lfile=$2 wfile=$3 dir=$4
+  shift 4
+  local form lo wo opt lr wr
+  for form in raw png; do
+    lo=$dir/decode-$form.linux
+    wo=$dir/decode-$form.windows
+    opt=()
+    [ "$form" = raw ] && opt=(--raw)
+    mkdir -p "$lo" "$wo"
+    "$lvmx" decode "$lfile" "${opt[@]}" "$@" -o "$lo/picture.$form" --plugins "$linux/plugins" >/dev/null 2>"$lo.err"
+    lr=$(outcome $? "$lo.err")
+    wrun decode "$(winpath "$wfile")" "${opt[@]}" "$@" -o "$(winpath "$wo/picture.$form")" \
+      --plugins "$(winpath "$windows/plugins")" >/dev/null 2>"$wo.err"
+    wr=$(outcome $? "$wo.err")
+    if [ "$lr" != "$wr" ]; then
+      fail "$label: decode ($form) gives $wr on Windows, $lr on Linux"
+    elif ! same_tree "$lo" "$wo"; then
+      fail "$label: decoded $form bytes differ: $(diff -r -q "$lo" "$wo" 2>&1 | head -n3 | tr '\n' ' ')"
+    else
+      pass
+    fi
+  done
+}
+
+# extract ARCHIVE on both sides into <out>.linux and <out>.windows with the given options: the same result and
+# the same files with the same bytes (with --names-only, the same file names: shortcut texts name the archive by
+# its path, which differs). False when the extraction failed or differed.
+compare_extract() { # label archive out [options...] [--names-only]
+  local label=$1 archive=$2 out=$3 names_only=0 opt=() lr wr
+  shift 3
+  for o in "$@"; do
+    if [ "$o" = --names-only ]; then names_only=1; else opt+=("$o"); fi
+  done
+  "$lvmx" extract "$archive" "${opt[@]}" -d "$out.linux" --plugins "$linux/plugins" >/dev/null 2>"$out.linux.err"
+  lr=$(outcome $? "$out.linux.err")
+  wrun extract "$(winpath "$archive")" "${opt[@]}" -d "$(winpath "$out.windows")" \
+    --plugins "$(winpath "$windows/plugins")" >/dev/null 2>"$out.windows.err"
+  wr=$(outcome $? "$out.windows.err")
+  if [ "$lr" != "$wr" ]; then
+    fail "$label: extract gives $wr on Windows, $lr on Linux"
+    return 1
+  fi
+  if [ $names_only = 1 ]; then
+    if [ "$(tree_names "$out.linux")" != "$(tree_names "$out.windows")" ]; then
+      fail "$label: extracted file names differ"
+      return 1
+    fi
+  elif ! same_tree "$out.linux" "$out.windows"; then
+    fail "$label: extracted members differ: $(diff -r -q "$out.linux" "$out.windows" 2>&1 | head -n3 | tr '\n' ' ')"
+    return 1
+  fi
+  pass
+  [ "$lr" = ok ]
+}
+
+# ---------------------------------------------------------------------------------------------------------
+echo "== samples"
+samples=0
+for sample_dir in "$linux"/samples/*/; do
+  name=$(basename "$sample_dir")
+  kind=$(kind_of "$name")
+  if [ -z "$kind" ]; then
+    fail "$name: samples without a Linux plug-in of that name"
+    continue
+  fi
+  [ -f "$windows/plugins/$name.vmx" ] || continue  # already reported as a missing DLL
+  for file in "$sample_dir"*; do
+    [ -f "$file" ] || continue
+    samples=$((samples + 1))
+    base=$(basename "$file")
+    label="$name/$base"
+    dir=$work/$name/$base
+    mkdir -p "$dir"
+    compare_identify "$label" "$file" "$file" "$dir"
+
+    if [ "$kind" != ARC5 ]; then
+      compare_decode "$label" "$file" "$file" "$dir" --plugin "$name"
+      continue
+    fi
+
+    # Archives: every member as data, then every member by name, then every member as a shortcut text.
+    compare_extract "$label" "$file" "$dir/all" --plugin "$name" || continue
+    mapfile -t members < <(find "$dir/all.linux" -type f -printf '%P\n' | sort)
+    [ ${#members[@]} -gt 0 ] || continue
+    member_args=()
+    for m in "${members[@]}"; do member_args+=(--member "$m"); done
+    compare_extract "$label (members by name)" "$file" "$dir/each" --plugin "$name" "${member_args[@]}"
+    compare_extract "$label (shortcuts)" "$file" "$dir/shortcuts" --plugin "$name" --shortcuts --names-only ||
+      continue
+    # A shortcut text written by the DLL reads, through every DLL, as the member itself.
+    for m in "${members[@]}"; do
+      shortcut=$dir/shortcuts.windows/$m
+      mdir=$dir/member/$m
+      mkdir -p "$mdir"
+      compare_identify "$label:$m (shortcut)" "$dir/all.linux/$m" "$shortcut" "$mdir"
+      # Members no picture plug-in reads fail alike on both sides, which compare_decode checks too.
+      compare_decode "$label:$m (shortcut)" "$dir/all.linux/$m" "$shortcut" "$mdir"
+    done
+  done
+done
+
+# ---------------------------------------------------------------------------------------------------------
+echo
+echo "== Windows DLL check: ${#plugins[@]} plug-ins, $samples sample files, $checks comparisons," \
+  "${#failures[@]} mismatches"
+if [ ${#failures[@]} -gt 0 ]; then
+  printf '  %s\n' "${failures[@]}"
+  exit 1
+fi
+echo "every DLL matches the Linux build"
