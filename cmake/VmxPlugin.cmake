@@ -58,7 +58,9 @@ extern \"C\" const char* platform_resource_string(UINT id) {
     # DLL leaves out the symbols the mingw run-time objects bring along.
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
   else()
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    target_link_options(${name} PRIVATE -Wl,--no-undefined
+      -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/plugin-exports.map)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin-exports.map)
   endif()
   if(P_OUTPUT_DIRECTORY STREQUAL VMX_PLUGIN_DIR)
     set_property(GLOBAL APPEND PROPERTY VMX_PLUGINS ${name})
