@@ -73,3 +73,18 @@ TEST(FuzzReplay, HandMadeSeedsRunCleanThroughEveryPlugin) {
         if (exists(FUZZ_DIR + "/seeds/" + deliverable)) replay(deliverable, FUZZ_DIR + "/seeds/" + deliverable);
     }
 }
+
+// The checks no sanitizer makes, shown on a plug-in that misbehaves on request.
+TEST(FuzzDriver, SeesWhatTheSanitizersDoNot) {
+    std::string error;
+    auto d = vmx_fuzz::driver::create(std::string(VMX_TEST_PLUGIN_DIR) + "/fuzz-misbehaving-test.vmx", "", &error);
+    ASSERT_TRUE(d) << error;
+    auto run = [&](const std::string& input) { return d->run((const uint8_t*)input.data(), input.size()); };
+    EXPECT_EQ(run("well behaved"), "");
+    EXPECT_NE(run("Escape one level").find("outside the output directory"), std::string::npos);
+    EXPECT_NE(run("Past the sandbox").find("outside the output directory"), std::string::npos);
+    EXPECT_NE(run("File left open").find("descriptors left open"), std::string::npos);
+    EXPECT_EQ(run("well behaved again"), "");
+    // Last: the mapping stays for the rest of the process.
+    EXPECT_NE(run("Mapping left").find("mapping left behind"), std::string::npos);
+}

@@ -1,0 +1,60 @@
+// A test-only archive plug-in that does, on request, what the fuzz driver must catch without a sanitizer's help.
+//
+// The first byte of the archive says what ExtractFiles does: 'E' writes a file one directory above the output
+// directory, 'F' leaves a descriptor of the archive open, 'M' leaves a mapping of it, 'P' writes more than its own
+// output directory holds through a name with "..", anything else writes one member properly.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "plugin_api.h"
+
+namespace {
+
+int first_byte(const char* path) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return -1;
+    int c = fgetc(f);
+    fclose(f);
+    return c;
+}
+
+bool write_text(const std::string& path) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    fputs("member\n", f);
+    return fclose(f) == 0;
+}
+
+}  // namespace
+
+extern "C" VMX_EXPORT ERRCODE IsSupported(const char*, HANDLE, int, _callbackinfo*) { return ERR_OK; }
+
+extern "C" VMX_EXPORT ERRCODE ExtractFiles(const char* archive_path, int, const char* out_dir, _callbackinfo*) {
+    const std::string dir = out_dir;
+    switch (first_byte(archive_path)) {
+    case 'E':
+        return write_text(dir + "../escaped") ? ERR_OK : ERR_WRITE;
+    case 'P':
+        return write_text(dir + "../../../../../../../../../escaped") ? ERR_OK : ERR_WRITE;
+    case 'F':
+        return open(archive_path, O_RDONLY) >= 0 ? ERR_OK : ERR_OPEN;
+    case 'M': {
+        int fd = open(archive_path, O_RDONLY);
+        if (fd < 0) return ERR_OPEN;
+        void* view = mmap(nullptr, 1, PROT_READ, MAP_PRIVATE, fd, 0);
+        close(fd);
+        return view != MAP_FAILED ? ERR_OK : ERR_OPEN;
+    }
+    default:
+        return write_text(dir + "member") ? ERR_OK : ERR_WRITE;
+    }
+}
+
+extern "C" VMX_EXPORT ERRCODE ExtractOneFile(const char*, int, const char* out_dir, const char* member_name,
+                                             _callbackinfo*) {
+    return write_text(std::string(out_dir) + member_name) ? ERR_OK : ERR_WRITE;
+}
