@@ -17,5 +17,5 @@ if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures
   dpkg --add-architecture i386
 fi
 apt-get update -qq
-# Recommends would bring wine's multimedia, printing and graphics libraries, which console programs never load.
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# With wine's recommended packages, as on the machines the check was proven on.
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
