@@ -213,7 +213,9 @@ ERRCODE get_picture(const char* file_name, HANDLE file_handle, int offset, _pixe
             s.close();
             return (opts & FRAME_CHECK_RESULT_MAPPED) ? ERR_NOT_SUPPORTED : r;
         }
+        // The check runs again below, into the record, from the start of the data.
         header = H{};
+        s.seek(0, SEEK_FROM_START);
     }
     auto* info = (_pixelinfo*)heap_alloc(sizeof(_pixelinfo));
     if (!info) {

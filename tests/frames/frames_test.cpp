@@ -776,3 +776,57 @@ TEST_F(frames, host_reader_declines_what_it_cannot_serve) {
 }
 
 }  // namespace
+
+// The picture plug-in built once per frame option: each decodes the same picture, and differs from the plain
+// frame only where its option says.
+TEST_F(frames, picture_frame_options_change_only_what_they_name) {
+    tpic_spec spec = sample_tpic(6, 5, 12);
+    std::string good = tmp.write("good.tpic", make_tpic(spec));
+    std::string empty = tmp.write("empty.tpic", {});
+    bytes short_data = make_tpic(spec);
+    short_data.pop_back();
+    std::string corrupt = tmp.write("short.tpic", short_data);
+    struct row {
+        const char* plugin;
+        ERRCODE empty_check, empty_decode, corrupt_check, corrupt_decode;
+    } rows[] = {
+        {"tpic-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
+        {"tpic-openanswer2-test", ERR_NOT_SUPPORTED, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
+        {"tpic-checkresultmapped-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_NOT_SUPPORTED},
+        {"tpic-nofill-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
+        {"tpic-checkfirst-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
+        {"tpic-singlehook-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
+        {"tpic-reporter-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.plugin);
+        std::string error;
+        std::string dir = std::string(VMX_TEST_PLUGIN_DIR) + (r.plugin == std::string("tpic-test") ? "" : "/options");
+        vmx::plugin* p = h.load(dir + "/" + r.plugin + ".vmx", &error);
+        ASSERT_NE(p, nullptr) << error;
+        vmx::picture pic;
+        EXPECT_EQ(p->is_supported(good, 0, h.cb()), ERR_OK);
+        ASSERT_EQ(p->get_picture(good, 0, h.cb(), &pic), ERR_OK);
+        vmx::image img;
+        ASSERT_TRUE(vmx::picture_to_image(pic, &img, &error)) << error;
+        expect_same_image(img, expected_image(spec));
+        EXPECT_EQ(pic.info()->header.biXPelsPerMeter, 1);
+        EXPECT_EQ(pic.info()->transparent[3], 0xFF);
+
+        vmx::picture none;
+        EXPECT_EQ(p->is_supported(empty, 0, h.cb()), r.empty_check);
+        EXPECT_EQ(p->get_picture(empty, 0, h.cb(), &none), r.empty_decode);
+        EXPECT_EQ(p->is_supported(corrupt, 0, h.cb()), r.corrupt_check);
+        EXPECT_EQ(p->get_picture(corrupt, 0, h.cb(), &none), r.corrupt_decode);
+        EXPECT_EQ(none.info(), nullptr);
+    }
+
+    // The frame's own reporter counts in per cent, in steps of at least 5, and ends at 100.
+    std::string error;
+    vmx::plugin* reporter = h.load(std::string(VMX_TEST_PLUGIN_DIR) + "/options/tpic-reporter-test.vmx", &error);
+    ASSERT_NE(reporter, nullptr) << error;
+    record_progress();
+    vmx::picture pic;
+    ASSERT_EQ(reporter->get_picture(good, 0, h.cb(), &pic), ERR_OK);
+    EXPECT_EQ(log, (progress_log{{0, 100}, {20, 100}, {40, 100}, {60, 100}, {80, 100}, {100, 100}}));
+}

@@ -77,7 +77,7 @@ TEST(FuzzReplay, HandMadeSeedsRunCleanThroughEveryPlugin) {
 // The checks no sanitizer makes, shown on a plug-in that misbehaves on request.
 TEST(FuzzDriver, SeesWhatTheSanitizersDoNot) {
     std::string error;
-    auto d = vmx_fuzz::driver::create(std::string(VMX_TEST_PLUGIN_DIR) + "/fuzz-misbehaving-test.vmx", "", &error);
+    auto d = vmx_fuzz::driver::create(std::string(VMX_TEST_PLUGIN_DIR) + "/fuzz/fuzz-misbehaving-test.vmx", "", &error);
     ASSERT_TRUE(d) << error;
     auto run = [&](const std::string& input) { return d->run((const uint8_t*)input.data(), input.size()); };
     EXPECT_EQ(run("well behaved"), "");

@@ -13,7 +13,13 @@
 //
 // Failures: wrong magic, a zero or too large size, an unknown mode -> ERR_NOT_SUPPORTED (from the check);
 // data shorter than the header says -> ERR_CORRUPT (from the check, so both exports answer it).
+//
+// The same source is built once per picture frame option (TPIC_OPTIONS), so each option is seen from the host.
 #include "frames.h"
+
+#ifndef TPIC_OPTIONS
+#define TPIC_OPTIONS 0u
+#endif
 
 namespace {
 
@@ -29,8 +35,9 @@ struct tpic_header {
 
 struct tpic_format {
     using header_type = tpic_header;
+    static constexpr unsigned options = TPIC_OPTIONS;
 
-    static ERRCODE check_picture(bytestream& s, tpic_header& h, _pixelinfo*) {
+    static ERRCODE check_picture(bytestream& s, tpic_header& h, _pixelinfo* info) {
         BYTE head[12];
         if (s.read(head, 12) != 12 || memcmp(head, "TPIC", 4) != 0) return ERR_NOT_SUPPORTED;
         h.width = head[4] | head[5] << 8;
@@ -44,6 +51,8 @@ struct tpic_format {
         h.pixels_at = 12 + (h.mode == 2 ? 0 : h.entries * 3);
         // Width and height are at most 1024, so this cannot wrap.
         if ((uint64_t)h.pixels_at + (uint64_t)h.width * h.height > s.size()) return ERR_CORRUPT;
+        // Without a fill hook the check fills the record itself.
+        if ((options & FRAME_NO_FILL) && info) fill_pixelinfo(s, h, info);
         return ERR_OK;
     }
 
@@ -90,17 +99,18 @@ struct tpic_format {
         return ERR_OK;
     }
 
-    static ERRCODE decode_picture(bytestream& s, tpic_header& h, _pixelinfo* info, _callbackinfo* cb, BYTE** out) {
+    // The rows, reported to `update` as row index of height.
+    template <class Update>
+    static ERRCODE decode_rows(bytestream& s, tpic_header& h, _pixelinfo* info, Update update, BYTE** out) {
         ERRCODE r = read_palette(s, h, info);
         if (r != ERR_OK) return r;
         BYTE* bits = nullptr;
         uint32_t stride = 0;
         r = alloc_pixel_block(h.width, h.height, 8, &bits, &stride);
         if (r != ERR_OK) return r;
-        progress_reporter reporter((int)h.height, 1, cb);
         s.seek((int32_t)h.pixels_at, SEEK_FROM_START);
         for (uint32_t y = 0; y < h.height; y++) {
-            if (reporter.update((int)y, false)) {
+            if (update((int)y)) {
                 heap_free(bits);
                 return ERR_CANCELLED;
             }
@@ -113,9 +123,30 @@ struct tpic_format {
                 return ERR_CORRUPT;
             }
         }
-        reporter.update((int)h.height, false);
+        update((int)h.height);
         *out = bits;
         return ERR_OK;
+    }
+
+    static ERRCODE decode_picture(bytestream& s, tpic_header& h, _pixelinfo* info, _callbackinfo* cb, BYTE** out) {
+        progress_reporter reporter((int)h.height, 1, cb);
+        return decode_rows(s, h, info, [&](int y) { return reporter.update(y, false); }, out);
+    }
+
+    // With the frame's reporter: progress in per cent of the rows.
+    static ERRCODE decode_picture(bytestream& s, tpic_header& h, _pixelinfo* info, progress_reporter& reporter,
+                                  BYTE** out) {
+        return decode_rows(s, h, info, [&](int y) { return reporter.update((int)(y * 100LL / h.height), false); },
+                           out);
+    }
+
+    // The single hook: check only, or check, fill and decode in one.
+    static ERRCODE read_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** out, bool decode) {
+        tpic_header h;
+        ERRCODE r = check_picture(s, h, info);
+        if (r != ERR_OK || !decode) return r;
+        fill_pixelinfo(s, h, info);
+        return decode_picture(s, h, info, cb, out);
     }
 };
 
