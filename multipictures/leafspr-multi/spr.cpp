@@ -91,18 +91,9 @@ ERRCODE check_multi(bytestream& s, spr_header* header, const char* file_name, _c
     header->map = nullptr;
     header->tiles.tiles = nullptr;
 
-    bytestream companion(cb);
-    ERRCODE r = open_companion(companion, file_name, ".C16", cb);
-    if (r == ERR_OK) r = read_c16_palette(companion, header->mode, templ);
-    if (r != ERR_OK) return r;
-
-    r = open_companion(companion, file_name, ".CIP", cb);
-    if (r == ERR_OK)
-        r = read_cip_tiles(companion, header->mode, header->mode == 0 ? 1024 : 0x4000, &header->tiles,
-                           templ != nullptr);
-    if (r != ERR_OK) return r;
-
-    return check_spr_slots(s, header);
+    ERRCODE r = read_tile_companions(file_name, header->mode, header->mode == 0 ? 1024 : 0x4000, cb, templ,
+                                     &header->tiles);
+    return r != ERR_OK ? r : check_spr_slots(s, header);
 }
 
 int clamp_int(uint64_t v) { return v > INT_MAX ? INT_MAX : (int)v; }

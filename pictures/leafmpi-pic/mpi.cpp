@@ -65,16 +65,8 @@ ERRCODE check_picture(bytestream& s, mpi_header* header, const char* file_name, 
     header->map = nullptr;
     header->tiles.tiles = nullptr;
 
-    bytestream companion(cb);
-    ERRCODE r = open_companion(companion, file_name, ".C16", cb);
-    if (r == ERR_OK) r = read_c16_palette(companion, header->mode, info);
-    if (r != ERR_OK) return r;
-
-    r = open_companion(companion, file_name, ".CIP", cb);
-    if (r == ERR_OK) r = read_cip_tiles(companion, header->mode, MPI_TILE_LIMIT, &header->tiles, info != nullptr);
-    if (r != ERR_OK) return r;
-
-    return check_mpi_map(s, header);
+    ERRCODE r = read_tile_companions(file_name, header->mode, MPI_TILE_LIMIT, cb, info, &header->tiles);
+    return r != ERR_OK ? r : check_mpi_map(s, header);
 }
 
 ERRCODE decode_picture(bytestream& s, mpi_header* header, _pixelinfo* info, _callbackinfo* cb, BYTE** pixels) {

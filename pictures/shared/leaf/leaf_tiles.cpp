@@ -138,3 +138,14 @@ ERRCODE read_cip_tiles(bytestream& cip, int mode, uint32_t limit, tileset* set, 
     cip.close();
     return r;
 }
+
+ERRCODE read_tile_companions(const char* file_name, int mode, uint32_t tile_limit, _callbackinfo* cb, _pixelinfo* info,
+                             tileset* set) {
+    bytestream companion(cb);
+    ERRCODE r = open_companion(companion, file_name, ".C16", cb);
+    if (r == ERR_OK) r = read_c16_palette(companion, mode, info);
+    if (r != ERR_OK) return r;
+    r = open_companion(companion, file_name, ".CIP", cb);
+    if (r == ERR_OK) r = read_cip_tiles(companion, mode, tile_limit, set, info != nullptr);
+    return r;
+}

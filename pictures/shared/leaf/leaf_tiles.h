@@ -55,3 +55,8 @@ ERRCODE read_c16_palette(bytestream& c16, int mode, _pixelinfo* info);
 // Tests an open .CIP companion: init_tileset with its count, which must be 1..limit and match the size. With
 // load, reads the tiles into set->tiles. Closes the companion. ERR_OK, ERR_NOT_SUPPORTED or ERR_NO_MEMORY.
 ERRCODE read_cip_tiles(bytestream& cip, int mode, uint32_t limit, tileset* set, bool load);
+
+// Both companions of a tile map: the ".C16" palette into info (when given) and the ".CIP" tiles into set (loaded
+// when info is given). The first code other than ERR_OK of the steps above.
+ERRCODE read_tile_companions(const char* file_name, int mode, uint32_t tile_limit, _callbackinfo* cb, _pixelinfo* info,
+                             tileset* set);
