@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bytestream.h"
+#include "checked.h"
 #include "progress.h"
 
 bool format_bounded(char* buf, size_t size, const char* fmt, ...) {
@@ -122,6 +124,42 @@ ERRCODE write_member_shortcut(const char* out_path, const char* archive, uint32_
         r = ERR_WRITE;
     else if (tail_length && (!WriteFile(f, tail, tail_length, &written, nullptr) || written != tail_length))
         r = ERR_WRITE;
+    CloseHandle(f);
+    return r;
+}
+
+ERRCODE write_member_data(bytestream& src, uint32_t offset, uint32_t length, const char* out_path,
+                          const _callbackinfo* cb, bool with_progress) {
+    HANDLE f = CreateFileA(out_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return ERR_WRITE;
+    BYTE* chunk = heap_alloc(WRITE_CHUNK);
+    if (!chunk) {
+        CloseHandle(f);
+        return ERR_NO_MEMORY;
+    }
+    ERRCODE r = ERR_OK;
+    {
+        progress_reporter reporter(100, 2, cb);
+        uint32_t chunks = length / WRITE_CHUNK + (length % WRITE_CHUNK != 0);
+        src.seek((int32_t)offset, SEEK_FROM_START);
+        for (uint32_t k = 0, left = length; left > 0; k++) {
+            if (with_progress && reporter.update((int)((uint64_t)k * 100 / chunks), false)) {
+                r = ERR_CANCELLED;
+                break;
+            }
+            uint32_t n = left < WRITE_CHUNK ? left : WRITE_CHUNK;
+            uint32_t got = src.read(chunk, n);
+            // A source that ends inside the member yields zeros, never the previous chunk's bytes.
+            if (got < n) memset(chunk + got, 0, n - got);
+            DWORD written = 0;
+            if (!WriteFile(f, chunk, n, &written, nullptr) || written != n) {
+                r = ERR_WRITE;
+                break;
+            }
+            left -= n;
+        }
+    }
+    heap_free(chunk);
     CloseHandle(f);
     return r;
 }

@@ -1,4 +1,4 @@
-// Archive shortcut texts: the magic line, and how archive writers build member output paths.
+// Archive member output: shortcut texts, the output-path check, and the writers of member files.
 #pragma once
 
 #include <cstdint>
@@ -33,3 +33,13 @@ bool format_shortcut_text(char* buf, size_t size, const char* archive, uint32_t 
 // tail (none from WriteOneFile). A file left by a failure stays.
 ERRCODE write_member_shortcut(const char* out_path, const char* archive, uint32_t offset, uint32_t member_size,
                               const _callbackinfo* cb, bool with_progress, const void* tail, uint32_t tail_length);
+
+constexpr uint32_t WRITE_CHUNK = 0x10000;
+
+class bytestream;
+
+// The data half: creates out_path (CREATE_ALWAYS, ERR_WRITE when it cannot) and copies length bytes from offset
+// of src's window in WRITE_CHUNK pieces, reporting progress before each when with_progress (ERR_CANCELLED when
+// the host stops). Bytes src cannot deliver are written as zeros. A file left by a failure stays.
+ERRCODE write_member_data(bytestream& src, uint32_t offset, uint32_t length, const char* out_path,
+                          const _callbackinfo* cb, bool with_progress);

@@ -27,7 +27,6 @@ namespace {
 
 enum : uint32_t { MEMBER_STORED = 0, MEMBER_A = 1, MEMBER_B = 2, MEMBER_C = 3 };
 
-constexpr uint32_t WRITE_CHUNK = 0x10000;
 // One packed reference (two bytes) gives at most 18 bytes, so packed data of L bytes unpacks to at most 9L.
 constexpr uint64_t LZSS_MAX_RATIO = 9;
 
@@ -165,42 +164,6 @@ const char* sniff_extension(bytestream& member) {
     return "";
 }
 
-// Copies length bytes from the member's start into a new file in 64 KiB chunks, as WriteOneFile does.
-ERRCODE copy_member(bytestream& member, uint32_t length, const char* path, const _callbackinfo* cb,
-                    bool with_progress) {
-    HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return ERR_WRITE;
-    BYTE* chunk = heap_alloc(WRITE_CHUNK);
-    if (!chunk) {
-        CloseHandle(f);
-        return ERR_NO_MEMORY;
-    }
-    ERRCODE r = ERR_OK;
-    {
-        progress_reporter reporter(100, 2, cb);
-        const uint32_t chunks = length / WRITE_CHUNK + (length % WRITE_CHUNK != 0);
-        member.seek(0, SEEK_FROM_START);
-        for (uint32_t k = 0, left = length; left > 0; k++) {
-            if (with_progress && reporter.update((int)((uint64_t)k * 100 / chunks), false)) {
-                r = ERR_CANCELLED;
-                break;
-            }
-            const uint32_t n = left < WRITE_CHUNK ? left : WRITE_CHUNK;
-            const uint32_t got = member.read(chunk, n);
-            if (got < n) memset(chunk + got, 0, n - got);
-            DWORD written = 0;
-            if (!WriteFile(f, chunk, n, &written, nullptr) || written != n) {
-                r = ERR_WRITE;
-                break;
-            }
-            left -= n;
-        }
-    }
-    heap_free(chunk);
-    CloseHandle(f);
-    return r;
-}
-
 struct gencszpak_format {
     using entry_type = gencszpak_entry;
     using index_type = gencszpak_index;
@@ -273,7 +236,7 @@ struct gencszpak_format {
         } else {
             bytestream member(s.callback_info());
             r = open_member(s, member, e);
-            if (r == ERR_OK) r = copy_member(member, e.unpacked_size, path, cb, with_progress);
+            if (r == ERR_OK) r = write_member_data(member, 0, e.unpacked_size, path, cb, with_progress);
             member.close();
         }
         heap_free(e.unpacked);
