@@ -184,6 +184,14 @@ bool bytestream::open_memory_resolve(const char* name, BYTE* block, uint32_t blo
     return open_memory(name, block, block_size, owns, offset) && resolve_shortcut();
 }
 
+bool bytestream::reopen_on_block(BYTE* block, uint32_t block_size, const char* new_name) {
+    // close() clears path, which new_name may be, so the name is kept aside first.
+    char kept[sizeof(path)];
+    format_bounded(kept, sizeof(kept), "%s", new_name ? new_name : path);
+    close();
+    return open_memory_resolve(kept, block, block_size, true, 0);
+}
+
 bool bytestream::open_handle_resolve(const char* name, HANDLE handle, uint32_t offset, uint32_t size) {
     return open_handle(name, handle, offset, size) && resolve_shortcut();
 }

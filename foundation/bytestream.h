@@ -55,6 +55,10 @@ public:
 
     // Not virtual: whether the stream is open at all.
     bool is_open() const { return memory_mode || file != INVALID_HANDLE_VALUE; }
+    // Closes the stream and opens it again on an owned block of unpacked or descrambled data, through the
+    // virtual open_memory_resolve, under new_name (default: the name it has now, which close would clear). The
+    // block is freed with the stream.
+    bool reopen_on_block(BYTE* block, uint32_t block_size, const char* new_name = nullptr);
 
 protected:
     bool refill();

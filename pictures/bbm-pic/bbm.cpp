@@ -52,11 +52,7 @@ bool bbm_bytestream::unmask(const char* name) {
             if (r == 0) break;  // a short file: the rest stays zero
             got += r;
         }
-        // close() clears path, and name may point at it.
-        char kept[PATH_BUFFER];
-        format_bounded(kept, sizeof kept, "%s", name ? name : "");
-        close();
-        if (!open_memory_resolve(kept, block, n, true, 0)) return false;
+        if (!reopen_on_block(block, n, name)) return false;
     }
     // An owned block is the whole window from window_start on.
     BYTE* data = window_start;

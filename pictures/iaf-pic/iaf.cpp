@@ -96,11 +96,7 @@ struct iaf_format {
             return false;
         }
 
-        // close() clears the stream's name; the reopened stream keeps it.
-        char name[PATH_BUFFER];
-        format_bounded(name, sizeof name, "%s", s.name());
-        s.close();
-        if (!s.open_memory_resolve(name, block, n, true, 0)) return false;
+        if (!s.reopen_on_block(block, n)) return false;
         return DIB_FormatCheck(s, bmd, true, info, false);
     }
 };

@@ -29,12 +29,8 @@ bool unpack_bytestream::finish_unpack(const char* name, BYTE* block, uint32_t si
         last_error = result;
         return false;
     }
-    // close() clears path, and name may point at it.
-    char kept[PATH_BUFFER];
-    format_bounded(kept, sizeof kept, "%s", name ? name : "");
-    close();
     nesting++;
-    bool opened = open_memory_resolve(kept, block, size, true, 0);
+    bool opened = reopen_on_block(block, size, name);
     nesting--;
     return opened;
 }
