@@ -13,6 +13,27 @@
 
 namespace {
 
+// Reads the slot at the stream's position. False when it ends the directory (*end_of_directory set) or breaks
+// a rule; otherwise e holds the member and *furthest covers its end.
+bool read_slot(bytestream& s, uint64_t window, uint32_t data_start, named_entry& e, bool* end_of_directory,
+               uint64_t* furthest) {
+    char field[12];
+    s.read(field, 12);
+    const uint32_t offset = s.read_u32le();
+    const uint32_t size = s.read_u32le();
+    *end_of_directory = field[0] == 0;
+    if (*end_of_directory) return false;
+    named_dir_copy_name(e, field, 12);
+    // The offset is checked against the window first, then the size against what remains after it.
+    if (size == 0 || size > window - data_start || offset < data_start || offset >= window ||
+        size > window - offset || !named_dir_name_ok(e.name, 0))
+        return false;
+    e.offset = offset;
+    e.size = size;
+    if ((uint64_t)offset + size > *furthest) *furthest = (uint64_t)offset + size;
+    return true;
+}
+
 struct jastdat2_format {
     using entry_type = named_entry;
 
@@ -24,31 +45,31 @@ struct jastdat2_format {
         if (data_start < 4 || data_start >= window || (data_start - 4) % 20 != 0) return ERR_NOT_SUPPORTED;
         const uint32_t slots = (data_start - 4) / 20;
 
-        // Room for every slot; the directory lies inside the window, so this is bounded by it.
-        auto* entries = (named_entry*)heap_alloc_array(slots ? slots : 1, sizeof(named_entry));
-        if (!entries) return ERR_NO_MEMORY;
+        // The directory is judged and its members counted before the entries are allocated: the slots may be
+        // far more than the members, and a large file that is no archive must be refused as such.
         uint32_t count = 0;
         uint64_t furthest = 0;
-        for (uint32_t i = 0; i < slots; i++) {
-            char field[12];
-            s.read(field, 12);
-            const uint32_t offset = s.read_u32le();
-            const uint32_t size = s.read_u32le();
-            if (field[0] == 0) break;
-            named_entry& e = entries[count];
-            named_dir_copy_name(e, field, 12);
-            // The offset is checked against the window first, then the size against what remains after it.
-            if (size == 0 || size > window - data_start || offset < data_start || offset >= window ||
-                size > window - offset || !named_dir_name_ok(e.name, 0)) {
+        bool end_of_directory = false;
+        named_entry scratch;
+        for (; count < slots; count++) {
+            if (read_slot(s, window, data_start, scratch, &end_of_directory, &furthest)) continue;
+            if (!end_of_directory) return ERR_NOT_SUPPORTED;
+            break;
+        }
+        if (furthest != window) return ERR_NOT_SUPPORTED;
+
+        auto* entries = (named_entry*)heap_alloc_array(count, sizeof(named_entry));
+        if (!entries) return ERR_NO_MEMORY;
+        // Read again, under the same rules, in case the file changed in between.
+        s.seek(4, SEEK_FROM_START);
+        uint64_t furthest_again = 0;
+        for (uint32_t i = 0; i < count; i++) {
+            if (!read_slot(s, window, data_start, entries[i], &end_of_directory, &furthest_again)) {
                 heap_free(entries);
                 return ERR_NOT_SUPPORTED;
             }
-            e.offset = offset;
-            e.size = size;
-            if ((uint64_t)offset + size > furthest) furthest = (uint64_t)offset + size;
-            count++;
         }
-        if (furthest != window) {
+        if (furthest_again != window) {
             heap_free(entries);
             return ERR_NOT_SUPPORTED;
         }

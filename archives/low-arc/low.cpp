@@ -10,6 +10,20 @@
 
 namespace {
 
+// Reads the record at the stream's position into e, the member starting at *end, and moves *end past it; false
+// when the record breaks a rule. end <= window holds before each record, so window - end cannot wrap.
+bool read_record(bytestream& s, uint64_t window, uint64_t data_start, uint64_t* end, named_entry& e) {
+    s.read(e.name, 16);
+    const uint32_t size = s.read_u32le();
+    if (!e.name[0] || e.name[15] != 0 || size == 0 || size > window - data_start || size > window - *end ||
+        !named_dir_name_ok(e.name, NAME_NO_FF))
+        return false;
+    e.offset = (uint32_t)*end;
+    e.size = size;
+    *end += size;
+    return true;
+}
+
 struct low_format {
     using entry_type = named_entry;
 
@@ -21,23 +35,24 @@ struct low_format {
         const uint64_t data_start = 20ull * count + 4;
         if (count == 0 || data_start >= window) return ERR_NOT_SUPPORTED;
 
-        // The count is bounded by the window here, so the block is too.
+        // The whole directory is judged before the entries are allocated: a large file that is no archive
+        // must be refused as such, not for want of a block its count asks for.
+        uint64_t end = data_start;  // where the next member starts
+        named_entry scratch;
+        for (uint32_t i = 0; i < count; i++)
+            if (!read_record(s, window, data_start, &end, scratch)) return ERR_NOT_SUPPORTED;
+        if (end != window) return ERR_NOT_SUPPORTED;
+
         auto* entries = (named_entry*)heap_alloc_array(count, sizeof(named_entry));
         if (!entries) return ERR_NO_MEMORY;
-        uint64_t end = data_start;  // where the next member starts
+        // Read again, under the same rules, in case the file changed in between.
+        s.seek(4, SEEK_FROM_START);
+        end = data_start;
         for (uint32_t i = 0; i < count; i++) {
-            named_entry& e = entries[i];
-            s.read(e.name, 16);
-            const uint32_t size = s.read_u32le();
-            // end <= window holds before each record, so window - end cannot wrap.
-            if (!e.name[0] || e.name[15] != 0 || size == 0 || size > window - data_start || size > window - end ||
-                !named_dir_name_ok(e.name, NAME_NO_FF)) {
+            if (!read_record(s, window, data_start, &end, entries[i])) {
                 heap_free(entries);
                 return ERR_NOT_SUPPORTED;
             }
-            e.offset = (uint32_t)end;
-            e.size = size;
-            end += size;
         }
         if (end != window) {
             heap_free(entries);

@@ -10,6 +10,20 @@
 
 namespace {
 
+// Reads the record at the stream's position into e, the member starting at *previous_end, and moves
+// *previous_end to its end; false when the record breaks a rule.
+bool read_record(bytestream& s, uint64_t window, uint32_t* previous_end, named_entry& e) {
+    char field[12];
+    s.read(field, 12);
+    const uint32_t end = s.read_u32le();
+    named_dir_copy_name(e, field, 12);
+    if (end <= *previous_end || end > window || !named_dir_name_ok(e.name, 0)) return false;
+    e.offset = *previous_end;
+    e.size = end - *previous_end;
+    *previous_end = end;
+    return true;
+}
+
 struct pbx_format {
     using entry_type = named_entry;
 
@@ -21,22 +35,24 @@ struct pbx_format {
         if (data_start < 32 || data_start >= window || data_start % 16 != 0) return ERR_NOT_SUPPORTED;
         const uint32_t count = (data_start - 16) / 16;
 
+        // The whole directory is judged before the entries are allocated: a large file that is no archive
+        // must be refused as such, not for want of a block its directory end asks for.
+        uint32_t previous_end = data_start;
+        named_entry scratch;
+        for (uint32_t i = 0; i < count; i++)
+            if (!read_record(s, window, &previous_end, scratch)) return ERR_NOT_SUPPORTED;
+        if (previous_end != window) return ERR_NOT_SUPPORTED;
+
         auto* entries = (named_entry*)heap_alloc_array(count, sizeof(named_entry));
         if (!entries) return ERR_NO_MEMORY;
-        uint32_t previous_end = data_start;
+        // Read again, under the same rules, in case the file changed in between.
+        s.seek(16, SEEK_FROM_START);
+        previous_end = data_start;
         for (uint32_t i = 0; i < count; i++) {
-            named_entry& e = entries[i];
-            char field[12];
-            s.read(field, 12);
-            const uint32_t end = s.read_u32le();
-            named_dir_copy_name(e, field, 12);
-            if (end <= previous_end || end > window || !named_dir_name_ok(e.name, 0)) {
+            if (!read_record(s, window, &previous_end, entries[i])) {
                 heap_free(entries);
                 return ERR_NOT_SUPPORTED;
             }
-            e.offset = previous_end;
-            e.size = end - previous_end;
-            previous_end = end;
         }
         if (previous_end != window) {
             heap_free(entries);

@@ -457,4 +457,63 @@ TEST_F(archive_test, a_parent_directory_name_is_never_written_and_earlier_member
         EXPECT_TRUE(f.rfind("out", 0) == 0 || f == "escape.pak") << f;
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// Directories too large for any block the plug-ins may take: a file is judged by its records before the entries
+// are allocated, so one that is no archive is refused as such, and one whose directory lists few members is read.
+
+bytes le32(uint32_t v) {
+    bytes b;
+    put_u32le(b, v);
+    return b;
+}
+
+void append(bytes& b, const bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+
+TEST_F(archive_test, directories_larger_than_any_block_are_judged_by_their_records) {
+    // 24 bytes of entry for each of this many records pass the largest block there is.
+    const uint32_t records = 0x7FFFFFFF / 24 + 1;
+    const uint32_t low_data = 20 * records + 4;
+    const uint32_t jast_data = 20 * records + 4;
+    const uint32_t pbx_data = 16 * records + 16;
+    const bytes member = {'b', 'i', 'g', '!', '\n'};
+    bytes jast_slot = text_bytes("A");
+    jast_slot.resize(12);
+    append(jast_slot, le32(jast_data));
+    append(jast_slot, le32((uint32_t)member.size()));
+    bytes jast_slot_inside = jast_slot;
+    set_u32(jast_slot_inside, 12, 0);
+    bytes pbx_record = text_bytes("A");
+    pbx_record.resize(12);
+    append(pbx_record, le32(pbx_data));  // no byte after the previous end
+
+    struct {
+        const char* what;
+        const char* plugin;
+        uint64_t size;
+        std::vector<std::pair<uint64_t, bytes>> pieces;
+        ERRCODE expected;
+        std::map<std::string, bytes> files;
+    } rows[] = {
+        {"a LOW count whose first record is empty", "low-arc", low_data + 100ull, {{0, le32(records)}}, NO, {}},
+        {"a JAST DAT2 directory of one member and empty slots", "jastdat2-arc", jast_data + member.size(),
+         {{0, le32(jast_data)}, {4, jast_slot}, {jast_data, member}}, ERR_OK, {{"A", member}}},
+        {"a JAST DAT2 directory whose first member lies inside it", "jastdat2-arc", jast_data + member.size(),
+         {{0, le32(jast_data)}, {4, jast_slot_inside}, {jast_data, member}}, NO, {}},
+        {"a PBX directory whose first member is empty", "pbx-arc", pbx_data + 100ull,
+         {{12, le32(pbx_data)}, {16, pbx_record}}, NO, {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        vmx::plugin* p = plugin(r.plugin);
+        ASSERT_TRUE(p);
+        const std::string archive = sparse_file(dir, "huge.arc", r.size, r.pieces);
+        ASSERT_FALSE(archive.empty());
+        EXPECT_EQ(p->is_supported(archive, 0, host.cb()), r.expected);
+        extraction e = extract_all(p, archive);
+        EXPECT_EQ(e.result, r.expected);
+        EXPECT_EQ(e.files, r.files);
+        unlink(archive.c_str());
+    }
+}
+
 }  // namespace
