@@ -222,6 +222,39 @@ TEST_F(gencszpak, directory_rules) {
     }
 }
 
+// A size table with more slots than any block of entries could hold: the table is judged before the entries are
+// allocated, so a file that is no archive is refused as such, and one with few members among the slots is read.
+TEST_F(gencszpak, size_tables_larger_than_any_block_are_judged_by_their_sizes) {
+    const uint32_t slots = 0x04000000;  // with 32 bytes of entry each, past the largest block there is
+    const uint64_t data_start = 4 + 4ull * slots;
+    const bytes member = text_bytes("ten bytes!");
+    bytes count, first_size, huge_size;
+    put_u32le(count, slots);
+    put_u32le(first_size, (uint32_t)member.size());
+    put_u32le(huge_size, 0xFFFFFFFF);
+    struct {
+        const char* what;
+        uint64_t size;
+        std::vector<std::pair<uint64_t, bytes>> pieces;
+        ERRCODE expected;
+        std::map<std::string, bytes> files;
+    } rows[] = {
+        {"a first size past the data", data_start + 100, {{0, count}, {4, huge_size}}, NO, {}},
+        {"one member among empty slots", data_start + member.size(), {{0, count}, {4, first_size}, {data_start, member}},
+         ERR_OK, {{"BIG-00001", member}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string file = sparse_file(dir, "BIG.DAT", r.size, r.pieces);
+        ASSERT_FALSE(file.empty());
+        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
+        extraction e = extract_all(p, file);
+        EXPECT_EQ(e.result, r.expected);
+        EXPECT_EQ(e.files, r.files);
+        unlink(file.c_str());
+    }
+}
+
 // How a member's wrapper is recognised, shown by what is written and by the tail of its shortcut.
 TEST_F(gencszpak, wrappers_are_recognised_in_order_and_anything_else_is_stored) {
     const bytes picture = sample_bitmap_8bit();
