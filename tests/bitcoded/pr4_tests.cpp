@@ -204,6 +204,79 @@ TEST(Pr4, LengthCodeRunningIntoTheEndIsRefusedPromptly) {
     }
 }
 
+// A copy code with more zero bits than a picture this small needs still ends where its one bit and value bits
+// end: the dry run's end rule sees the whole code, and a run of zero bits up to the end of the file is refused.
+struct long_length_case {
+    const char* name;
+    void (*tail)(bit_writer& bw);
+    ERRCODE want;
+    bytes pixels;  // when accepted
+};
+
+// Code 2, then a length code of i bits: 0, i - 1 zero bits, 1, and the first value_bits of its i value bits.
+void put_long_length(bit_writer& bw, int i, int value_bits = -1) {
+    put_pi_position_code(bw, 2);
+    for (int k = 0; k < i; k++) bw.put_bit(0);
+    bw.put_bit(1);
+    for (int k = 0; k < (value_bits < 0 ? i : value_bits); k++) bw.put_bit(0);
+}
+
+const long_length_case long_length_cases[] = {
+    // Code 2 (one row back, the ring's zeros) with four pairs written as 0 0 1 0 0: the code's last bit is
+    // the first bit of a third byte.
+    {"over-long length ending in the last byte",
+     [](bit_writer& bw) {
+         put_pi_position_code(bw, 1);
+         put_pi_length_code(bw, 1);
+         put_pi_position_code(bw, 2);
+         put_pi_length_code(bw, 4);
+     },
+     ERR_OK,
+     {5, 11, 5, 11, 0, 0, 0, 0}},
+    // Code 2 with a 40-bit length code (0, 39 zero bits, 1, 40 value bits): the code ends in the last byte.
+    {"40-bit length ending in the last byte", [](bit_writer& bw) { put_long_length(bw, 40); }, ERR_OK,
+     {5, 11, 0, 0, 0, 0, 0, 0}},
+    {"40-bit length and a byte more", [](bit_writer& bw) {
+         put_long_length(bw, 40);
+         while (bw.size() % 8 != 0) bw.put_bit(0);
+         for (int k = 0; k < 8; k++) bw.put_bit(0);
+     },
+     ERR_NOT_SUPPORTED, {}},
+    {"40-bit length whose value bits run past the end", [](bit_writer& bw) { put_long_length(bw, 40, 30); },
+     ERR_NOT_SUPPORTED, {}},
+    {"length code over many bytes ending in the last byte", [](bit_writer& bw) { put_long_length(bw, 9000 * 8); },
+     ERR_OK, {5, 11, 0, 0, 0, 0, 0, 0}},
+    {"zero bits over many bytes, then a one bit at the end",
+     [](bit_writer& bw) { put_long_length(bw, 9000 * 8, 0); }, ERR_NOT_SUPPORTED, {}},
+    // Code 1, then nothing but zero bits to the end of the second byte.
+    {"zero bits of a length up to the end",
+     [](bit_writer& bw) {
+         put_pi_position_code(bw, 1);
+         while (bw.size() < 16) bw.put_bit(0);
+     },
+     ERR_NOT_SUPPORTED,
+     {}},
+};
+
+TEST(Pr4, LengthCodesAreReadToTheirEnd) {
+    plugin_runner p("pr4-pic");
+    pr4_fields h = make_fields(1, 1);
+    for (const long_length_case& c : long_length_cases) {
+        SCOPED_TRACE(c.name);
+        // First pixel 5, second by a short code under polarity 1: table 5 entry 0, 11.
+        bit_writer bw = writer_for_lsb_bitstream();
+        bw.put_bits_lsb(4, 5);
+        bw.put_bit(0);
+        bw.put_bit(0);
+        c.tail(bw);
+        bytes file = pr4_file(h, bw.finish());
+        EXPECT_EQ(p.is_supported(file), c.want);
+        vmx::picture pic;
+        ASSERT_EQ(p.get_picture(file, &pic), c.want);
+        if (c.want == ERR_OK) expect_picture(pic, pr4_expected(h, c.pixels));
+    }
+}
+
 TEST(Pr4, CancelReleasesEverything) {
     plugin_runner p("pr4-pic");
     bytes pixels = pattern_indices(16, 64, 16);

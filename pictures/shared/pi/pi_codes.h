@@ -18,8 +18,8 @@ constexpr uint32_t PI_RING_SIZE = 4096;
 unsigned pi_position_code(lsb_bitstream& s);
 
 // Pixel pairs: bit 1 gives 1; else i = 1 + the further 0 bits before a 1 bit, then i bits b, n = 2^i + b.
-// The zero run is counted only up to max_i (where n already covers the picture), so a stream of zero bits
-// ends the code instead of running on.
+// All of the code is read, but a zero run stops at the end of the data (past it the bits are an endless run of
+// zeros), and above max_i (where n already covers the picture) the value is 2^max_i.
 uint32_t pi_length_code(lsb_bitstream& s, int max_i);
 // The max_i for a picture of this many pixel pairs.
 int pi_length_cap(uint64_t pairs);
