@@ -255,9 +255,12 @@ bool bytestream::resolve_shortcut() {
     if (tail_length > 0) {
         BYTE* tail = heap_alloc((uint32_t)tail_length);
         if (tail && read(tail, (uint32_t)tail_length) == (uint32_t)tail_length) {
+            // Only a non-zero answer hands the block over; after a zero answer whatever the host left in
+            // data is still its own.
             if (!call_shortcut_reader(archive, (int)offset, (int)member_size, tag, tail, tail_length, cb, &data,
-                                      &data_size) ||
-                !data || data_size < 0) {
+                                      &data_size)) {
+                data = nullptr;
+            } else if (!data || data_size < 0) {
                 heap_free(data);
                 data = nullptr;
             }

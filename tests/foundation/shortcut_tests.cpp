@@ -42,6 +42,8 @@ struct reader_log {
     int offset = 0, size = 0;
     bytes answer;
     bool decline = false;
+    // With decline: a block the host keeps, left in *data although it answers 0.
+    BYTE* kept_block = nullptr;
 };
 reader_log* g_reader = nullptr;
 
@@ -54,7 +56,13 @@ int test_reader(const char* archive, int offset, int size, const char* tag, cons
     r.size = size;
     r.tag = tag;
     r.tail.assign((const char*)tail, (size_t)tail_length);
-    if (r.decline) return 0;
+    if (r.decline) {
+        if (r.kept_block) {
+            *data = r.kept_block;
+            *data_size = 4;
+        }
+        return 0;
+    }
     void* block = malloc(r.answer.size() ? r.answer.size() : 1);
     memcpy(block, r.answer.data(), r.answer.size());
     *data = block;
@@ -119,6 +127,20 @@ TEST_F(shortcut_resolution, declined_or_missing_reader_falls_back_to_the_stored_
     ASSERT_TRUE(open(s, text));
     EXPECT_EQ(read_all(s), bytes(archive_data.begin() + 10, archive_data.begin() + 14));
     s.close();
+}
+
+TEST_F(shortcut_resolution, declining_reader_keeps_the_block_it_left_behind) {
+    // Only a non-zero answer hands a block over; after a zero answer the pointer is the host's business.
+    static BYTE host_owned[4] = {9, 8, 7, 6};
+    log.decline = true;
+    log.kept_block = host_owned;
+    bytestream s(&cb);
+    ASSERT_TRUE(open(s, to_bytes(shortcut(archive, "20", "6", "t", "tail"))));
+    EXPECT_EQ(log.calls, 1);
+    EXPECT_FALSE(s.is_memory());
+    EXPECT_EQ(read_all(s), bytes(archive_data.begin() + 20, archive_data.begin() + 26));
+    s.close();
+    EXPECT_EQ(host_owned[0], 9);
 }
 
 TEST_F(shortcut_resolution, malformed_texts_are_ordinary_files) {
