@@ -63,8 +63,6 @@ public:
 protected:
     bool refill();
     void set_name(const char* new_name);
-    // Opens the archive window that a shortcut names; plain opens only, never resolved again.
-    bool open_shortcut_window(const char* archive, uint32_t offset, uint32_t size);
 
     _callbackinfo* cb;
     BYTE* owned_mem = nullptr;

@@ -402,3 +402,24 @@ TEST(checked_sizes, refuse_what_a_32_bit_process_could_not_allocate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(write_one_file, member_past_two_gibibytes_is_copied_from_its_place) {
+    // A sparse file: only the member's bytes take room on disk.
+    std::string arc = dir.file("big.arc");
+    int fd = ::open(arc.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const uint32_t at = 0x80000010u;
+    bytes member = pattern(16, 5);
+    ASSERT_EQ(pwrite(fd, member.data(), member.size(), (off_t)at), (ssize_t)member.size());
+    ::close(fd);
+    bytestream s(&cb);
+    ASSERT_TRUE(s.open_file(arc.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE));
+    std::string out = dir.file("m.bin");
+    EXPECT_EQ(WriteOneFile(&s, (int)at, 16, out.c_str(), &cb, false, false), ERR_OK);
+    EXPECT_EQ(read_file(out), member);
+    s.close();
+}
+
+}  // namespace
