@@ -290,6 +290,8 @@ ERRCODE top_down_copy(bytestream& s, const BITMAPDATA& bmd, uint32_t width, uint
     progress_reporter progress(static_cast<int>(height), 16, cb);
     for (uint32_t y = 0; y < height; y++) {
         if (progress.update(static_cast<int>(y), false)) return ERR_CANCELLED;
+        // The rows the data does not reach stay zero, as the block already is.
+        if (s.remaining() <= 0) break;
         s.read(block + static_cast<uint64_t>(height - 1 - y) * stride, take);
         for (uint64_t left = skip; left > 0;) {
             uint32_t piece = left > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(left);
@@ -316,6 +318,8 @@ ERRCODE widen_two_bit(bytestream& s, const BITMAPDATA& bmd, uint32_t width, uint
             result = ERR_CANCELLED;
             break;
         }
+        // Missing pixels read as zero, which the block already holds: the rows past the data are left as they are.
+        if (s.remaining() <= 0) break;
         read_padded(s, line, static_cast<uint32_t>(src_stride));
         BYTE* out = block + static_cast<uint64_t>(bmd.top_down ? height - 1 - y : y) * stride;
         for (uint64_t x = 0; x < pixels; x++) {
@@ -360,6 +364,8 @@ ERRCODE convert_bit_fields(bytestream& s, const BITMAPDATA& bmd, uint32_t width,
             result = ERR_CANCELLED;
             break;
         }
+        // A zero pixel gives zero channels under any masks: rows past the data stay as the zero block has them.
+        if (s.remaining() <= 0) break;
         read_padded(s, line, static_cast<uint32_t>(src_stride));
         BYTE* out = block + static_cast<uint64_t>(bmd.top_down ? height - 1 - y : y) * stride;
         const BYTE* in = line;

@@ -578,6 +578,42 @@ TEST(Dib, ShortPixelData) {
     }
 }
 
+TEST(Dib, RowsPastShortDataStayZero) {
+    // Cut after two whole stored rows: those decode as in the full file, the block rows the data never reaches
+    // are zero (and the conversion stops there rather than converting zeros row by row).
+    struct row {
+        const char* what;
+        bmp_image img;
+        bool top_down;
+        uint32_t stored_row;  // bytes of one stored row, padded
+    } rows[] = {
+        {"16-bit", rgb16(5, 4), false, 12},
+        {"16-bit top-down", rgb16(5, 4), true, 12},
+        {"32-bit", rgb32(3, 4), false, 12},
+        {"24-bit top-down", rgb_image(3, 4), true, 12},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        bmp_options o;
+        o.top_down = r.top_down;
+        bytes full = make_bmp(r.img, o);
+        decoded whole = read_bmp(full);
+        ASSERT_EQ(whole.code, ERR_OK);
+        bytes cut(full.begin(), full.end() - 2 * r.stored_row);
+        decoded part = read_bmp(cut);
+        ASSERT_TRUE(part.accepted);
+        ASSERT_EQ(part.code, ERR_OK);
+        uint32_t stride = block_stride(whole.info.header);
+        bytes expected = whole.block;
+        // The stored rows that are missing: the last two in file order.
+        for (int y = 2; y < 4; y++) {
+            int block_row = r.top_down ? 3 - y : y;
+            std::fill(expected.begin() + block_row * stride, expected.begin() + (block_row + 1) * stride, 0);
+        }
+        EXPECT_EQ(part.block, expected);
+    }
+}
+
 TEST(Dib, AbsurdSizesAboveEightBits) {
     // Accepted by the check (a short window is allowed above 8 bits), refused by the block allocation.
     for (uint16_t bits : {16, 24, 32}) {
