@@ -2,12 +2,14 @@
 # Fuzzes plug-ins with libFuzzer: builds build-fuzz (clang, VMX_FUZZ), makes the seed corpora, then runs every
 # named plug-in (default: every plug-in the build made) for a time, a few at once, at the lowest priority.
 #
-#   tests/fuzz/run.sh [--seconds N] [--runs N] [--jobs J] [--ci] [--no-build] [PLUGIN...]
+#   tests/fuzz/run.sh [--seconds N] [--runs N] [--jobs J] [--ci] [--keep-going] [--no-build] [PLUGIN...]
 #
 #   --seconds N  time per plug-in (default 600)
 #   --runs N     also stop a plug-in after N executions (default: no limit)
 #   --jobs J     plug-ins fuzzed at once (default 3)
 #   --ci         the short pass of the test command: 3 seconds per plug-in, as many at once as there are cores
+#   --keep-going record hangs and out-of-memory inputs and go on fuzzing (libFuzzer's fork mode); crashes and
+#                leaks still stop the run. For a plug-in with a known open finding of that kind.
 #   --no-build   use build-fuzz as it is
 #   PLUGIN       a deliverable name, e.g. tcg-pic
 #
@@ -24,6 +26,7 @@ seconds=600
 runs=0
 jobs=3
 do_build=1
+keep_going=()
 plugins=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -31,8 +34,9 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --ci) seconds=3; jobs=$(nproc); shift ;;
+    --keep-going) keep_going=(-fork=1 -ignore_timeouts=1 -ignore_ooms=1); shift ;;
     --no-build) do_build=0; shift ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
     *) plugins+=("$1"); shift ;;
   esac
@@ -82,13 +86,25 @@ fuzz_one() {
   local start=$SECONDS status=0
   TMPDIR=$tmp VMX_FUZZ_PLUGIN=$name ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    nice -n 19 "$target" -timeout=10 -max_total_time="$seconds" "${limit[@]}" -print_final_stats=1 \
+    nice -n 19 "$target" -timeout=10 -max_total_time="$seconds" "${limit[@]}" "${keep_going[@]}" -print_final_stats=1 \
       -artifact_prefix="$findings/" "$fuzz/corpus/$name" $seeds >"$log" 2>&1 || status=$?
   rm -rf "$tmp"
   local execs
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  # Fork mode counts in its progress lines instead: "#N: cov: ...".
+  [ -n "$execs" ] || execs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$log" | tail -1)
   local result=clean
-  if [ "$status" != 0 ] || [ -n "$(ls -A "$findings")" ]; then result="FINDING (see $log)"; fi
+  if [ ${#keep_going[@]} -gt 0 ]; then
+    local slow
+    slow=$(find "$findings" -name 'timeout-*' -o -name 'oom-*' -o -name 'slow-unit-*' | wc -l)
+    if [ -n "$(find "$findings" -name 'crash-*' -o -name 'leak-*')" ]; then
+      result="FINDING (see $log)"
+    elif [ "$slow" -gt 0 ]; then
+      result="no crash or leak; $slow hang or out-of-memory input(s) recorded"
+    fi
+  elif [ "$status" != 0 ] || [ -n "$(ls -A "$findings")" ]; then
+    result="FINDING (see $log)"
+  fi
   local line
   line=$(printf '%-20s %6ss %10s executions  %s' "$name" "$((SECONDS - start))" "${execs:-?}" "$result")
   echo "$line"
