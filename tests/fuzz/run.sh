@@ -72,8 +72,8 @@ if [ ${#plugins[@]} -eq 0 ]; then
   exit 1
 fi
 mkdir -p "$fuzz/logs" "$fuzz/corpus" "$fuzz/findings" "$fuzz/tmp"
-summary=$fuzz/summary.txt
-: >"$summary"
+# This run's lines; another run may be going on beside it.
+summary=$(mktemp)
 
 fuzz_one() {
   local name=$1
@@ -127,8 +127,10 @@ for name in "${plugins[@]}"; do
 done
 wait
 
-if grep -q FINDING "$summary"; then
-  echo "run.sh: findings: $(grep -c FINDING "$summary") plug-in(s); inputs in $fuzz/findings/" >&2
+cp "$summary" "$fuzz/summary.txt"
+rm -f "$summary"
+if grep -q FINDING "$fuzz/summary.txt"; then
+  echo "run.sh: findings: $(grep -c FINDING "$fuzz/summary.txt") plug-in(s); inputs in $fuzz/findings/" >&2
   exit 1
 fi
 echo "run.sh: ${#plugins[@]} plug-in(s) fuzzed, no findings"
