@@ -400,22 +400,28 @@ void driver::check_picture(const _pixelinfo* info, const BYTE* bits, const char*
     (void)sum;
 }
 
-void driver::drive_picture(const std::string& input, uint32_t input_size) {
-    const vmx::plugin_exports& e = plugin_->exports();
-    _callbackinfo cb{};
-    cb.progress = &progress_callback;
-    cb.find_companion = &find_companion_callback;
-    cb.shortcut_reader = &shortcut_reader_callback;
-
+// The host's record with the driver's callbacks, and the check run as hosts call it: with the record, without
+// one, and at an offset at the end of the file.
+static void check_as_hosts_do(const vmx::plugin_exports& e, const std::string& input, uint32_t input_size,
+                              _callbackinfo* cb) {
+    cb->progress = &progress_callback;
+    cb->find_companion = &find_companion_callback;
+    cb->shortcut_reader = &shortcut_reader_callback;
     int fd = open_input(input);
-    e.IsSupported(input.c_str(), as_handle(fd), 0, &cb);
+    e.IsSupported(input.c_str(), as_handle(fd), 0, cb);
     close(fd);
     fd = open_input(input);
     e.IsSupported(input.c_str(), as_handle(fd), 0, nullptr);
     close(fd);
     fd = open_input(input);
-    e.IsSupported(input.c_str(), as_handle(fd), (int)input_size, &cb);
+    e.IsSupported(input.c_str(), as_handle(fd), (int)input_size, cb);
     close(fd);
+}
+
+void driver::drive_picture(const std::string& input, uint32_t input_size) {
+    const vmx::plugin_exports& e = plugin_->exports();
+    _callbackinfo cb{};
+    check_as_hosts_do(e, input, input_size, &cb);
 
     // The decode runs whatever the check said, and once more cancelled part-way when it reported progress.
     int calls = 0;
@@ -424,7 +430,7 @@ void driver::drive_picture(const std::string& input, uint32_t input_size) {
         g_host.cancel_at = pass == 0 ? 0 : 1 + (int)(seed_ % (unsigned)calls);
         _pixelinfo* info = nullptr;
         BYTE* bits = nullptr;
-        fd = open_input(input);
+        int fd = open_input(input);
         ERRCODE r = e.GetPicture(input.c_str(), as_handle(fd), 0, &info, &bits, &cb);
         close(fd);
         calls = g_host.progress_calls;
@@ -443,19 +449,7 @@ void driver::drive_picture(const std::string& input, uint32_t input_size) {
 void driver::drive_multi(const std::string& input, uint32_t input_size) {
     const vmx::plugin_exports& e = plugin_->exports();
     _callbackinfo cb{};
-    cb.progress = &progress_callback;
-    cb.find_companion = &find_companion_callback;
-    cb.shortcut_reader = &shortcut_reader_callback;
-
-    int fd = open_input(input);
-    e.IsSupported(input.c_str(), as_handle(fd), 0, &cb);
-    close(fd);
-    fd = open_input(input);
-    e.IsSupported(input.c_str(), as_handle(fd), 0, nullptr);
-    close(fd);
-    fd = open_input(input);
-    e.IsSupported(input.c_str(), as_handle(fd), (int)input_size, &cb);
-    close(fd);
+    check_as_hosts_do(e, input, input_size, &cb);
 
     int calls = 0;
     for (int pass = 0; pass < 2; pass++) {
@@ -464,7 +458,7 @@ void driver::drive_multi(const std::string& input, uint32_t input_size) {
         int count = -1;
         _pixelinfo** infos = nullptr;
         BYTE** bits = nullptr;
-        fd = open_input(input);
+        int fd = open_input(input);
         ERRCODE r = e.GetMultiPicture(input.c_str(), as_handle(fd), 0, &count, &infos, &bits, &cb);
         close(fd);
         calls = g_host.progress_calls;
