@@ -9,7 +9,8 @@
 #   --jobs J     plug-ins fuzzed at once (default 3)
 #   --ci         the short pass of the test command: 3 seconds per plug-in, as many at once as there are cores
 #   --keep-going record hangs and out-of-memory inputs and go on fuzzing (libFuzzer's fork mode); crashes and
-#                leaks still stop the run. For a plug-in with a known open finding of that kind.
+#                leaks still stop the run. A plug-in with a known open finding of that kind (an entry in
+#                tests/fuzz/open/) always runs this way.
 #   --no-build   use build-fuzz as it is
 #   PLUGIN       a deliverable name, e.g. tcg-pic
 #
@@ -83,10 +84,14 @@ fuzz_one() {
   [ -d "$seeds" ] || seeds=
   local limit=()
   [ "$runs" -gt 0 ] && limit=(-runs="$runs")
+  # A plug-in with a known open hang or out-of-memory finding (tests/fuzz/open/<plug-in>/) always runs as with
+  # --keep-going: those inputs are recorded again, while a crash or a leak still fails the run.
+  local keep=("${keep_going[@]}")
+  [ ${#keep[@]} -gt 0 ] || [ ! -d "$root/tests/fuzz/open/$name" ] || keep=(-fork=1 -ignore_timeouts=1 -ignore_ooms=1)
   local start=$SECONDS status=0
   TMPDIR=$tmp VMX_FUZZ_PLUGIN=$name ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    nice -n 19 "$target" -timeout=10 -max_total_time="$seconds" "${limit[@]}" "${keep_going[@]}" -print_final_stats=1 \
+    nice -n 19 "$target" -timeout=10 -max_total_time="$seconds" "${limit[@]}" "${keep[@]}" -print_final_stats=1 \
       -artifact_prefix="$findings/" "$fuzz/corpus/$name" $seeds >"$log" 2>&1 || status=$?
   rm -rf "$tmp"
   local execs
@@ -94,7 +99,7 @@ fuzz_one() {
   # Fork mode counts in its progress lines instead: "#N: cov: ...".
   [ -n "$execs" ] || execs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$log" | tail -1)
   local result=clean
-  if [ ${#keep_going[@]} -gt 0 ]; then
+  if [ ${#keep[@]} -gt 0 ]; then
     local slow
     slow=$(find "$findings" -name 'timeout-*' -o -name 'oom-*' -o -name 'slow-unit-*' | wc -l)
     if [ -n "$(find "$findings" -name 'crash-*' -o -name 'leak-*')" ]; then
