@@ -46,8 +46,22 @@ fail() {
 
 # A Linux path as the Windows host is given it: drive Z: is the root, with backslashes as a viewer passes them.
 winpath() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
-# The Windows program writes CRLF line ends.
-wrun() { wine "$wvmx" "$@" | tr -d '\r'; }
+# The Windows program writes CRLF line ends. Wine's client and server can lose their connection on a loaded
+# machine ("wine client error"); such a run says nothing about the DLLs, so it is repeated, twice at most.
+wrun() {
+  local out err status attempt
+  out=$(mktemp)
+  err=$(mktemp)
+  for attempt in 1 2 3; do
+    status=0
+    wine "$wvmx" "$@" >"$out" 2>"$err" || status=$?
+    grep -q 'wine client error' "$err" || break
+  done
+  tr -d '\r' <"$out"
+  cat "$err" >&2
+  rm -f "$out" "$err"
+  return "$status"
+}
 # The result code a failed command names, or "exit N".
 outcome() { # status stderr-file
   if [ "$1" -eq 0 ]; then echo ok; return; fi
