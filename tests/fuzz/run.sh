@@ -105,7 +105,11 @@ fuzz_one() {
   if [ ${#keep[@]} -gt 0 ]; then
     local slow
     slow=$(find "$findings" -name 'timeout-*' -o -name 'oom-*' -o -name 'slow-unit-*' | wc -l)
-    if [ -n "$(find "$findings" -name 'crash-*' -o -name 'leak-*')" ]; then
+    # Fork mode may leave an empty "crash" file when it stops a job at the end of the time; a crash counts when
+    # libFuzzer counted one or kept its input.
+    local crashes
+    crashes=$(sed -n 's/.*oom\/timeout\/crash: [0-9]*\/[0-9]*\/\([0-9]*\).*/\1/p' "$log" | tail -1)
+    if [ "${crashes:-0}" -gt 0 ] || [ -n "$(find "$findings" \( -name 'crash-*' -o -name 'leak-*' \) -size +0c)" ]; then
       result="FINDING (see $log)"
     elif [ "$slow" -gt 0 ]; then
       result="no crash or leak; $slow hang or out-of-memory input(s) recorded"
