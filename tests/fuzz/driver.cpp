@@ -394,10 +394,17 @@ void driver::check_picture(const _pixelinfo* info, const BYTE* bits, const char*
              std::to_string(h.biWidth) + " x " + std::to_string(h.biHeight) + " x " + std::to_string(depth) + ")");
         return;
     }
-    // Read it all as the host would, so that the sanitizers see every byte.
-    volatile uint8_t sum = 0;
-    for (uint64_t i = 0; i < need; i++) sum = (uint8_t)(sum + bits[i]);
-    (void)sum;
+    // Read it all as the host would, so that the sanitizers see every byte; eight at a time, since a block
+    // may be a gigabyte of a picture the data stopped filling early.
+    uint64_t acc = 0, i = 0;
+    for (; i + 8 <= need; i += 8) {
+        uint64_t word;
+        memcpy(&word, bits + i, 8);
+        acc |= word;
+    }
+    for (; i < need; i++) acc |= bits[i];
+    volatile uint64_t keep = acc;
+    (void)keep;
 }
 
 // The host's record with the driver's callbacks, and the check run as hosts call it: with the record, without

@@ -9,8 +9,7 @@
 #   --jobs J     plug-ins fuzzed at once (default 3)
 #   --ci         the short pass of the test command: 3 seconds per plug-in, as many at once as there are cores
 #   --keep-going record hangs and out-of-memory inputs and go on fuzzing (libFuzzer's fork mode); crashes and
-#                leaks still stop the run. A plug-in with a known open finding of that kind (listed in
-#                tests/fuzz/open/plugins) always runs this way.
+#                leaks still stop the run.
 #   --no-build   use build-fuzz as it is
 #   PLUGIN       a deliverable name, e.g. tcg-pic
 #
@@ -84,13 +83,7 @@ fuzz_one() {
   [ -d "$seeds" ] || seeds=
   local limit=()
   [ "$runs" -gt 0 ] && limit=(-runs="$runs")
-  # A plug-in with a known open hang or out-of-memory finding (listed in tests/fuzz/open/plugins: the JPEG glue and
-  # every plug-in over the MAG decoder) always runs as with --keep-going: such inputs are recorded again, while a
-  # crash or a leak still fails the run.
   local keep=("${keep_going[@]}")
-  if [ ${#keep[@]} -eq 0 ] && grep -qx "$name" "$root/tests/fuzz/open/plugins" 2>/dev/null; then
-    keep=(-fork=1 -ignore_timeouts=1 -ignore_ooms=1)
-  fi
   local start=$SECONDS status=0
   TMPDIR=$tmp VMX_FUZZ_PLUGIN=$name ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

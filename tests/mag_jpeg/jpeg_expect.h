@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "jpeg_writer.h"
 #include "test_files.h"
 
@@ -27,6 +29,24 @@ inline std::vector<bytes> expected_jpeg_rows(const bytes& file) {
         rows.push_back(row);
     }
     return rows;
+}
+
+// A one-scan JPEG whose data ends early: the first `first_black` rows are libjpeg's own, the block row
+// boundary where the black rows begin is returned (the height when none are black).
+inline ::testing::AssertionResult rows_until_data_ended(const std::vector<bytes>& rows, const bytes& file,
+                                                        uint32_t block_rows, size_t* first_black) {
+    std::vector<bytes> ref = expected_jpeg_rows(file);
+    if (rows.size() != ref.size()) return ::testing::AssertionFailure() << "height " << rows.size();
+    size_t k = rows.size();
+    while (k > 0 && rows[k - 1] == bytes(rows[k - 1].size(), 0)) k--;
+    // A black row libjpeg made too belongs to the decoded part.
+    while (k < rows.size() && rows[k] == ref[k]) k++;
+    if (k % block_rows != 0 && k != rows.size())
+        return ::testing::AssertionFailure() << "black from row " << k << ", not a block row boundary";
+    for (size_t y = 0; y < k; y++)
+        if (rows[y] != ref[y]) return ::testing::AssertionFailure() << "row " << y << " differs from libjpeg's";
+    *first_black = k;
+    return ::testing::AssertionSuccess();
 }
 
 // The offset of the first marker `code` (FF code) in a JPEG file, or 0.

@@ -261,6 +261,31 @@ TEST(MagDecoder, ReadsPastTheLoadedDataGiveZeros) {
     EXPECT_EQ(cut_out.rows.size(), 12u);
 }
 
+// Every line takes flag A bits: once they are used up the data has ended, and the decode stops there however
+// many lines the header announces (otherwise it would go on making lines from whatever lies beyond). Flag A
+// is stored last here, so the lines it covers are exact and nothing is left to read after them.
+TEST(MagDecoder, LinesAfterTheFlagDataStayColourZero) {
+    mag_picture pic = mag_test_picture(32, 12, 8);
+    mag_coded coded = mag_encode(pic);
+    ASSERT_EQ(coded.flag_a.size(), 12u);  // 12 lines of 8 flag bytes, one bit each
+    mag_coded moved;
+    moved.flag_b = coded.flag_b;
+    moved.pixels = coded.pixels;
+    moved.pixels.insert(moved.pixels.end(), coded.flag_a.begin(), coded.flag_a.end());
+    maki02_options opt;
+    opt.y_end = 9999;
+    opt.flag_b_offset = 32 + 768;
+    opt.pixel_offset = *opt.flag_b_offset + (uint32_t)coded.flag_b.size();
+    opt.flag_a_offset = *opt.pixel_offset + (uint32_t)coded.pixels.size();
+    loaded_picture out = load_and_decode(make_maki02(pic, moved, grey_palette(256), opt));
+    ASSERT_EQ(out.result, ERR_OK);
+    ASSERT_EQ(out.rows.size(), 10000u);
+    for (size_t y = 0; y < 12; y++) EXPECT_EQ(out.rows[y], pic.lines[y]) << y;
+    size_t nonzero = 0;
+    for (size_t y = 12; y < out.rows.size(); y++) nonzero += out.rows[y] != bytes(32, 0);
+    EXPECT_EQ(nonzero, 0u);
+}
+
 TEST(MagDecoder, PaletteOrderAndFourBitWidening) {
     mag_picture pic4 = mag_test_picture(8, 1, 4);
     palette24 p4(16, 0);

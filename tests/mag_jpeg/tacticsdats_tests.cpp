@@ -56,14 +56,22 @@ TEST_F(TacticsPicture, DisguisedJpegDecodes) {
     EXPECT_EQ(top_down_rows(d.pic), expected_jpeg_rows(jpeg));
 }
 
-TEST_F(TacticsPicture, JpegThatEndsEarlyStillDecodes) {
-    bytes jpeg = make_jpeg(jpeg_test_image(64, 64, 3));
-    bytes cut(jpeg.begin(), jpeg.begin() + (long)jpeg.size() / 2);
-    decoded d = decode_bytes(*p, dir, "c.TacticsDATs", tactics_scramble(cut));
-    EXPECT_EQ(d.supported, ERR_OK);
-    ASSERT_EQ(d.result, ERR_OK);
-    EXPECT_EQ(d.pic.info()->header.biHeight, 64);
-    EXPECT_EQ(top_down_rows(d.pic), expected_jpeg_rows(cut));
+// The rows the data reaches are libjpeg's; the rest of the picture, which libjpeg would make up from nothing,
+// stays black.
+TEST_F(TacticsPicture, JpegThatEndsEarlyDecodesWhatItHolds) {
+    for (int components : {1, 3}) {
+        bytes jpeg = make_jpeg(jpeg_test_image(48, 512, components));
+        bytes cut(jpeg.begin(), jpeg.begin() + (long)jpeg.size() / 4);
+        decoded d = decode_bytes(*p, dir, "c.TacticsDATs", tactics_scramble(cut));
+        EXPECT_EQ(d.supported, ERR_OK);
+        ASSERT_EQ(d.result, ERR_OK);
+        EXPECT_EQ(d.pic.info()->header.biHeight, 512);
+        size_t first_black = 0;
+        uint32_t block_rows = components == 1 ? 8 : 16;
+        EXPECT_TRUE(rows_until_data_ended(top_down_rows(d.pic), cut, block_rows, &first_black)) << components;
+        EXPECT_GE(first_black, 64u) << components;
+        EXPECT_LE(first_black, 256u) << components;
+    }
 }
 
 TEST_F(TacticsPicture, RunLengthBitmapDecodes) {

@@ -90,14 +90,58 @@ TEST_F(TcgPicture, JpegThatEndsEarlyStillDecodes) {
     EXPECT_EQ(d.supported, ERR_OK);
     ASSERT_EQ(d.result, ERR_OK);
     EXPECT_EQ(d.pic.info()->header.biHeight, 48);
-    EXPECT_EQ(top_down_rows(d.pic), expected_jpeg_rows(cut)) << "as libjpeg completes the cut file";
+    size_t first_black = 0;
+    EXPECT_TRUE(rows_until_data_ended(top_down_rows(d.pic), cut, 16, &first_black));
+}
+
+// The entropy decoder stopping at a marker ends the data when nothing can pick it up again: an end of image,
+// or any marker in a file without restart markers. With restart markers the data goes on at the next one.
+TEST_F(TcgPicture, JpegDataEndsAtAMarkerOnlyWhenNothingFollows) {
+    jpeg_image img = jpeg_test_image(32, 256, 3);
+    jpeg_options restarts;
+    restarts.restart_interval = 1;
+    const struct {
+        const char* what;
+        bytes jpeg;
+        uint8_t marker;
+        bool black_tail;
+    } rows[] = {
+        {"end of image, no restarts", make_jpeg(img), 0xD9, true},
+        {"reserved marker, no restarts", make_jpeg(img), 0x01, true},
+        {"end of image, restarts", make_jpeg(img, restarts), 0xD9, true},
+        {"reserved marker, restarts", make_jpeg(img, restarts), 0x01, false},
+    };
+    for (const auto& r : rows) {
+        // Two bytes a third into the entropy data, away from any 0xFF of its own.
+        bytes file = r.jpeg;
+        size_t sos = find_marker(file, 0xDA);
+        size_t data = sos + 2 + ((size_t)file[sos + 2] << 8 | file[sos + 3]);
+        size_t at = data + (file.size() - data) / 3;
+        while (file[at - 1] == 0xFF || file[at] == 0xFF || file[at + 1] == 0xFF || file[at + 2] == 0xFF) at++;
+        file[at] = 0xFF;
+        file[at + 1] = r.marker;
+        decoded d = decode_bytes(*p, dir, "m.TCG", make_tcg(file, 0));
+        ASSERT_EQ(d.result, ERR_OK) << r.what;
+        size_t first_black = 0;
+        EXPECT_TRUE(rows_until_data_ended(top_down_rows(d.pic), file, 16, &first_black)) << r.what;
+        if (r.black_tail) {
+            EXPECT_GT(first_black, 16u) << r.what;
+            EXPECT_LT(first_black, 256u - 64) << r.what;
+        } else {
+            EXPECT_EQ(first_black, 256u) << r.what;
+        }
+    }
 }
 
 // Library errors give the codes the format fixes, and nothing crosses the export: a frame too large for
-// its pixel block is ERR_NO_MEMORY, any other library error ERR_NOT_SUPPORTED.
+// its pixel block, or for the library's working memory, is ERR_NO_MEMORY, any other library error
+// ERR_NOT_SUPPORTED.
 TEST_F(TcgPicture, JpegFailureCodes) {
     bytes colour = make_jpeg(jpeg_test_image(16, 16, 3));
     bytes grey = make_jpeg(jpeg_test_image(16, 16, 1));
+    jpeg_options progression;
+    progression.progressive = true;
+    bytes progressive = make_jpeg(jpeg_test_image(16, 16, 3), progression);
     const struct {
         const char* fault;
         bytes jpeg;
@@ -105,6 +149,8 @@ TEST_F(TcgPicture, JpegFailureCodes) {
     } rows[] = {
         {"frame too large for a block", with_frame_size(colour, 65000, 65000), ERR_OK, ERR_NO_MEMORY},
         {"grey frame too large for a block", with_frame_size(grey, 65000, 65000), ERR_OK, ERR_NO_MEMORY},
+        {"progressive frame past the library's working memory", with_frame_size(progressive, 12000, 12000), ERR_OK,
+         ERR_NO_MEMORY},
         {"Huffman table missing", with_missing_huffman_table(colour), ERR_OK, ERR_NOT_SUPPORTED},
         {"two components", make_jpeg(jpeg_test_image(16, 16, 2)), ERR_OK, ERR_NOT_SUPPORTED},
         {"no start of image", bytes(colour.begin() + 2, colour.end()), ERR_NOT_SUPPORTED, ERR_NOT_SUPPORTED},

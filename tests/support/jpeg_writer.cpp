@@ -30,6 +30,7 @@ bytes make_jpeg(const jpeg_image& img, const jpeg_options& opt) {
     if (img.components == 2) jpeg_set_colorspace(&ci, JCS_UNKNOWN);
     jpeg_set_quality(&ci, opt.quality, TRUE);
     if (opt.progressive) jpeg_simple_progression(&ci);
+    ci.restart_interval = opt.restart_interval;
     ci.write_JFIF_header = opt.jfif ? TRUE : FALSE;
     ci.X_density = opt.x_density;
     ci.Y_density = opt.y_density;

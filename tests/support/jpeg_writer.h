@@ -21,6 +21,7 @@ struct jpeg_options {
     uint16_t x_density = 72;
     uint16_t y_density = 72;
     uint8_t density_unit = 1;    // dots per inch
+    unsigned restart_interval = 0;  // MCUs between restart markers; 0: none
 };
 
 bytes make_jpeg(const jpeg_image& img, const jpeg_options& opt = {});

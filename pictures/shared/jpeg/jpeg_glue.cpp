@@ -31,6 +31,12 @@ namespace {
 
 constexpr size_t SOURCE_BUFFER_SIZE = 4096;
 
+// The most working memory the library may take for one picture. Only a picture of several scans needs more
+// than a few rows: its coefficients are held whole (2 bytes each, zeroed up front), whatever little data the
+// file brings. 256 MiB holds those of about 85 million colour or 134 million grey pixels, far above any
+// game's picture; a larger one is refused as out of memory, on both targets alike.
+constexpr long LIBRARY_MEMORY_LIMIT = 256L << 20;
+
 struct error_manager {
     jpeg_error_mgr pub;
     jmp_buf jump;
@@ -41,6 +47,7 @@ struct stream_source {
     bytestream* stream;
     JOCTET* buffer;
     bool start_of_file;
+    bool data_ended;  // the data ran out and the library was given an end-of-image marker instead
 };
 
 // One request's library state; it outlives the function that holds the setjmp.
@@ -71,6 +78,7 @@ boolean fill_input_buffer(j_decompress_ptr cinfo) {
         if (src->start_of_file) ERREXIT(cinfo, JERR_INPUT_EMPTY);
         // Data that ends early still makes a picture: the library sees an end-of-image marker.
         WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->data_ended = true;
         src->buffer[0] = (JOCTET)0xFF;
         src->buffer[1] = (JOCTET)JPEG_EOI;
         n = 2;
@@ -100,6 +108,7 @@ void use_stream_source(j_decompress_ptr cinfo, bytestream* stream) {
     src->buffer = (JOCTET*)(*cinfo->mem->alloc_small)((j_common_ptr)cinfo, JPOOL_PERMANENT, SOURCE_BUFFER_SIZE);
     src->stream = stream;
     src->start_of_file = true;
+    src->data_ended = false;
     src->pub.init_source = init_source;
     src->pub.fill_input_buffer = fill_input_buffer;
     src->pub.skip_input_data = skip_input_data;
@@ -183,13 +192,26 @@ void store_scanline(const JSAMPLE* in, BYTE* out, uint32_t width, int components
 #endif
 }
 
+// Whether the data of a one-scan picture has ended: the file has, or the entropy decoder stopped at a marker
+// after which it reads nothing more of this scan (an end of image, or any marker when there are no restart
+// markers to pick up the data again at).
+bool scan_data_ended(const jpeg_decompress_struct* ci, const stream_source* src) {
+    if (src->data_ended) return true;
+    int marker = ci->unread_marker;
+    return marker != 0 && (marker == JPEG_EOI || ci->restart_interval == 0);
+}
+
 // The library calls of a decode; a library error lands at the setjmp, with the blocks made so far in the
 // session for the caller to free.
 ERRCODE run_decode(jpeg_session* js) {
-    if (setjmp(js->err.jump))
-        return js->err.pub.msg_code == JERR_OUT_OF_MEMORY ? ERR_NO_MEMORY : ERR_NOT_SUPPORTED;
+    if (setjmp(js->err.jump)) {
+        int code = js->err.pub.msg_code;
+        return code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE ? ERR_NO_MEMORY : ERR_NOT_SUPPORTED;
+    }
     jpeg_decompress_struct* ci = &js->cinfo;
     jpeg_create_decompress(ci);
+    // Beyond the limit the library asks for a backing store, which it does not have: JERR_NO_BACKING_STORE.
+    ci->mem->max_memory_to_use = LIBRARY_MEMORY_LIMIT;
     use_stream_source(ci, js->stream);
     jpeg_read_header(ci, TRUE);
 #if defined(JCS_EXTENSIONS)
@@ -219,15 +241,28 @@ ERRCODE run_decode(jpeg_session* js) {
         return ERR_NO_MEMORY;
     fill_header(js, bit_count);
 
+    // A picture of one scan is decoded as its rows are asked for. Once its data has ended, the rows still to
+    // come hold none of it (the library makes them up from nothing), so the decode stops after the block rows
+    // in the works, the one being output and the one the library may have decoded ahead for smoothing, and
+    // the rest of the picture stays black. The work then follows the data rather than the size the header
+    // announces. A picture of several scans has read all of its data by now.
+    const stream_source* src = (stream_source*)ci->src;
+    const bool one_scan = !jpeg_has_multiple_scans(ci);
+    const uint32_t block_rows = (uint32_t)ci->max_v_samp_factor * DCTSIZE;
+    uint32_t last = height;
     js->reporter->reset((int)height, 16, js->cb);
-    while (ci->output_scanline < height) {
+    while (ci->output_scanline < last) {
         uint32_t y = ci->output_scanline;
         if (js->reporter->update((int)y, false)) return ERR_CANCELLED;
         // Our source never suspends, so every call delivers its line; anything else would loop forever.
         if (jpeg_read_scanlines(ci, line, 1) != 1) return ERR_NOT_SUPPORTED;
         store_scanline(line[0], js->bits + (size_t)(height - 1 - y) * stride, width, components);
+        if (one_scan && last == height && scan_data_ended(ci, src)) {
+            uint64_t end = ((uint64_t)y / block_rows + 2) * block_rows;
+            if (end < height) last = (uint32_t)end;
+        }
     }
-    jpeg_finish_decompress(ci);
+    if (last == height) jpeg_finish_decompress(ci);
     return ERR_OK;
 }
 

@@ -218,6 +218,10 @@ ERRCODE mag_decode_picture(magdata& m, const _pixelinfo* info, const _callbackin
             heap_free(block);
             return ERR_CANCELLED;
         }
+        // Every line takes flag A bits. Once none are left the data has ended, and the lines still to come
+        // would be made from zero bytes alone: the decode stops and they stay colour 0. This keeps the work
+        // in proportion to the data, whatever size the header announces.
+        if (m.flag_a_bits == 0 && m.flag_a >= m.data_end) break;
         mag_lineexpand(&m);
         for (int32_t c = 0; c < copies && out < rows; c++, out++) {
             int32_t y = first_line_at_bottom ? out : rows - 1 - out;

@@ -71,6 +71,6 @@ struct mag_record : magdata {
 void mag_fill_pixelinfo(const magdata& m, _pixelinfo* info);
 
 // Decodes every line into a new pixel block of the _pixelinfo's height. The first coded line is the top row,
-// or the bottom row with first_line_at_bottom.
+// or the bottom row with first_line_at_bottom. Lines after the end of the flag A data stay colour 0.
 ERRCODE mag_decode_picture(magdata& m, const _pixelinfo* info, const _callbackinfo* cb, BYTE** bits,
                            bool first_line_at_bottom = false);
