@@ -84,12 +84,16 @@ fuzz_one() {
   local limit=()
   [ "$runs" -gt 0 ] && limit=(-runs="$runs")
   local keep=("${keep_going[@]}")
+  # Findings of earlier runs stay where they are; this run's are the files newer than its stamp.
+  local stamp=$fuzz/tmp/$name.start
+  touch "$stamp"
   local start=$SECONDS status=0
   TMPDIR=$tmp VMX_FUZZ_PLUGIN=$name ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     nice -n 19 "$target" -timeout=10 -max_total_time="$seconds" "${limit[@]}" "${keep[@]}" -print_final_stats=1 \
       -artifact_prefix="$findings/" "$fuzz/corpus/$name" $seeds >"$log" 2>&1 || status=$?
   rm -rf "$tmp"
+  local new=(find "$findings" -type f -newer "$stamp")
   local execs
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   # Fork mode counts in its progress lines instead: "#N: cov: ...".
@@ -97,17 +101,17 @@ fuzz_one() {
   local result=clean
   if [ ${#keep[@]} -gt 0 ]; then
     local slow
-    slow=$(find "$findings" -name 'timeout-*' -o -name 'oom-*' -o -name 'slow-unit-*' | wc -l)
+    slow=$("${new[@]}" \( -name 'timeout-*' -o -name 'oom-*' -o -name 'slow-unit-*' \) | wc -l)
     # Fork mode may leave an empty "crash" file when it stops a job at the end of the time; a crash counts when
     # libFuzzer counted one or kept its input.
     local crashes
     crashes=$(sed -n 's/.*oom\/timeout\/crash: [0-9]*\/[0-9]*\/\([0-9]*\).*/\1/p' "$log" | tail -1)
-    if [ "${crashes:-0}" -gt 0 ] || [ -n "$(find "$findings" \( -name 'crash-*' -o -name 'leak-*' \) -size +0c)" ]; then
+    if [ "${crashes:-0}" -gt 0 ] || [ -n "$("${new[@]}" \( -name 'crash-*' -o -name 'leak-*' \) -size +0c)" ]; then
       result="FINDING (see $log)"
     elif [ "$slow" -gt 0 ]; then
       result="no crash or leak; $slow hang or out-of-memory input(s) recorded"
     fi
-  elif [ "$status" != 0 ] || [ -n "$(ls -A "$findings")" ]; then
+  elif [ "$status" != 0 ] || [ -n "$("${new[@]}")" ]; then
     result="FINDING (see $log)"
   fi
   local line
@@ -115,6 +119,7 @@ fuzz_one() {
   echo "$line"
   echo "$line" >>"$summary"
   echo "$(date -u +%FT%TZ) $line" >>"$fuzz/history.txt"
+  rm -f "$stamp"
 }
 
 running=0
