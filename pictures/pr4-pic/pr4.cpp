@@ -15,11 +15,9 @@
 // Failures: ERR_NOT_SUPPORTED (header, or no polarity whose dry run ends exactly at the end of the file),
 // ERR_NO_MEMORY, ERR_CANCELLED.
 #include "bitstreams.h"
-#include "checked.h"
 #include "pi_codes.h"
 #include "pi_fill.h"
 #include "pi_frame.h"
-#include "progress.h"
 
 namespace {
 
@@ -110,18 +108,13 @@ struct pr4_format {
         // Dry runs from the data start: polarity 1 first, and the stream must end with the last code.
         const int32_t data_start = s.tell();
         const uint32_t width = 8 * width_units;
-        const uint64_t pixels = (uint64_t)width * height;
         for (int polarity = 1; polarity >= 0; polarity--) {
-            s.seek_aligned(data_start, SEEK_FROM_START);
             pr4_literals lit((uint8_t)polarity);
-            pi_count_sink count(pixels);
-            if (pi_run(s, width, pixels, lit, count, true) == ERR_OK && (uint32_t)s.tell() == s.size()) {
+            if (pi_dry_run(s, data_start, width, height, lit)) {
                 h.polarity = (uint8_t)polarity;
-                s.seek_aligned(data_start, SEEK_FROM_START);
                 return true;
             }
         }
-        s.seek_aligned(data_start, SEEK_FROM_START);
         return false;
     }
 
@@ -129,23 +122,8 @@ struct pr4_format {
 
     static ERRCODE decode_picture(lsb_bitstream& s, pr4_header& h, _pixelinfo* info, _callbackinfo* cb,
                                   BYTE** bits) {
-        uint32_t width = (uint32_t)info->header.biWidth;
-        uint32_t height = (uint32_t)info->header.biHeight;
-        BYTE* block;
-        uint32_t stride;
-        ERRCODE r = alloc_pixel_block(width, height, 4, &block, &stride);
-        if (r != ERR_OK) return r;
-        progress_reporter reporter((int)height, 16, cb);
-        reporter.update(0, false);
         pr4_literals lit(h.polarity);
-        pi_pixel_sink out(block, stride, width, height, 4, reporter);
-        r = pi_run(s, width, (uint64_t)width * height, lit, out, false);
-        if (r != ERR_OK) {
-            heap_free(block);
-            return r;
-        }
-        *bits = block;
-        return ERR_OK;
+        return pi_decode_block(s, info, 4, lit, cb, bits);
     }
 };
 

@@ -11,11 +11,9 @@
 // Failures: ERR_NOT_SUPPORTED (header, or a dry run that does not end exactly at the end of the file),
 // ERR_NO_MEMORY, ERR_CANCELLED.
 #include "bitstreams.h"
-#include "checked.h"
 #include "ed8_entry.h"
 #include "pi_codes.h"
 #include "pi_fill.h"
-#include "progress.h"
 
 namespace {
 
@@ -58,35 +56,15 @@ struct ps1_format {
                 info->palette[j] = RGBQUAD{entry[3], entry[1], entry[2], 0};
             }
         }
-        s.seek_aligned(data_start, SEEK_FROM_START);
-        const uint64_t pixels = (uint64_t)width * height;
         ps1_literals lit;
-        pi_count_sink count(pixels);
-        bool ok = pi_run(s, width, pixels, lit, count, true) == ERR_OK && (uint32_t)s.tell() == s.size();
-        s.seek_aligned(data_start, SEEK_FROM_START);
-        return ok;
+        return pi_dry_run(s, data_start, width, height, lit);
     }
 
     static void fill_pixelinfo(lsb_bitstream&, no_header&, _pixelinfo* info) { fill_pixelinfo_8bit_keep(info); }
 
     static ERRCODE decode_picture(lsb_bitstream& s, no_header&, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
-        uint32_t width = (uint32_t)info->header.biWidth;
-        uint32_t height = (uint32_t)info->header.biHeight;
-        BYTE* block;
-        uint32_t stride;
-        ERRCODE r = alloc_pixel_block(width, height, 8, &block, &stride);
-        if (r != ERR_OK) return r;
-        progress_reporter reporter((int)height, 16, cb);
-        reporter.update(0, false);
         ps1_literals lit;
-        pi_pixel_sink out(block, stride, width, height, 8, reporter);
-        r = pi_run(s, width, (uint64_t)width * height, lit, out, false);
-        if (r != ERR_OK) {
-            heap_free(block);
-            return r;
-        }
-        *bits = block;
-        return ERR_OK;
+        return pi_decode_block(s, info, 8, lit, cb, bits);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "bitstreams.h"
+#include "checked.h"
 #include "progress.h"
 
 constexpr uint32_t PI_RING_SIZE = 4096;
@@ -114,4 +115,39 @@ ERRCODE pi_run(lsb_bitstream& s, uint32_t width, uint64_t pixels, Literal& lit, 
     }
     if (validate && s.error() != 0) return (ERRCODE)s.error();
     return out.cancelled ? ERR_CANCELLED : ERR_OK;
+}
+
+// The check's dry run from data_start: the coding must fill the picture and end with the stream's last byte.
+// The stream is left at data_start either way.
+template <class Literal>
+bool pi_dry_run(lsb_bitstream& s, int32_t data_start, uint32_t width, uint32_t height, Literal& lit) {
+    const uint64_t pixels = (uint64_t)width * height;
+    pi_count_sink count(pixels);
+    s.seek_aligned(data_start, SEEK_FROM_START);
+    bool ok = pi_run(s, width, pixels, lit, count, true) == ERR_OK && (uint32_t)s.tell() == s.size();
+    s.seek_aligned(data_start, SEEK_FROM_START);
+    return ok;
+}
+
+// Decodes the picture the _pixelinfo describes into a new block of bit_count (4 or 8) bits per pixel,
+// reporting every row.
+template <class Literal>
+ERRCODE pi_decode_block(lsb_bitstream& s, const _pixelinfo* info, uint32_t bit_count, Literal& lit,
+                        const _callbackinfo* cb, BYTE** bits) {
+    uint32_t width = (uint32_t)info->header.biWidth;
+    uint32_t height = (uint32_t)info->header.biHeight;
+    BYTE* block;
+    uint32_t stride;
+    ERRCODE r = alloc_pixel_block(width, height, bit_count, &block, &stride);
+    if (r != ERR_OK) return r;
+    progress_reporter reporter((int)height, 16, cb);
+    reporter.update(0, false);
+    pi_pixel_sink out(block, stride, width, height, bit_count, reporter);
+    r = pi_run(s, width, (uint64_t)width * height, lit, out, false);
+    if (r != ERR_OK) {
+        heap_free(block);
+        return r;
+    }
+    *bits = block;
+    return ERR_OK;
 }
