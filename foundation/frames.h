@@ -14,6 +14,7 @@
 // Multi-picture format struct F: stream_type, header_type (with a `count` field) as above, and
 //   static bool-or-ERRCODE check_multi(stream_type&, header_type&);
 //   static ERRCODE decode_multi(stream_type&, header_type&, _callbackinfo*, _pixelinfo** infos, BYTE** bits);
+//       (the lists come zeroed; on failure the frame frees the pictures already in them)
 //
 // Archive format struct F:
 //   using entry_type = ...;    records with `offset` and `size` (uint32) and, for stored names, `name`
@@ -34,6 +35,7 @@
 #include "bytestream.h"
 #include "checked.h"
 #include "dib.h"
+#include "pixelinfo.h"
 #include "progress.h"
 #include "shortcut.h"
 
@@ -298,6 +300,8 @@ ERRCODE get_multi_picture(const char* file_name, HANDLE file_handle, int offset,
     r = F::decode_multi(s, header, cb, infos, bits);
     s.close();
     if (r != ERR_OK) {
+        // The lists started zeroed: whatever decode_multi made before it failed is freed here.
+        free_pictures(infos, bits, (uint32_t)n);
         heap_free(infos);
         heap_free(bits);
         return r;

@@ -1,6 +1,8 @@
 // Filling the picture header every plug-in hands out.
 #include "pixelinfo.h"
 
+#include "checked.h"
+
 void set_bitmap_header(_pixelinfo* info, LONG width, LONG height, WORD bit_count) {
     BITMAPINFOHEADER& h = info->header;
     h.biSize = 40;
@@ -14,4 +16,17 @@ void set_bitmap_header(_pixelinfo* info, LONG width, LONG height, WORD bit_count
     h.biYPelsPerMeter = 1;
     h.biClrUsed = 0;
     h.biClrImportant = 0;
+}
+
+void free_pictures(_pixelinfo** infos, BYTE** bits, uint32_t count) {
+    for (uint32_t k = 0; k < count; k++) {
+        if (infos) {
+            heap_free(infos[k]);
+            infos[k] = nullptr;
+        }
+        if (bits) {
+            heap_free(bits[k]);
+            bits[k] = nullptr;
+        }
+    }
 }

@@ -127,15 +127,6 @@ bool reject(c2x_header& h) {
 // The progress reporter counts in int; a total beyond it is reported as its largest value.
 int progress_value(uint64_t v) { return v > INT32_MAX ? INT32_MAX : (int)v; }
 
-void free_pictures(_pixelinfo** infos, BYTE** bits, uint32_t made) {
-    for (uint32_t k = 0; k < made; k++) {
-        heap_free(infos[k]);
-        heap_free(bits[k]);
-        infos[k] = nullptr;
-        bits[k] = nullptr;
-    }
-}
-
 // Reads one C24 row into row (width pixels of 3 bytes). Bounded by the row whatever the data says now.
 void decode_c24_row(bytestream& s, BYTE* row, uint32_t width) {
     bool words = width >= 256;
@@ -264,6 +255,5 @@ ERRCODE c2x_decode_multi(bytestream& s, c2x_header& h, c2x_kind kind, _callbacki
         if (void* smaller = HeapReAlloc(GetProcessHeap(), 0, block, pixel_bytes)) bits[k - 1] = (BYTE*)smaller;
         rows_done += p.height;
     }
-    if (r != ERR_OK) free_pictures(infos, bits, h.count);
     return r;
 }

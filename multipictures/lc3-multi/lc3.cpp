@@ -85,15 +85,6 @@ struct lc3_format {
                     r = ERR_CANCELLED;
             }
         }
-
-        if (r != ERR_OK) {
-            for (int i = 0; i < 2; i++) {
-                heap_free(infos[i]);
-                heap_free(bits[i]);
-                infos[i] = nullptr;
-                bits[i] = nullptr;
-            }
-        }
         return r;
     }
 };

@@ -112,12 +112,6 @@ ERRCODE decode_multi(bytestream& picture, bytestream& mask, const grp_header* he
         for (int i = 0; i < 256; i++) grey.palette[i] = RGBQUAD{(BYTE)i, (BYTE)i, (BYTE)i, 0};
         mask.seek(0, SEEK_FROM_START);
         r = read_rows(mask, header, &grey, (int)header->height, &reporter, &infos[1], &bits[1]);
-        if (r != ERR_OK) {
-            heap_free(infos[0]);
-            heap_free(bits[0]);
-            infos[0] = nullptr;
-            bits[0] = nullptr;
-        }
     }
     return r;
 }
@@ -160,6 +154,7 @@ extern "C" VMX_EXPORT ERRCODE GetMultiPicture(const char* file_name, HANDLE file
     picture.close();
     mask.close();
     if (r != ERR_OK) {
+        if (info_array && bits_array) free_pictures(info_array, bits_array, header.count);
         heap_free(info_array);
         heap_free(bits_array);
         return r;

@@ -102,15 +102,7 @@ struct leafgrp2_format {
         const leafgrp2_info& info = header.info;
         progress_reporter reporter((int)(info.count * info.height), 16, cb);
         ERRCODE r = decode_colour(s, info, &reporter, &infos[0], &bits[0]);
-        if (r == ERR_OK && info.count >= 2) {
-            r = decode_mask(s, info, &reporter, &infos[1], &bits[1]);
-            if (r != ERR_OK) {
-                heap_free(infos[0]);
-                heap_free(bits[0]);
-                infos[0] = nullptr;
-                bits[0] = nullptr;
-            }
-        }
+        if (r == ERR_OK && info.count >= 2) r = decode_mask(s, info, &reporter, &infos[1], &bits[1]);
         return r;
     }
 };

@@ -149,14 +149,6 @@ ERRCODE decode_multi(bytestream& s, const spr_header* header, const _pixelinfo* 
         k++;
         rows_done += h;
     }
-    if (r != ERR_OK) {
-        for (uint32_t j = 0; j < k; j++) {
-            heap_free(infos[j]);
-            heap_free(bits[j]);
-            infos[j] = nullptr;
-            bits[j] = nullptr;
-        }
-    }
     return r;
 }
 
@@ -197,6 +189,7 @@ extern "C" VMX_EXPORT ERRCODE GetMultiPicture(const char* file_name, HANDLE file
     free_spr_header(&header);
     s.close();
     if (r != ERR_OK) {
+        if (info_array && bits_array) free_pictures(info_array, bits_array, header.picture_count);
         heap_free(info_array);
         heap_free(bits_array);
         return r;

@@ -83,14 +83,6 @@ struct leafspr2_format {
             r = decode_frame(s, info, info.frames[made], &infos[made], &bits[made]);
             if (r != ERR_OK) break;
         }
-        if (r != ERR_OK) {
-            for (uint32_t i = 0; i < made; i++) {
-                heap_free(infos[i]);
-                heap_free(bits[i]);
-                infos[i] = nullptr;
-                bits[i] = nullptr;
-            }
-        }
         return r;
     }
 };

@@ -89,15 +89,7 @@ struct tmulti_format {
             infos[made] = info;
             bits[made] = block;
         }
-        if (r != ERR_OK) {
-            for (uint32_t i = 0; i < made; i++) {
-                heap_free(infos[i]);
-                heap_free(bits[i]);
-                infos[i] = nullptr;
-                bits[i] = nullptr;
-            }
-            return r;
-        }
+        if (r != ERR_OK) return r;
         reporter.update((int)h.count, false);
         return ERR_OK;
     }
