@@ -302,15 +302,14 @@ ERRCODE top_down_copy(bytestream& s, const BITMAPDATA& bmd, uint32_t width, uint
     return ERR_OK;
 }
 
-// 2-bit pixels widened to 4 bits: each source value lands in the low two bits of its nibble.
-ERRCODE widen_two_bit(bytestream& s, const BITMAPDATA& bmd, uint32_t width, uint32_t height, BYTE* block,
-                      uint32_t stride, const _callbackinfo* cb) {
-    uint64_t row, src_stride;
-    row_sizes(width, 2, &row, &src_stride);
+// Reads the source rows one at a time into a row buffer and hands each to convert(line, block row). Stops at a
+// cancel, or where the data ends: the rows it does not reach stay as the zeroed block has them, which is what a
+// zero source row converts to in every conversion here.
+template <class Convert>
+ERRCODE convert_rows(bytestream& s, const BITMAPDATA& bmd, uint32_t height, uint64_t src_stride, BYTE* block,
+                     uint32_t stride, const _callbackinfo* cb, Convert convert) {
     BYTE* line = heap_alloc(src_stride);
     if (!line) return ERR_NO_MEMORY;
-    // Pixels that would not fit the block row (only with an inconsistent header) are dropped.
-    uint64_t pixels = width < uint64_t{stride} * 2 ? width : uint64_t{stride} * 2;
     progress_reporter progress(static_cast<int>(height), 16, cb);
     ERRCODE result = ERR_OK;
     for (uint32_t y = 0; y < height; y++) {
@@ -318,10 +317,22 @@ ERRCODE widen_two_bit(bytestream& s, const BITMAPDATA& bmd, uint32_t width, uint
             result = ERR_CANCELLED;
             break;
         }
-        // Missing pixels read as zero, which the block already holds: the rows past the data are left as they are.
         if (s.remaining() <= 0) break;
         read_padded(s, line, static_cast<uint32_t>(src_stride));
-        BYTE* out = block + static_cast<uint64_t>(bmd.top_down ? height - 1 - y : y) * stride;
+        convert(line, block + static_cast<uint64_t>(bmd.top_down ? height - 1 - y : y) * stride);
+    }
+    heap_free(line);
+    return result;
+}
+
+// 2-bit pixels widened to 4 bits: each source value lands in the low two bits of its nibble.
+ERRCODE widen_two_bit(bytestream& s, const BITMAPDATA& bmd, uint32_t width, uint32_t height, BYTE* block,
+                      uint32_t stride, const _callbackinfo* cb) {
+    uint64_t row, src_stride;
+    row_sizes(width, 2, &row, &src_stride);
+    // Pixels that would not fit the block row (only with an inconsistent header) are dropped.
+    uint64_t pixels = width < uint64_t{stride} * 2 ? width : uint64_t{stride} * 2;
+    return convert_rows(s, bmd, height, src_stride, block, stride, cb, [&](const BYTE* line, BYTE* out) {
         for (uint64_t x = 0; x < pixels; x++) {
             BYTE v = (line[x / 4] >> (6 - 2 * (x % 4))) & 3;
             if (x % 2 == 0)
@@ -329,9 +340,7 @@ ERRCODE widen_two_bit(bytestream& s, const BITMAPDATA& bmd, uint32_t width, uint
             else
                 out[x / 2] |= v;
         }
-    }
-    heap_free(line);
-    return result;
+    });
 }
 
 // 16- and 32-bit pixels through their channel masks into blue, green, red.
@@ -340,53 +349,35 @@ ERRCODE convert_bit_fields(bytestream& s, const BITMAPDATA& bmd, uint32_t width,
     const uint32_t bytes_per_pixel = bmd.depth / 8;
     uint64_t row, src_stride;
     row_sizes(width, bmd.depth, &row, &src_stride);
-    // A source row is at most 4/3 of a 24-bit block row, which fits in 31 bits.
-    BYTE* line = heap_alloc(src_stride);
-    // 16-bit pixels go through a table of all 65536 values: the widening divisions are made once, not per pixel.
-    BYTE* table = bytes_per_pixel == 2 ? heap_alloc(65536 * 3) : nullptr;
-    if (!line || (bytes_per_pixel == 2 && !table)) {
-        heap_free(line);
-        heap_free(table);
-        return ERR_NO_MEMORY;
-    }
-    if (table) {
-        for (uint32_t v = 0; v < 65536; v++) {
-            table[3 * v] = channel(v, bmd.blue_mask, bmd.blue_shift, bmd.blue_bits);
-            table[3 * v + 1] = channel(v, bmd.green_mask, bmd.green_shift, bmd.green_bits);
-            table[3 * v + 2] = channel(v, bmd.red_mask, bmd.red_shift, bmd.red_bits);
-        }
-    }
     uint64_t pixels = width < stride / 3 ? width : stride / 3;
-    progress_reporter progress(static_cast<int>(height), 16, cb);
-    ERRCODE result = ERR_OK;
-    for (uint32_t y = 0; y < height; y++) {
-        if (progress.update(static_cast<int>(y), false)) {
-            result = ERR_CANCELLED;
-            break;
-        }
-        // A zero pixel gives zero channels under any masks: rows past the data stay as the zero block has them.
-        if (s.remaining() <= 0) break;
-        read_padded(s, line, static_cast<uint32_t>(src_stride));
-        BYTE* out = block + static_cast<uint64_t>(bmd.top_down ? height - 1 - y : y) * stride;
-        const BYTE* in = line;
-        if (table) {
-            for (uint64_t x = 0; x < pixels; x++, in += 2, out += 3) {
-                const BYTE* bgr = table + 3 * (in[0] | (in[1] << 8));
-                out[0] = bgr[0];
-                out[1] = bgr[1];
-                out[2] = bgr[2];
+    if (bytes_per_pixel != 2) {
+        return convert_rows(s, bmd, height, src_stride, block, stride, cb, [&](const BYTE* in, BYTE* out) {
+            for (uint64_t x = 0; x < pixels; x++, in += 4, out += 3) {
+                uint32_t v = in[0] | (in[1] << 8) | (static_cast<uint32_t>(in[2]) << 16) |
+                             (static_cast<uint32_t>(in[3]) << 24);
+                out[0] = channel(v, bmd.blue_mask, bmd.blue_shift, bmd.blue_bits);
+                out[1] = channel(v, bmd.green_mask, bmd.green_shift, bmd.green_bits);
+                out[2] = channel(v, bmd.red_mask, bmd.red_shift, bmd.red_bits);
             }
-            continue;
-        }
-        for (uint64_t x = 0; x < pixels; x++, in += 4, out += 3) {
-            uint32_t v = in[0] | (in[1] << 8) | (static_cast<uint32_t>(in[2]) << 16) | (static_cast<uint32_t>(in[3]) << 24);
-            out[0] = channel(v, bmd.blue_mask, bmd.blue_shift, bmd.blue_bits);
-            out[1] = channel(v, bmd.green_mask, bmd.green_shift, bmd.green_bits);
-            out[2] = channel(v, bmd.red_mask, bmd.red_shift, bmd.red_bits);
-        }
+        });
     }
+    // 16-bit pixels go through a table of all 65536 values: the widening divisions are made once, not per pixel.
+    BYTE* table = heap_alloc(65536 * 3);
+    if (!table) return ERR_NO_MEMORY;
+    for (uint32_t v = 0; v < 65536; v++) {
+        table[3 * v] = channel(v, bmd.blue_mask, bmd.blue_shift, bmd.blue_bits);
+        table[3 * v + 1] = channel(v, bmd.green_mask, bmd.green_shift, bmd.green_bits);
+        table[3 * v + 2] = channel(v, bmd.red_mask, bmd.red_shift, bmd.red_bits);
+    }
+    ERRCODE result = convert_rows(s, bmd, height, src_stride, block, stride, cb, [&](const BYTE* in, BYTE* out) {
+        for (uint64_t x = 0; x < pixels; x++, in += 2, out += 3) {
+            const BYTE* bgr = table + 3 * (in[0] | (in[1] << 8));
+            out[0] = bgr[0];
+            out[1] = bgr[1];
+            out[2] = bgr[2];
+        }
+    });
     heap_free(table);
-    heap_free(line);
     return result;
 }
 
