@@ -60,17 +60,12 @@ bool bytestream::open_file(const char* name, uint32_t access, uint32_t dispositi
     borrowed_handle = false;
     base = (int32_t)offset;
     file_pos = 0;
-    if (size == WHOLE_FILE) {
-        DWORD file_size = GetFileSize(file, nullptr);
-        // A window that would start past the end is an empty window.
-        window_size = file_size != INVALID_FILE_SIZE && file_size > offset ? file_size - offset : 0;
-    } else {
-        // The window ends where the file does: a shortcut may name one past the end, and a size that promises
-        // bytes no read can give would let size checks pass and readers loop on a stream that only fails.
-        DWORD file_size = GetFileSize(file, nullptr);
-        uint32_t in_file = file_size != INVALID_FILE_SIZE && file_size > offset ? file_size - offset : 0;
-        window_size = size < in_file ? size : in_file;
-    }
+    // A window that would start past the end is an empty window, and every window ends where the file does:
+    // a shortcut may name one past the end, and a size that promises bytes no read can give would let size
+    // checks pass and readers loop on a stream that only fails.
+    DWORD file_size = GetFileSize(file, nullptr);
+    uint32_t in_file = file_size != INVALID_FILE_SIZE && file_size > offset ? file_size - offset : 0;
+    window_size = size < in_file ? size : in_file;
     last_error = 0;
     seek(0, SEEK_FROM_START);
     return true;
