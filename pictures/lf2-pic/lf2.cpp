@@ -13,11 +13,9 @@
 // Failures: ERR_NOT_SUPPORTED for any header rule, ERR_NO_MEMORY, ERR_CANCELLED. Damaged code is not detected.
 #include <cstring>
 
-#include "checked.h"
 #include "leafrows.h"
 #include "pa_frame.h"
 #include "pi_fill.h"
-#include "progress.h"
 
 namespace {
 
@@ -63,18 +61,7 @@ struct lf2_format {
     static void fill_pixelinfo(bytestream&, _pixelinfo* info) { fill_pixelinfo_8bit_keep(info); }
 
     static ERRCODE decode_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
-        uint32_t width = (uint32_t)info->header.biWidth;
-        uint32_t height = (uint32_t)info->header.biHeight;
-        BYTE* block;
-        ERRCODE r = alloc_pixel_block(width, height, 8, &block);
-        if (r != ERR_OK) return r;
-        progress_reporter reporter((int)height, 16, cb);
-        if (inverted_lzss_rows8(&s, &reporter, 0, width, height, block, false) != 0) {
-            heap_free(block);
-            return ERR_CANCELLED;
-        }
-        *bits = block;
-        return ERR_OK;
+        return inverted_lzss_picture(s, info, false, cb, bits);
     }
 };
 

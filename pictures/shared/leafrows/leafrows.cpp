@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "checked.h"
+
 namespace {
 
 constexpr uint32_t ring_size = 4096;
@@ -107,4 +109,21 @@ int inverted_lzss_rows555(bytestream* s, progress_reporter* reporter, int first_
                                row[3 * x + 2] = widen5(word >> 10);
                            }
                        });
+}
+
+ERRCODE inverted_lzss_picture(bytestream& s, const _pixelinfo* info, bool rgb555, _callbackinfo* cb, BYTE** bits) {
+    uint32_t width = (uint32_t)info->header.biWidth;
+    uint32_t height = (uint32_t)info->header.biHeight;
+    BYTE* block;
+    ERRCODE r = alloc_pixel_block(width, height, rgb555 ? 24 : 8, &block);
+    if (r != ERR_OK) return r;
+    progress_reporter reporter((int)height, 16, cb);
+    int cancelled = rgb555 ? inverted_lzss_rows555(&s, &reporter, 0, width, height, block, false)
+                           : inverted_lzss_rows8(&s, &reporter, 0, width, height, block, false);
+    if (cancelled) {
+        heap_free(block);
+        return ERR_CANCELLED;
+    }
+    *bits = block;
+    return ERR_OK;
 }

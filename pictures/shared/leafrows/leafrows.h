@@ -21,3 +21,7 @@ int inverted_lzss_rows8(bytestream* s, progress_reporter* reporter, int first_st
 // blue, green, red into a block whose stride is 3 x width rounded up to 4.
 int inverted_lzss_rows555(bytestream* s, progress_reporter* reporter, int first_step, unsigned width, unsigned rows,
                           BYTE* block, bool top_down);
+
+// A whole picture of the size the _pixelinfo gives, from the stream's position, into a new block: 8-bit rows,
+// or with rgb555 the RGB555 rows as 24-bit pixels. ERR_OK, ERR_NO_MEMORY or ERR_CANCELLED.
+ERRCODE inverted_lzss_picture(bytestream& s, const _pixelinfo* info, bool rgb555, _callbackinfo* cb, BYTE** bits);
