@@ -94,6 +94,22 @@ TEST_F(TcgPicture, JpegThatEndsEarlyStillDecodes) {
     EXPECT_TRUE(rows_until_data_ended(top_down_rows(d.pic), cut, 16, &first_black));
 }
 
+// A complete file is never cut short: where the last rows are flat, the decoder reads the end-of-image marker
+// several block rows before it has decoded them from the bits it holds.
+TEST_F(TcgPicture, JpegWithFewBitsAtItsEndDecodesWhole) {
+    for (int components : {1, 3}) {
+        jpeg_image img = jpeg_test_image(8, 256, components);
+        for (size_t i = img.samples.size() / 4; i < img.samples.size(); i++) img.samples[i] = 77;
+        for (bool with_end_marker : {true, false}) {
+            bytes file = make_jpeg(img);
+            if (!with_end_marker) file.resize(file.size() - 2);
+            decoded d = decode_bytes(*p, dir, "f.TCG", make_tcg(file, 0));
+            ASSERT_EQ(d.result, ERR_OK);
+            EXPECT_EQ(top_down_rows(d.pic), expected_jpeg_rows(file)) << components << " " << with_end_marker;
+        }
+    }
+}
+
 // The entropy decoder stopping at a marker ends the data when nothing can pick it up again: an end of image,
 // or any marker in a file without restart markers. With restart markers the data goes on at the next one.
 TEST_F(TcgPicture, JpegDataEndsAtAMarkerOnlyWhenNothingFollows) {

@@ -40,6 +40,7 @@ constexpr long LIBRARY_MEMORY_LIMIT = 256L << 20;
 struct error_manager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    bool hit_marker;  // the Huffman decoder needed bits past a marker and went on with zero bits
 };
 
 struct stream_source {
@@ -47,7 +48,6 @@ struct stream_source {
     bytestream* stream;
     JOCTET* buffer;
     bool start_of_file;
-    bool data_ended;  // the data ran out and the library was given an end-of-image marker instead
 };
 
 // One request's library state; it outlives the function that holds the setjmp.
@@ -62,6 +62,12 @@ struct jpeg_session {
 };
 
 void ignore_message(j_common_ptr) {}
+
+// Warnings go unprinted; the one that says the entropy data has run out is noted.
+void note_warning(j_common_ptr cinfo, int msg_level) {
+    error_manager* err = (error_manager*)cinfo->err;
+    if (msg_level < 0 && err->pub.msg_code == JWRN_HIT_MARKER) err->hit_marker = true;
+}
 
 void leave_library(j_common_ptr cinfo) {
     error_manager* err = (error_manager*)cinfo->err;
@@ -78,7 +84,6 @@ boolean fill_input_buffer(j_decompress_ptr cinfo) {
         if (src->start_of_file) ERREXIT(cinfo, JERR_INPUT_EMPTY);
         // Data that ends early still makes a picture: the library sees an end-of-image marker.
         WARNMS(cinfo, JWRN_JPEG_EOF);
-        src->data_ended = true;
         src->buffer[0] = (JOCTET)0xFF;
         src->buffer[1] = (JOCTET)JPEG_EOI;
         n = 2;
@@ -108,7 +113,6 @@ void use_stream_source(j_decompress_ptr cinfo, bytestream* stream) {
     src->buffer = (JOCTET*)(*cinfo->mem->alloc_small)((j_common_ptr)cinfo, JPOOL_PERMANENT, SOURCE_BUFFER_SIZE);
     src->stream = stream;
     src->start_of_file = true;
-    src->data_ended = false;
     src->pub.init_source = init_source;
     src->pub.fill_input_buffer = fill_input_buffer;
     src->pub.skip_input_data = skip_input_data;
@@ -125,6 +129,7 @@ void start_session(jpeg_session& js, bytestream& s, const _callbackinfo* cb, pro
     js.cinfo.err = jpeg_std_error(&js.err.pub);
     js.err.pub.error_exit = leave_library;
     js.err.pub.output_message = ignore_message;
+    js.err.pub.emit_message = note_warning;
     js.stream = &s;
     js.cb = cb;
     js.reporter = reporter;
@@ -192,13 +197,16 @@ void store_scanline(const JSAMPLE* in, BYTE* out, uint32_t width, int components
 #endif
 }
 
-// Whether the data of a one-scan picture has ended: the file has, or the entropy decoder stopped at a marker
-// after which it reads nothing more of this scan (an end of image, or any marker when there are no restart
-// markers to pick up the data again at).
-bool scan_data_ended(const jpeg_decompress_struct* ci, const stream_source* src) {
-    if (src->data_ended) return true;
-    int marker = ci->unread_marker;
-    return marker != 0 && (marker == JPEG_EOI || ci->restart_interval == 0);
+// Whether the data of a one-scan picture has ended: the Huffman decoder needed bits past a marker after which
+// it reads nothing more of this scan (an end of image, or any marker when there are no restart markers to pick
+// up the data at again). A marker merely seen is no end: the decoder reads ahead of the bits it decodes, and the
+// last rows of a complete file may still be in hand. Otherwise the note is cleared: the data goes on at the
+// next restart marker.
+bool scan_data_ended(const jpeg_decompress_struct* ci, error_manager* err) {
+    if (!err->hit_marker) return false;
+    if (ci->restart_interval == 0 || ci->unread_marker == JPEG_EOI) return true;
+    err->hit_marker = false;
+    return false;
 }
 
 // The library calls of a decode; a library error lands at the setjmp, with the blocks made so far in the
@@ -242,12 +250,13 @@ ERRCODE run_decode(jpeg_session* js) {
     fill_header(js, bit_count);
 
     // A picture of one scan is decoded as its rows are asked for. Once its data has ended, the rows still to
-    // come hold none of it (the library makes them up from nothing), so the decode stops after the block rows
-    // in the works, the one being output and the one the library may have decoded ahead for smoothing, and
-    // the rest of the picture stays black. The work then follows the data rather than the size the header
-    // announces. A picture of several scans has read all of its data by now.
-    const stream_source* src = (stream_source*)ci->src;
-    const bool one_scan = !jpeg_has_multiple_scans(ci);
+    // come hold none of it (the library makes them from zero coefficients), so the decode stops after the block
+    // rows in the works, the one being output and the one the library may have decoded ahead for smoothing,
+    // and the rest of the picture stays black. The work then follows the data rather than the size the header
+    // announces. A picture of several scans has read all of its data by now. Arithmetic coding goes on past
+    // its data by design (an encoder leaves out the zero bytes at its end, which can code whole rows), so such
+    // a picture is decoded whole.
+    const bool one_scan = !jpeg_has_multiple_scans(ci) && !ci->arith_code;
     const uint32_t block_rows = (uint32_t)ci->max_v_samp_factor * DCTSIZE;
     uint32_t last = height;
     js->reporter->reset((int)height, 16, js->cb);
@@ -257,7 +266,7 @@ ERRCODE run_decode(jpeg_session* js) {
         // Our source never suspends, so every call delivers its line; anything else would loop forever.
         if (jpeg_read_scanlines(ci, line, 1) != 1) return ERR_NOT_SUPPORTED;
         store_scanline(line[0], js->bits + (size_t)(height - 1 - y) * stride, width, components);
-        if (one_scan && last == height && scan_data_ended(ci, src)) {
+        if (one_scan && last == height && scan_data_ended(ci, &js->err)) {
             uint64_t end = ((uint64_t)y / block_rows + 2) * block_rows;
             if (end < height) last = (uint32_t)end;
         }
