@@ -42,6 +42,28 @@ TEST(Lf2, PicturesDecodeExactly) {
     }
 }
 
+// Data that ends early decodes as far as it goes; the rows after it stay zero, however many the header
+// announces (made from nothing, they would cost work and memory out of proportion to the file).
+TEST(Lf2, RowsAfterTheDataStayZero) {
+    plugin_runner p("lf2-pic");
+    const uint16_t width = 40, height = 200, stored = 6;
+    auto palette = pattern_palette(256);
+    bytes pixels = pattern_indices(width, height, 255, width);
+    for (uint8_t& v : pixels) v++;  // no zero pixel in the picture
+    bytes rows = leaf_rows8(pixels, width, height);
+    rows.resize((size_t)stored * width);
+    bytes file = lf2_file(0, 0, width, height, 0xFFFF, 0, palette, leaf_lzss_pack(rows, leaf_rows_format()));
+    vmx::picture pic;
+    ASSERT_EQ(p.get_picture(file, &pic), ERR_OK);
+    bytes want = pixel_block(pixels, width, height, 8);
+    const BYTE* got = pic.bits();
+    // Block rows run from the bottom, as the file stores them: the first rows are the picture's, the last zero.
+    for (uint32_t y = 0; y < stored; y++)
+        EXPECT_TRUE(std::equal(got + y * 40, got + y * 40 + width, want.begin() + y * 40)) << "row " << y;
+    for (uint32_t y = stored + 2; y < height; y++)
+        EXPECT_EQ(std::count(got + y * 40, got + y * 40 + width, 0), width) << "row " << y;
+}
+
 TEST(Lf2, NoPaletteGivesBlack) {
     plugin_runner p("lf2-pic");
     bytes pixels = {1, 2, 3, 4};

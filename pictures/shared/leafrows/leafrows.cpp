@@ -1,8 +1,6 @@
 // The inverted-LZSS row decoders.
 #include "leafrows.h"
 
-#include <cstring>
-
 #include "checked.h"
 
 namespace {
@@ -37,8 +35,8 @@ public:
     }
 
     // The data has ended between tokens and the flag bits still to use are literals: from here on every code byte
-    // reads as 0, so every flag is a literal and every byte decodes to 0xFF, and each further row comes out the same.
-    bool settled() const {
+    // reads as 0, so every flag is a literal and every byte would decode to 0xFF, made from nothing.
+    bool ended() const {
         const bool literal_flags = (BYTE)(flags | (0xFF >> flag_bits)) == 0xFF;
         return copy_left == 0 && literal_flags && s->remaining() <= 0;
     }
@@ -67,22 +65,13 @@ template <class Row>
 int decode_rows(bytestream* s, progress_reporter* reporter, int first_step, unsigned rows, BYTE* block,
                 uint32_t stride, bool top_down, Row row_out) {
     inverted_lzss_source src(s);
-    // A few bytes may announce a large picture; once the data has ended the rest is copies of one row, so the
-    // work stays in proportion to the data.
-    bool settled = false;
-    const BYTE* same = nullptr;
+    // A few bytes may announce a large picture. Once the data has ended, the decode stops after the row in
+    // hand and the rows still to come stay as the zeroed block has them, so the work and the memory written
+    // follow the data.
     for (unsigned i = 0; i < rows; i++) {
         if (reporter->update(first_step + (int)i, false)) return 1;
-        BYTE* row = block + (size_t)(top_down ? rows - 1 - i : i) * stride;
-        if (same) {
-            memcpy(row, same, stride);
-            continue;
-        }
-        row_out(src, row);
-        if (settled)
-            same = row;
-        else
-            settled = src.settled();
+        row_out(src, block + (size_t)(top_down ? rows - 1 - i : i) * stride);
+        if (src.ended()) break;
     }
     return 0;
 }

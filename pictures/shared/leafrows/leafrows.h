@@ -3,8 +3,9 @@
 // The code: a 4096-byte ring of zeros written from 4078 on; every code byte is stored complemented. Flag bytes
 // give bits from bit 7 down, 1 = a literal byte, 0 = a reference: a u16 word R (little-endian), position R >> 4,
 // length (R & 15) + 3, copied a byte at a time so a copy may repeat what it has just written. Rows follow each
-// other without a gap and a token may run on into the next row. The decoders never look for the end of the
-// data: past it the stream's zero bytes decode, complemented, as whatever they give.
+// other without a gap and a token may run on into the next row. Past the end of the data the stream's zero
+// bytes decode, complemented, as whatever they give, up to the end of the row in hand once nothing but literals
+// is left to come; the rows after it stay zero.
 #pragma once
 
 #include <cstdint>
