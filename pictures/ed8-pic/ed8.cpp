@@ -119,6 +119,10 @@ ERRCODE decode_bits(lsb_bitstream32_rev& s, pixel_sink& out) {
                                    w - 2, 2 * w + 2, 2 * w + 1, 2 * w - 1, 2 * w - 2, 3 * w, 3 * w + 1};
     const int cap = length_code_cap((uint64_t)out.width * out.height);
     while (!out.done()) {
+        // From zero bits alone come a pixel 0 and a copy of it, over and over: once the data has ended, the rest
+        // of the picture is the zeros the block already holds, and making it pixel by pixel would cost work out
+        // of all proportion to the file.
+        if (s.only_zeros_left()) break;
         out.put((BYTE)s.read_bits(8));
         if (out.done() || s.read_bit() == 1) continue;
         unsigned c = read_position_code14(s);

@@ -155,6 +155,10 @@ struct edt_format {
         literal(px);
         cancelled = !put(px);
         while (!cancelled && i < pic.total) {
+            // With the data and the literals used up, every command left is a 0 bit, a black literal: the rest
+            // of the picture is black already, and making it pixel by pixel would cost work out of all
+            // proportion to the file.
+            if (next_literal + 3 > literal_size && s.only_zeros_left()) break;
             if (s.read_bit() == 0) {
                 literal(px);
                 cancelled = !put(px);

@@ -181,11 +181,15 @@ TEST(Ed8, LengthCodeOfEndlessOneBitsFillsThePicture) {
 
 TEST(Ed8, BitStreamThatRunsOutStillEnds) {
     plugin_runner p("ed8-pic");
-    // One word of data for a picture of 300 x 200: the rest decodes from the zero bits past the end.
-    bytes file = ed8_file(300, 200, 0, pattern_palette(4), {0x12, 0x34, 0x56, 0x78});
+    // One word of data for a picture of 3000 x 2000: the zero bits past the end make pixels 0, which the rows
+    // below the first all are.
+    bytes file = ed8_file(3000, 2000, 0, pattern_palette(4), {0x12, 0x34, 0x56, 0x78});
     vmx::picture pic;
     ASSERT_EQ(p.get_picture(file, &pic), ERR_OK);
-    EXPECT_EQ(pic.info()->header.biWidth, 300);
+    ASSERT_EQ(pic.info()->header.biWidth, 3000);
+    const BYTE* bits = pic.bits();
+    EXPECT_NE(std::count(bits + 1999 * 3000, bits + 2000 * 3000, 0), 3000) << "the data's pixels in the top row";
+    EXPECT_EQ(std::count(bits, bits + 1999 * 3000, 0), 1999 * 3000);
 }
 
 TEST(Ed8, CancelReleasesEverything) {

@@ -179,6 +179,24 @@ TEST(Edt, LengthCodeOfEndlessOneBitsFillsThePicture) {
     expect_picture(pic, edt_expected(9, 9, want));
 }
 
+// Once the bits and the literals are used up the rest of the picture is black, however large: one command for
+// 3000 x 3000 pixels, a delta of +2 on the black first pixel (no literals).
+TEST(Edt, PictureBeyondItsDataIsBlack) {
+    plugin_runner p("edt-pic");
+    bit_writer bw = writer_for_lsb_bitstream32_rev();
+    bw.put_bits(3, 6);  // 1 1 0: the pixel to the left, changed
+    for (int c = 0; c < 3; c++) {
+        bw.put_bit(1);
+        bw.put_bits(2, 3);  // +2 on the clamped 2
+    }
+    bytes file = edt_file(3000, 3000, bw.finish(), {});
+    vmx::picture pic;
+    ASSERT_EQ(p.get_picture(file, &pic), ERR_OK);
+    bytes want(3000 * 3000 * 3, 0);
+    want[3] = want[4] = want[5] = 4;
+    expect_picture(pic, edt_expected(3000, 3000, want));
+}
+
 TEST(Edt, CancelReleasesEverything) {
     plugin_runner p("edt-pic");
     bytes bgr = pattern_bgr(16, 50);
