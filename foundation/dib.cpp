@@ -411,8 +411,9 @@ ERRCODE decode_rle(bytestream& s, bool four_bit, uint32_t height, BYTE* block, u
 
     progress_reporter progress(static_cast<int>(height), 16, cb);
     progress.update(0, false);
-    // Data that runs out reads as zero bytes, that is as end-of-line codes, so the loop always ends.
-    while (!finished) {
+    // Data that runs out would read as zero bytes, end-of-line codes that write nothing: the decode ends there
+    // rather than walking the rows a header may announce by the million.
+    while (!finished && s.remaining() > 0) {
         uint32_t n = s.read_byte();
         uint32_t c = s.read_byte();
         if (n != 0) {
