@@ -15,6 +15,7 @@
 //
 // Failures: ERR_NOT_SUPPORTED for any header or size rule, ERR_NO_MEMORY, ERR_CANCELLED. Neighbours above the
 // first row and literals beyond the Q bytes read as black.
+#include <algorithm>
 #include <cstring>
 
 #include "bitstreams.h"
@@ -150,6 +151,35 @@ struct edt_format {
             return !(i % width == 0 && i < pic.total && reporter.update((int)(i / width), false));
         };
 
+        // Copies count pixels, each from d pixels back (sources outside the picture, or not made yet, are black),
+        // a piece at a time. A piece stays inside one row of the target and one of the source and is no longer
+        // than its distance e back, so all its sources are made before it; as the run repeats with period d
+        // from d pixels before its start, e may be any multiple of d that reaches no further back than that.
+        auto copy_run = [&](int64_t d, uint64_t count) {
+            const int64_t first = i - d;  // the first source of the run
+            uint64_t left = count < (uint64_t)(pic.total - i) ? count : (uint64_t)(pic.total - i);
+            while (left > 0) {
+                int64_t m = pic.width - i % pic.width;
+                if ((uint64_t)m > left) m = (int64_t)left;
+                // d <= 0: every source is the target or past it, not made yet: black, as the block already is.
+                if (d > 0) {
+                    const int64_t e = (i - first) / d * d;
+                    const int64_t j = i - e;
+                    m = std::min(m, e);
+                    if (j < 0) {
+                        m = std::min(m, -j);  // above the first row: black
+                    } else {
+                        m = std::min(m, pic.width - j % pic.width);
+                        memcpy(pic.at(i), pic.at(j), (size_t)m * 3);
+                    }
+                }
+                i += m;
+                left -= (uint64_t)m;
+                if (i % width == 0 && i < pic.total && reporter.update((int)(i / width), false)) return false;
+            }
+            return true;
+        };
+
         bool cancelled = false;
         BYTE px[3];
         literal(px);
@@ -165,11 +195,7 @@ struct edt_format {
             } else if (s.read_bit() == 0) {
                 int index = (int)s.read_bits(5);
                 uint64_t count = (uint64_t)read_length_code(s, cap) + 1;
-                int64_t src = pic.source(i, index);
-                for (uint64_t k = 0; k < count && i < pic.total && !cancelled; k++, src++) {
-                    pic.get(src, px);
-                    cancelled = !put(px);
-                }
+                cancelled = !copy_run(i - pic.source(i, index), count);
             } else {
                 int64_t ref = s.read_bit() == 1 ? pic.source(i, delta_references[s.read_bits(2)]) : i - 1;
                 pic.get(ref, px);
