@@ -14,6 +14,7 @@
 //
 // Failures: ERR_NOT_SUPPORTED for any header or size rule, ERR_NO_MEMORY, ERR_CANCELLED. Data that runs out
 // leaves the rest of the picture black.
+#include <algorithm>
 #include <cstring>
 
 #include "bitstreams.h"
@@ -56,23 +57,54 @@ struct pixel_sink {
 
     void put(BYTE v) {
         ring[p] = v;
-        p = (p + 1) & ring_mask;
         row[x] = v;
-        if (++x < width) return;
+        advance(1);
+    }
+
+    // Copies count pixels from distance back in the ring, as if one at a time so that an overlap repeats them;
+    // stops at the end of the picture.
+    void copy(uint32_t distance, uint64_t count) {
+        const uint32_t size = ring_mask + 1;
+        if (distance == 0 || distance >= size) {
+            // Only the narrowest pictures get these: the source is the target or lies ahead of it.
+            uint32_t src = (p - distance) & ring_mask;
+            for (uint64_t k = 0; k < count && !done(); k++) {
+                put(ring[src]);
+                src = (src + 1) & ring_mask;
+            }
+            return;
+        }
+        // A piece at a time, since one copy may fill the whole picture. The run repeats with period distance
+        // from distance pixels before its start, so a piece may reach back any multiple of distance up to what
+        // the run has made plus distance: its sources are then made before it (or, where the ring wrapped,
+        // lie ahead of the target and are read before they are written, as memmove keeps them). A piece stays
+        // clear of the ring's end at source and target, and inside the row.
+        for (uint64_t made = 0; made < count && !done();) {
+            uint64_t back = (made + distance) / distance * distance;
+            if (back >= size) back = (size - 1) / distance * distance;
+            const uint32_t src = (p - (uint32_t)back) & ring_mask;
+            uint64_t m = count - made;
+            m = std::min<uint64_t>(m, back);
+            m = std::min<uint64_t>(m, width - x);
+            m = std::min<uint64_t>(m, size - p);
+            m = std::min<uint64_t>(m, size - src);
+            memmove(ring + p, ring + src, (size_t)m);
+            memcpy(row + x, ring + p, (size_t)m);
+            made += m;
+            advance((uint32_t)m);
+        }
+    }
+
+private:
+    // n pixels were stored at p and x, n no more than the rest of the row.
+    void advance(uint32_t n) {
+        p = (p + n) & ring_mask;
+        x += n;
+        if (x < width) return;
         x = 0;
         if (++y >= height) return;
         row -= stride;
         if (reporter->update((int)y, false)) cancelled = true;
-    }
-
-    // Copies count pixels from distance back in the ring, one at a time so an overlap repeats them; stops at
-    // the end of the picture.
-    void copy(uint32_t distance, uint64_t count) {
-        uint32_t src = (p - distance) & ring_mask;
-        for (uint64_t k = 0; k < count && !done(); k++) {
-            put(ring[src]);
-            src = (src + 1) & ring_mask;
-        }
     }
 };
 
