@@ -302,13 +302,18 @@ ERRCODE top_down_copy(bytestream& s, const BITMAPDATA& bmd, uint32_t width, uint
     return ERR_OK;
 }
 
-// Reads the source rows one at a time into a row buffer and hands each to convert(line, block row). Stops at a
-// cancel, or where the data ends: the rows it does not reach stay as the zeroed block has them, which is what a
-// zero source row converts to in every conversion here.
+// Reads the source rows one at a time into a row buffer and hands each to convert(line, block row, pixels),
+// which converts at most that many pixels, those the data reached. Stops at a cancel, or where the data ends:
+// the pixels and rows it does not reach stay as the zeroed block has them, which is what a zero source pixel
+// converts to in every conversion here. The buffer holds no more than the data left (a header may announce
+// rows of gigabytes in a file of a few bytes).
 template <class Convert>
-ERRCODE convert_rows(bytestream& s, const BITMAPDATA& bmd, uint32_t height, uint64_t src_stride, BYTE* block,
-                     uint32_t stride, const _callbackinfo* cb, Convert convert) {
-    BYTE* line = heap_alloc(src_stride);
+ERRCODE convert_rows(bytestream& s, const BITMAPDATA& bmd, uint32_t height, uint32_t bits_per_pixel,
+                     uint64_t src_stride, BYTE* block, uint32_t stride, const _callbackinfo* cb, Convert convert) {
+    const int32_t left = s.remaining();
+    // Four bytes over the data: a pixel the data cuts is read with zeros for its missing bytes.
+    uint64_t line_size = left >= 0 && uint64_t(left) + 4 < src_stride ? uint64_t(left) + 4 : src_stride;
+    BYTE* line = heap_alloc(line_size);
     if (!line) return ERR_NO_MEMORY;
     progress_reporter progress(static_cast<int>(height), 16, cb);
     ERRCODE result = ERR_OK;
@@ -318,8 +323,10 @@ ERRCODE convert_rows(bytestream& s, const BITMAPDATA& bmd, uint32_t height, uint
             break;
         }
         if (s.remaining() <= 0) break;
-        read_padded(s, line, static_cast<uint32_t>(src_stride));
-        convert(line, block + static_cast<uint64_t>(bmd.top_down ? height - 1 - y : y) * stride);
+        const uint32_t got = s.read(line, static_cast<uint32_t>(line_size));
+        if (got < line_size) memset(line + got, 0, line_size - got);
+        const uint64_t reached = (uint64_t{got} * 8 + bits_per_pixel - 1) / bits_per_pixel;
+        convert(line, block + static_cast<uint64_t>(bmd.top_down ? height - 1 - y : y) * stride, reached);
     }
     heap_free(line);
     return result;
@@ -332,8 +339,9 @@ ERRCODE widen_two_bit(bytestream& s, const BITMAPDATA& bmd, uint32_t width, uint
     row_sizes(width, 2, &row, &src_stride);
     // Pixels that would not fit the block row (only with an inconsistent header) are dropped.
     uint64_t pixels = width < uint64_t{stride} * 2 ? width : uint64_t{stride} * 2;
-    return convert_rows(s, bmd, height, src_stride, block, stride, cb, [&](const BYTE* line, BYTE* out) {
-        for (uint64_t x = 0; x < pixels; x++) {
+    return convert_rows(s, bmd, height, 2, src_stride, block, stride, cb, [&](const BYTE* line, BYTE* out,
+                                                                           uint64_t reached) {
+        for (uint64_t x = 0; x < pixels && x < reached; x++) {
             BYTE v = (line[x / 4] >> (6 - 2 * (x % 4))) & 3;
             if (x % 2 == 0)
                 out[x / 2] = static_cast<BYTE>(v << 4);
@@ -351,8 +359,9 @@ ERRCODE convert_bit_fields(bytestream& s, const BITMAPDATA& bmd, uint32_t width,
     row_sizes(width, bmd.depth, &row, &src_stride);
     uint64_t pixels = width < stride / 3 ? width : stride / 3;
     if (bytes_per_pixel != 2) {
-        return convert_rows(s, bmd, height, src_stride, block, stride, cb, [&](const BYTE* in, BYTE* out) {
-            for (uint64_t x = 0; x < pixels; x++, in += 4, out += 3) {
+        return convert_rows(s, bmd, height, 32, src_stride, block, stride, cb, [&](const BYTE* in, BYTE* out,
+                                                                                uint64_t reached) {
+            for (uint64_t x = 0; x < pixels && x < reached; x++, in += 4, out += 3) {
                 uint32_t v = in[0] | (in[1] << 8) | (static_cast<uint32_t>(in[2]) << 16) |
                              (static_cast<uint32_t>(in[3]) << 24);
                 out[0] = channel(v, bmd.blue_mask, bmd.blue_shift, bmd.blue_bits);
@@ -369,8 +378,9 @@ ERRCODE convert_bit_fields(bytestream& s, const BITMAPDATA& bmd, uint32_t width,
         table[3 * v + 1] = channel(v, bmd.green_mask, bmd.green_shift, bmd.green_bits);
         table[3 * v + 2] = channel(v, bmd.red_mask, bmd.red_shift, bmd.red_bits);
     }
-    ERRCODE result = convert_rows(s, bmd, height, src_stride, block, stride, cb, [&](const BYTE* in, BYTE* out) {
-        for (uint64_t x = 0; x < pixels; x++, in += 2, out += 3) {
+    ERRCODE result = convert_rows(s, bmd, height, 16, src_stride, block, stride, cb, [&](const BYTE* in, BYTE* out,
+                                                                                   uint64_t reached) {
+        for (uint64_t x = 0; x < pixels && x < reached; x++, in += 2, out += 3) {
             const BYTE* bgr = table + 3 * (in[0] | (in[1] << 8));
             out[0] = bgr[0];
             out[1] = bgr[1];
