@@ -614,6 +614,23 @@ TEST(Dib, RowsPastShortDataStayZero) {
     }
 }
 
+TEST(Dib, DataCutAnywhereReadsAsZeros) {
+    // Cut at any byte of the pixel data, even inside the first row or a pixel: the picture is that of the whole
+    // file with the missing bytes zero.
+    for (const bmp_image& img : {rgb16(7, 3), rgb32(7, 3)}) {
+        bytes full = make_bmp(img);
+        const size_t data = full[10] | full[11] << 8;
+        for (size_t n = data + 1; n < full.size(); n++) {
+            bytes zeroed = full;
+            std::fill(zeroed.begin() + (long)n, zeroed.end(), 0);
+            decoded want = read_bmp(zeroed);
+            decoded got = read_bmp(bytes(full.begin(), full.begin() + (long)n));
+            ASSERT_EQ(got.code, ERR_OK) << n;
+            EXPECT_EQ(got.block, want.block) << img.bit_count << " bits, cut at " << n;
+        }
+    }
+}
+
 TEST(Dib, AbsurdSizesAboveEightBits) {
     // Accepted by the check (a short window is allowed above 8 bits), refused by the block allocation.
     for (uint16_t bits : {16, 24, 32}) {
