@@ -59,10 +59,11 @@ int highest_bit(uint32_t m) {
     return i;
 }
 
-// Reads n bytes into dst and zero-fills whatever the stream could not give.
-void read_padded(bytestream& s, BYTE* dst, uint32_t n) {
+// Reads n bytes into dst and zero-fills whatever the stream could not give; returns the bytes it gave.
+uint32_t read_padded(bytestream& s, BYTE* dst, uint32_t n) {
     uint32_t got = n ? s.read(dst, n) : 0;
     if (got < n) memset(dst + got, 0, n - got);
+    return got;
 }
 
 // A channel of a 16- or 32-bit pixel widened to 8 bits.
@@ -323,8 +324,7 @@ ERRCODE convert_rows(bytestream& s, const BITMAPDATA& bmd, uint32_t height, uint
             break;
         }
         if (s.remaining() <= 0) break;
-        const uint32_t got = s.read(line, static_cast<uint32_t>(line_size));
-        if (got < line_size) memset(line + got, 0, line_size - got);
+        const uint32_t got = read_padded(s, line, static_cast<uint32_t>(line_size));
         const uint64_t reached = (uint64_t{got} * 8 + bits_per_pixel - 1) / bits_per_pixel;
         convert(line, block + static_cast<uint64_t>(bmd.top_down ? height - 1 - y : y) * stride, reached);
     }

@@ -154,7 +154,7 @@ extern "C" VMX_EXPORT ERRCODE GetMultiPicture(const char* file_name, HANDLE file
     picture.close();
     mask.close();
     if (r != ERR_OK) {
-        if (info_array && bits_array) free_pictures(info_array, bits_array, header.count);
+        free_pictures(info_array, bits_array, header.count);
         heap_free(info_array);
         heap_free(bits_array);
         return r;

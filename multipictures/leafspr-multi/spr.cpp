@@ -189,7 +189,7 @@ extern "C" VMX_EXPORT ERRCODE GetMultiPicture(const char* file_name, HANDLE file
     free_spr_header(&header);
     s.close();
     if (r != ERR_OK) {
-        if (info_array && bits_array) free_pictures(info_array, bits_array, header.picture_count);
+        free_pictures(info_array, bits_array, header.picture_count);
         heap_free(info_array);
         heap_free(bits_array);
         return r;

@@ -144,11 +144,13 @@ struct edt_format {
         progress_reporter reporter((int)height, 16, cb);
         reporter.update(0, false);
         int64_t i = 0;
+        // After pixels up to i are stored: false when a row has just ended and the host cancelled.
+        auto go_on = [&] { return !(i % width == 0 && i < pic.total && reporter.update((int)(i / width), false)); };
         // Stores one pixel; false when the host cancelled at the end of a row.
         auto put = [&](const BYTE px[3]) {
             memcpy(pic.at(i), px, 3);
             i++;
-            return !(i % width == 0 && i < pic.total && reporter.update((int)(i / width), false));
+            return go_on();
         };
 
         // Copies count pixels, each from d pixels back (sources outside the picture, or not made yet, are black),
@@ -175,7 +177,7 @@ struct edt_format {
                 }
                 i += m;
                 left -= (uint64_t)m;
-                if (i % width == 0 && i < pic.total && reporter.update((int)(i / width), false)) return false;
+                if (!go_on()) return false;
             }
             return true;
         };
