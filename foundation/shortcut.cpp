@@ -98,6 +98,10 @@ ERRCODE member_output_path(char* out, const char* out_dir, const char* member_na
     return ERR_OK;
 }
 
+HANDLE create_member_file(const char* out_path) {
+    return CreateFileA(out_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 bool format_shortcut_text(char* buf, size_t size, const char* archive, uint32_t offset, uint32_t member_size,
                           const char* tag) {
     return format_bounded(buf, size, "%s%s\n%u\n%u\n%s\n", SHORTCUT_MAGIC, archive, (unsigned)offset,
@@ -107,7 +111,7 @@ bool format_shortcut_text(char* buf, size_t size, const char* archive, uint32_t 
 ERRCODE write_member_shortcut(const char* out_path, const char* archive, uint32_t offset, uint32_t member_size,
                               const _callbackinfo* cb, bool with_progress, const void* tail, uint32_t tail_length) {
     cb = callbackinfo_or_empty(cb);
-    HANDLE f = CreateFileA(out_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f = create_member_file(out_path);
     if (f == INVALID_HANDLE_VALUE) return ERR_WRITE;
     progress_reporter reporter(100, 2, cb);
     char text[1024];
@@ -131,7 +135,7 @@ ERRCODE write_member_shortcut(const char* out_path, const char* archive, uint32_
 
 ERRCODE write_member_data(bytestream& src, uint32_t offset, uint32_t length, const char* out_path,
                           const _callbackinfo* cb, bool with_progress) {
-    HANDLE f = CreateFileA(out_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f = create_member_file(out_path);
     if (f == INVALID_HANDLE_VALUE) return ERR_WRITE;
     BYTE* chunk = heap_alloc(WRITE_CHUNK);
     if (!chunk) {

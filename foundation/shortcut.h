@@ -24,6 +24,10 @@ bool member_name_is_safe(const char* member_name);
 // or the path does not fit.
 ERRCODE member_output_path(char* out, const char* out_dir, const char* member_name);
 
+// The one place member files are created (both writers below go through it, and so must any plug-in writer):
+// replaces a file of that name. INVALID_HANDLE_VALUE when it cannot.
+HANDLE create_member_file(const char* out_path);
+
 // Formats the five shortcut lines for a member; false when they do not fit. Offsets and sizes are unsigned.
 bool format_shortcut_text(char* buf, size_t size, const char* archive, uint32_t offset, uint32_t member_size,
                           const char* tag);
