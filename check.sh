@@ -21,7 +21,15 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 echo "== Windows DLLs under wine"
 bash cmake/setup-debian-windows.sh --wine
 ./build-windows.sh
-tests/windows/check_dlls.sh build build-win
+if tests/windows/runs_32bit.sh; then
+  tests/windows/check_dlls.sh build build-win
+else
+  # This machine runs no 32-bit programs: the 32-bit DLLs are checked as files, and their 64-bit build from the
+  # same sources runs every comparison under wine.
+  echo "== this machine runs no 32-bit programs: comparing through the 64-bit DLLs"
+  ./build-windows.sh --arch x86_64
+  tests/windows/check_dlls.sh build build-win build-win64
+fi
 
 # ---------------------------------------------------------------------------------------------------------------
 # Fuzzing: a short libFuzzer pass over every plug-in (clang build in build-fuzz, a few seconds each, in parallel).

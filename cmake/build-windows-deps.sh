@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
-# Cross-builds libjpeg-turbo, bzip2 and libpng for 32-bit Windows from Debian's own source packages into a
-# local prefix (static libraries), once per machine: a later run finds the prefix complete and does nothing.
-# zlib comes from Debian's mingw package (libz-mingw-w64-dev).
+# Cross-builds libjpeg-turbo, bzip2 and libpng for Windows from Debian's own source packages into a local prefix
+# (static libraries), once per machine and architecture: a later run finds the prefix complete and does nothing.
+# zlib comes from Debian's mingw package (libz-mingw-w64-dev). VMX_WINDOWS_ARCH: i686 (default) or x86_64.
 set -euo pipefail
-prefix=${VMX_DEPS_PREFIX:-$HOME/.cache/vexilmora/mingw-deps}
-host=i686-w64-mingw32
+export VMX_WINDOWS_ARCH=${VMX_WINDOWS_ARCH:-i686}
+if [ "$VMX_WINDOWS_ARCH" = i686 ]; then
+  prefix=${VMX_DEPS_PREFIX:-$HOME/.cache/vexilmora/mingw-deps}
+else
+  prefix=${VMX_DEPS_PREFIX:-$HOME/.cache/vexilmora/mingw-deps-$VMX_WINDOWS_ARCH}
+fi
+host=$VMX_WINDOWS_ARCH-w64-mingw32
 stamp=$prefix/.complete
 if [ -f "$stamp" ]; then echo "$prefix"; exit 0; fi
 toolchain=$(cd "$(dirname "$0")" && pwd)/toolchain-mingw32.cmake
@@ -34,7 +39,7 @@ cmake --install jpeg-build >/dev/null
 # bzip2: the library's C files only.
 bz_src=$(find . -maxdepth 1 -type d -name 'bzip2-*' | head -n1)
 (cd "$bz_src" && for f in blocksort huffman crctable randtable compress decompress bzlib; do
-   $host-gcc -O2 -D_FILE_OFFSET_BITS=64 -c $f.c -o $f.o; done
+   $host-gcc-posix -O2 -D_FILE_OFFSET_BITS=64 -c $f.c -o $f.o; done
  $host-ar rcs "$prefix/lib/libbz2.a" blocksort.o huffman.o crctable.o randtable.o compress.o decompress.o bzlib.o
  cp bzlib.h "$prefix/include/")
 

@@ -2,7 +2,12 @@
 # Checks the Windows DLLs against the Linux build under wine: their imports and exports, their information
 # strings, and every sample file decoded, identified and extracted through them, byte for byte.
 #
-# usage: tests/windows/check_dlls.sh [LINUX_BUILD [WINDOWS_BUILD]]     (defaults: build, build-win)
+# usage: tests/windows/check_dlls.sh [LINUX_BUILD [WINDOWS_BUILD [RUN_BUILD]]]  (defaults: build, build-win)
+#
+# RUN_BUILD (default WINDOWS_BUILD) is the Windows build whose DLLs and host run under wine. On a machine that
+# runs no 32-bit programs it is the 64-bit build of the same sources (./build-windows.sh --arch x86_64): the
+# 32-bit DLLs are then checked as files (format, imports, exports, information string in their resources) and the
+# 64-bit ones run every comparison.
 #
 # Plug-ins and samples are found by listing <linux>/plugins/*.vmx and <linux>/samples/<deliverable>/*, so a new
 # plug-in is covered as soon as both builds have it. Prints one line per mismatch and a summary; the exit status
@@ -11,10 +16,11 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 linux=$(cd "${1:-$top/build}" && pwd) || exit 2
 windows=$(cd "${2:-$top/build-win}" && pwd) || exit 2
+run=$(cd "${3:-$windows}" && pwd) || exit 2
 
 lvmx=$linux/host/vmx
-wvmx=$windows/host/vmx.exe
-for f in "$lvmx" "$wvmx"; do
+wvmx=$run/host/vmx.exe
+for f in "$lvmx" "$windows/host/vmx.exe" "$wvmx"; do
   [ -f "$f" ] || { echo "check_dlls: $f is missing; build both targets first" >&2; exit 2; }
 done
 [ -d "$linux/samples" ] || { echo "check_dlls: $linux/samples is missing; build the samples target" >&2; exit 2; }
@@ -22,16 +28,26 @@ done
 # The system's own DLLs: a plug-in that needs any other one does not load beside a viewer.
 allowed_dlls='^(KERNEL32|USER32|ADVAPI32|GDI32|COMDLG32|COMCTL32|SHELL32|msvcrt)\.dll$'
 
-export WINEPREFIX=$windows/wine WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES='mscoree,mshtml='
+# The objdump that reads a PE file of either width, and the wine loader that runs the host of RUN_BUILD.
+objdump_pe() { x86_64-w64-mingw32-objdump -p "$1"; }
+if grep -q '^Magic.*(PE32+)' <<<"$(objdump_pe "$wvmx")"; then
+  wine=/usr/lib/wine/wine64
+  export WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64
+  run_bits=64
+else
+  wine=wine
+  run_bits=32
+fi
+export WINEPREFIX=$run/wine WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES='mscoree,mshtml='
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== making the wine prefix $WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || { echo "check_dlls: wineboot failed" >&2; exit 2; }
+  "$wine" wineboot -i >/dev/null 2>&1 || { echo "check_dlls: wineboot failed" >&2; exit 2; }
 fi
 # One server for every run below, stopped at the end.
 wineserver -p
 trap 'wineserver -k >/dev/null 2>&1' EXIT
 
-work=$windows/check
+work=$run/check
 rm -rf "$work"
 mkdir -p "$work"
 
@@ -54,7 +70,7 @@ wrun() {
   err=$(mktemp)
   for attempt in 1 2 3; do
     status=0
-    wine "$wvmx" "$@" >"$out" 2>"$err" || status=$?
+    "$wine" "$wvmx" "$@" >"$out" 2>"$err" || status=$?
     grep -q 'wine client error' "$err" || break
   done
   tr -d '\r' <"$out"
@@ -77,24 +93,16 @@ tree_names() { find "$1" -printf '%P\n' 2>/dev/null | sort; }
 one_line() { tr -d '\r' <"$1" | tr -s ' \n' ' '; }
 # The DLLs a PE file imports beyond the system's own.
 foreign_imports() { sed -n 's/^\tDLL Name: //p' | grep -viE "$allowed_dlls" | tr '\n' ' '; }
-
-# ---------------------------------------------------------------------------------------------------------
-echo "== DLLs, imports and exports"
-plugins=()
-for so in "$linux"/plugins/*.vmx; do
-  [ -e "$so" ] || continue
-  name=$(basename "$so" .vmx)
-  plugins+=("$name")
-  dll=$windows/plugins/$name.vmx
-  if [ ! -f "$dll" ]; then
-    fail "$name: no DLL at $dll"
-    continue
-  fi
-  dump=$(i686-w64-mingw32-objdump -p "$dll")
-  if grep -q '^Magic.*(PE32)' <<<"$dump" && grep -q $'^\tDLL$' <<<"$dump"; then
+# A DLL of the given width (32 or 64) that imports only system DLLs and exports what the Linux plug-in does.
+check_dll() { # name dll bits so
+  local name=$1 dll=$2 bits=$3 so=$4 dump magic bad_imports want have
+  dump=$(objdump_pe "$dll")
+  magic='(PE32)'
+  [ "$bits" = 64 ] && magic='(PE32+)'
+  if grep -qF "$magic" <<<"$(grep '^Magic' <<<"$dump")" && grep -q $'^\tDLL$' <<<"$dump"; then
     pass
   else
-    fail "$name: not a 32-bit Windows DLL"
+    fail "$name: not a $bits-bit Windows DLL"
   fi
   bad_imports=$(foreign_imports <<<"$dump")
   [ -z "$bad_imports" ] && pass || fail "$name: needs DLLs beyond the system's: $bad_imports"
@@ -105,19 +113,42 @@ for so in "$linux"/plugins/*.vmx; do
          sed -E 's/^_?DlgWndProc@16$/DlgWndProc/' | sort)
   [ "$want" = "$have" ] && pass ||
     fail "$name: exports $(tr '\n' ' ' <<<"$have")where Linux exports $(tr '\n' ' ' <<<"$want")"
+}
+
+# ---------------------------------------------------------------------------------------------------------
+echo "== DLLs, imports and exports"
+plugins=()
+for so in "$linux"/plugins/*.vmx; do
+  [ -e "$so" ] || continue
+  name=$(basename "$so" .vmx)
+  plugins+=("$name")
+  for build in "$windows" "$run"; do
+    dll=$build/plugins/$name.vmx
+    bits=32
+    [ "$build" = "$run" ] && bits=$run_bits
+    if [ ! -f "$dll" ]; then
+      fail "$name: no DLL at $dll"
+    else
+      check_dll "$name" "$dll" "$bits" "$so"
+    fi
+    [ "$run" != "$windows" ] || break
+  done
 done
-for dll in "$windows"/plugins/*.vmx; do
-  [ -e "$dll" ] || continue
-  [ -f "$linux/plugins/$(basename "$dll")" ] || fail "$(basename "$dll" .vmx): a DLL without a Linux plug-in"
+for build in "$windows" "$run"; do
+  for dll in "$build"/plugins/*.vmx; do
+    [ -e "$dll" ] || continue
+    [ -f "$linux/plugins/$(basename "$dll")" ] || fail "$(basename "$dll" .vmx): a DLL without a Linux plug-in"
+  done
+  host_imports=$(objdump_pe "$build/host/vmx.exe" | foreign_imports)
+  [ -z "$host_imports" ] && pass || fail "vmx.exe: needs DLLs beyond the system's: $host_imports"
+  [ "$run" != "$windows" ] || break
 done
-host_imports=$(i686-w64-mingw32-objdump -p "$wvmx" | foreign_imports)
-[ -z "$host_imports" ] && pass || fail "vmx.exe: needs DLLs beyond the system's: $host_imports"
 
 # ---------------------------------------------------------------------------------------------------------
 echo "== information strings"
 "$lvmx" plugins --info --plugins "$linux/plugins" >"$work/info.linux" 2>"$work/info.linux.err"
 lstatus=$?
-wrun plugins --info --plugins "$(winpath "$windows/plugins")" >"$work/info.windows" 2>"$work/info.windows.err"
+wrun plugins --info --plugins "$(winpath "$run/plugins")" >"$work/info.windows" 2>"$work/info.windows.err"
 wstatus=$?
 [ "$lstatus" -eq 0 ] || fail "the Linux plug-ins do not all load: $(one_line "$work/info.linux.err")"
 [ "$wstatus" -eq 0 ] && pass || fail "the DLLs do not all load under wine: $(one_line "$work/info.windows.err")"
@@ -131,6 +162,12 @@ for name in "${plugins[@]}"; do
   else
     pass
   fi
+  # A DLL that does not run here holds the string as its resource 1024 (UTF-16 in the string table, after a
+  # length that may read as a character).
+  if [ "$run" != "$windows" ] && [ -f "$windows/plugins/$name.vmx" ]; then
+    grep -qF -- "$l" <<<"$(strings -el "$windows/plugins/$name.vmx")" && pass ||
+      fail "$name: the 32-bit DLL's resources do not hold \"$l\""
+  fi
 done
 
 kind_of() { awk -v n="$1" '$1 == n { split($2, f, "/"); print f[1] }' "$work/info.linux"; }
@@ -141,7 +178,7 @@ compare_identify() { # label lfile wfile dir
   local label=$1 dir=$4
   "$lvmx" identify "$2" --plugins "$linux/plugins" >"$dir/identify.linux" 2>/dev/null
   local ls=$?
-  wrun identify "$(winpath "$3")" --plugins "$(winpath "$windows/plugins")" >"$dir/identify.windows" 2>/dev/null
+  wrun identify "$(winpath "$3")" --plugins "$(winpath "$run/plugins")" >"$dir/identify.windows" 2>/dev/null
   local ws=$?
   if [ "$ls" -eq "$ws" ] && cmp -s "$dir/identify.linux" "$dir/identify.windows"; then
     pass
@@ -168,7 +205,7 @@ compare_decode() { # label lfile wfile dir [options...]
     "$lvmx" decode "$lfile" "${opt[@]}" "$@" -o "$lo/picture.$form" --plugins "$linux/plugins" >/dev/null 2>"$lo.err"
     lr=$(outcome $? "$lo.err")
     wrun decode "$(winpath "$wfile")" "${opt[@]}" "$@" -o "$(winpath "$wo/picture.$form")" \
-      --plugins "$(winpath "$windows/plugins")" >/dev/null 2>"$wo.err"
+      --plugins "$(winpath "$run/plugins")" >/dev/null 2>"$wo.err"
     wr=$(outcome $? "$wo.err")
     if [ "$lr" != "$wr" ]; then
       fail "$label: decode ($form) gives $wr on Windows, $lr on Linux"
@@ -192,7 +229,7 @@ compare_extract() { # label archive out [options...] [--names-only]
   "$lvmx" extract "$archive" "${opt[@]}" -d "$out.linux" --plugins "$linux/plugins" >/dev/null 2>"$out.linux.err"
   lr=$(outcome $? "$out.linux.err")
   wrun extract "$(winpath "$archive")" "${opt[@]}" -d "$(winpath "$out.windows")" \
-    --plugins "$(winpath "$windows/plugins")" >/dev/null 2>"$out.windows.err"
+    --plugins "$(winpath "$run/plugins")" >/dev/null 2>"$out.windows.err"
   wr=$(outcome $? "$out.windows.err")
   if [ "$lr" != "$wr" ]; then
     fail "$label: extract gives $wr on Windows, $lr on Linux"
@@ -221,7 +258,7 @@ for sample_dir in "$linux"/samples/*/; do
     fail "$name: samples without a Linux plug-in of that name"
     continue
   fi
-  [ -f "$windows/plugins/$name.vmx" ] || continue  # already reported as a missing DLL
+  [ -f "$run/plugins/$name.vmx" ] || continue  # already reported as a missing DLL
   for file in "$sample_dir"*; do
     [ -f "$file" ] || continue
     samples=$((samples + 1))

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Exit status 0 when this machine runs 32-bit x86 programs. Some virtual machines run 64-bit code only (their
+# kernels answer ENOEXEC to every i386 program), and there wine cannot run a 32-bit DLL at all.
+# The probe is the smallest i386 program that exits 0: an ELF header, one loadable segment, and
+# "xor ebx,ebx; xor eax,eax; inc eax; int 0x80".
+probe=$(mktemp)
+trap 'rm -f "$probe"' EXIT
+printf '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00'\
+'\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00'\
+'\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00'\
+'\x00\x00\x00\x00'\
+'\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08'\
+'\x5b\x00\x00\x00\x5b\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00'\
+'\x31\xdb\x31\xc0\x40\xcd\x80' >"$probe"
+chmod +x "$probe"
+"$probe" 2>/dev/null
