@@ -1,17 +1,6 @@
 // Checked sizes and the heap blocks built from them.
 #include "checked.h"
 
-bool row_bytes(uint64_t width, uint32_t bit_count, uint32_t* row, uint32_t* stride) {
-    uint64_t bits, r, s;
-    if (!checked_mul(width, bit_count, &bits)) return false;
-    r = bits / 8 + (bits % 8 != 0);
-    s = (r + 3) & ~(uint64_t)3;
-    if (s > MAX_BLOCK_SIZE) return false;
-    if (row) *row = (uint32_t)r;
-    if (stride) *stride = (uint32_t)s;
-    return true;
-}
-
 BYTE* heap_alloc(uint64_t n) {
     if (n > MAX_BLOCK_SIZE) return nullptr;
     // A zero-byte request still gets a block of its own, so that null always means failure.

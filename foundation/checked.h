@@ -31,8 +31,18 @@ inline bool range_fits(uint64_t offset, uint64_t length, uint64_t window) {
     return offset <= window && length <= window - offset;
 }
 
-// Bytes of one pixel row: ceil(width * bits / 8) and that rounded up to 4; false when it cannot be had.
-bool row_bytes(uint64_t width, uint32_t bit_count, uint32_t* row, uint32_t* stride);
+// Bytes of one pixel row: ceil(width * bits / 8) and that rounded up to 4; false when it cannot be had. Inline,
+// so that a host can use the same formula without linking the foundation.
+inline bool row_bytes(uint64_t width, uint32_t bit_count, uint32_t* row, uint32_t* stride) {
+    uint64_t bits;
+    if (!checked_mul(width, bit_count, &bits)) return false;
+    const uint64_t r = bits / 8 + (bits % 8 != 0);
+    const uint64_t s = (r + 3) & ~(uint64_t)3;
+    if (s > MAX_BLOCK_SIZE) return false;
+    if (row) *row = (uint32_t)r;
+    if (stride) *stride = (uint32_t)s;
+    return true;
+}
 
 // Zero-filled block from the process heap; null when n is above MAX_BLOCK_SIZE or the heap refuses.
 BYTE* heap_alloc(uint64_t n);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,9 @@ const char* const DECODE_HELP =
     "usage: vmx decode FILE [-o OUT.png] [--raw] [--plugin NAME] [--plugins DIR]\n"
     "\n"
     "Decodes FILE with the first picture or multi-picture plug-in that reads it (those whose patterns match\n"
-    "first) and writes PNG: RGB, or RGBA when the picture has a transparent colour (alpha 0 there).\n"
+    "first) and writes PNG in the form nearest to the picture: a palette PNG for a 1-, 4- or 8-bit picture (its\n"
+    "transparent index, if any, marked transparent), RGB for a 24-bit one, RGBA when that has a transparent\n"
+    "colour (alpha 0 there).\n"
     "  -o OUT.png       output file; a multi-picture file gives OUT-1.png, OUT-2.png, ...\n"
     "                   default: FILE's name with \".png\" appended, in the current directory\n"
     "                   (PIC.TCG -> ./PIC.TCG.png; SHEET.C24 -> ./SHEET.C24-1.png, ...)\n"
@@ -71,7 +74,8 @@ const char* const DECODE_HELP =
 const char* const EXTRACT_HELP =
     "usage: vmx extract ARCHIVE [-d DIR] [--member NAME]... [--shortcuts] [--plugin NAME] [--plugins DIR]\n"
     "\n"
-    "Writes the members of ARCHIVE with the first archive plug-in that reads it.\n"
+    "Writes the members of ARCHIVE with the first archive plug-in that reads it, and lists each file written\n"
+    "with its size.\n"
     "  -d DIR           output directory, created when missing; default: the current directory\n"
     "  --member NAME    write only this member (as the plug-in names it); may be given more than once\n"
     "  --shortcuts      write a shortcut text per member instead of its data; any plug-in reads such a\n"
@@ -110,6 +114,12 @@ void report(const std::string& command, int code, const std::string& subject) {
 
 int usage_error(const std::string& command, const std::string& message, const char* help) {
     fprintf(stderr, "vmx %s: %s\n\n%s", command.c_str(), message.c_str(), help);
+    return EXIT_USAGE;
+}
+
+// A plug-in name that names none is wrong usage, like an unknown option; the help would not list the names.
+int unknown_plugin(const std::string& command, const std::string& name) {
+    fprintf(stderr, "vmx %s: no plug-in is named '%s' ('vmx plugins' lists them)\n", command.c_str(), name.c_str());
     return EXIT_USAGE;
 }
 
@@ -217,6 +227,48 @@ std::vector<std::string> plugin_directories(const arguments& a) {
     return dirs;
 }
 
+// Says which plug-in directory is missing or holds no plug-in; false when no directory holds one, after saying
+// so: without this, every file would seem to be in no format.
+bool plugins_found(const std::string& command, vmx::host& h, const std::vector<std::string>& dirs) {
+    for (const std::string& dir : dirs) {
+        std::vector<std::string> names;
+        const char* problem = nullptr;
+        vmx::sys::file_state state;
+        if (!vmx::sys::get_file_state(dir, &state))
+            problem = "does not exist";
+        else if (!state.directory)
+            problem = "is not a directory";
+        else if (!vmx::sys::list_directory(dir, &names))
+            problem = "cannot be read";
+        else if (vmx::find_plugin_files(dir).empty())
+            problem = "holds no plug-in (*.vmx)";
+        if (problem) fprintf(stderr, "vmx %s: the plug-in directory %s %s\n", command.c_str(), dir.c_str(), problem);
+    }
+    if (!h.catalogue().empty()) return true;
+    fprintf(stderr, "vmx %s: no plug-ins found; name their directory with --plugins DIR or $VEXILMORA_PLUGINS\n",
+            command.c_str());
+    return false;
+}
+
+// Reports why FILE cannot be given to a plug-in: it cannot be opened as a regular file (as the system says), or
+// it is empty, which no format is.
+bool usable_input(const std::string& command, const std::string& file) {
+    std::string why;
+    HANDLE h = vmx::sys::open_input(file, &why);
+    if (h == INVALID_HANDLE_VALUE) {
+        report(command, ERR_OPEN, file + ": " + why);
+        return false;
+    }
+    uint64_t size = 0;
+    const bool empty = vmx::sys::input_size(h, &size) && size == 0;
+    vmx::sys::close_input(h);
+    if (empty) {
+        report(command, ERR_NOT_SUPPORTED, file + " is empty");
+        return false;
+    }
+    return true;
+}
+
 void attach_progress(vmx::host& h) {
     if (!g_draw_progress) return;
     h.progress_observer = [](int done, int total) {
@@ -225,50 +277,106 @@ void attach_progress(vmx::host& h) {
     };
 }
 
-// The plug-ins of the wanted kinds, those whose patterns match the file first, each group in file order.
-std::vector<vmx::plugin*> candidates(vmx::host& h, const std::string& file, bool pictures, bool archives) {
-    std::vector<vmx::plugin*> matching, others;
-    for (vmx::plugin* p : h.load_all(nullptr)) {
-        bool is_archive = p->info().kind == vmx::plugin_kind::archive;
-        if (is_archive ? !archives : !pictures) continue;
-        (vmx::patterns_match(p->info().patterns, file) ? matching : others).push_back(p);
+// Which kinds of plug-in a command asks.
+enum class wanted { pictures, archives, all };
+
+bool is_wanted(vmx::plugin_kind kind, wanted w) {
+    if (w == wanted::all) return true;
+    return (kind == vmx::plugin_kind::archive) == (w == wanted::archives);
+}
+
+// The plug-in files of the wanted kinds, those whose patterns match the file first, each group in file order.
+std::vector<const vmx::plugin_file*> candidates(vmx::host& h, const std::string& file, wanted w) {
+    std::vector<const vmx::plugin_file*> matching, others;
+    for (const vmx::plugin_file& f : h.catalogue()) {
+        if (!f.known || !is_wanted(f.info.kind, w)) continue;
+        (vmx::patterns_match(f.info.patterns, file) ? matching : others).push_back(&f);
     }
     matching.insert(matching.end(), others.begin(), others.end());
     return matching;
 }
 
-// The forced plug-in, or the first candidate that reads the file. Null after reporting why.
+// The first candidate that reads the file; each is loaded only when its turn comes. A plug-in that knows the
+// format but finds it broken is kept in *teller with its answer.
+vmx::plugin* first_reader(vmx::host& h, const std::string& file, wanted w, vmx::plugin** teller, ERRCODE* told) {
+    for (const vmx::plugin_file* f : candidates(h, file, w)) {
+        std::string error;
+        vmx::plugin* p = h.load(f->path, &error);
+        if (!p) continue;
+        ERRCODE r = p->is_supported(file, 0, h.cb());
+        if (r == ERR_OK) return p;
+        if (r != ERR_NOT_SUPPORTED && teller && !*teller) {
+            *teller = p;
+            *told = r;
+        }
+    }
+    return nullptr;
+}
+
+// The forced plug-in, or the first candidate that reads the file. Null with the exit status in *status after
+// reporting why.
 vmx::plugin* choose_plugin(vmx::host& h, const std::string& command, const arguments& a, const std::string& file,
-                           bool pictures, bool archives) {
+                           wanted w, int* status) {
+    *status = EXIT_FAILED;
     if (!a.plugin.empty()) {
         vmx::plugin* p = h.find(a.plugin);
         if (!p) {
-            report(command, ERR_OPEN, "no plug-in named " + a.plugin);
+            *status = unknown_plugin(command, a.plugin);
             return nullptr;
         }
-        bool is_archive = p->info().kind == vmx::plugin_kind::archive;
-        if (is_archive ? !archives : !pictures) {
+        if (!is_wanted(p->info().kind, w)) {
             report(command, ERR_NOT_SUPPORTED, p->name() + " is " + kind_label(p->info().kind) + " plug-in");
             return nullptr;
         }
         return p;
     }
     // A plug-in that knows the format but finds it broken says more than "no plug-in reads it".
-    ERRCODE telling = ERR_NOT_SUPPORTED;
-    std::string teller;
-    for (vmx::plugin* p : candidates(h, file, pictures, archives)) {
-        ERRCODE r = p->is_supported(file, 0, h.cb());
-        if (r == ERR_OK) return p;
-        if (r != ERR_NOT_SUPPORTED && teller.empty()) {
-            telling = r;
-            teller = p->name();
-        }
+    vmx::plugin* teller = nullptr;
+    ERRCODE told = ERR_NOT_SUPPORTED;
+    if (vmx::plugin* p = first_reader(h, file, w, &teller, &told)) return p;
+    if (teller) {
+        report(command, told, teller->name() + " on " + file);
+        return nullptr;
     }
-    if (teller.empty())
-        report(command, ERR_NOT_SUPPORTED, "no plug-in reads " + file);
-    else
-        report(command, telling, teller + " on " + file);
+    // A file of the other family: point to the command that reads it.
+    const wanted other = w == wanted::archives ? wanted::pictures : wanted::archives;
+    if (vmx::plugin* p = w == wanted::all ? nullptr : first_reader(h, file, other, nullptr, nullptr)) {
+        report(command, ERR_NOT_SUPPORTED,
+               file + " is " + kind_label(p->info().kind) + " that " + p->name() + " reads; try 'vmx " +
+                   (other == wanted::archives ? "extract " : "decode ") + file + "'");
+        return nullptr;
+    }
+    report(command, ERR_NOT_SUPPORTED, "no plug-in reads " + file);
     return nullptr;
+}
+
+// Every file below dir, by path relative to it, with its state; symbolic links are not followed.
+void list_tree(const std::string& dir, const std::string& relative, int depth,
+               std::map<std::string, vmx::sys::file_state>* out) {
+    std::vector<std::string> names;
+    if (depth > 64 || !vmx::sys::list_directory(dir, &names)) return;
+    for (const std::string& name : names) {
+        const std::string path = dir + "/" + name, rel = relative.empty() ? name : relative + "/" + name;
+        vmx::sys::file_state state;
+        if (!vmx::sys::get_file_state(path, &state)) continue;
+        if (state.directory)
+            list_tree(path, rel, depth + 1, out);
+        else
+            (*out)[rel] = state;
+    }
+}
+
+// One line for each file that is new or changed below dir since `before`.
+void print_written(const std::string& dir, const std::map<std::string, vmx::sys::file_state>& before) {
+    std::map<std::string, vmx::sys::file_state> after;
+    list_tree(dir, "", 0, &after);
+    for (const auto& [rel, state] : after) {
+        auto it = before.find(rel);
+        if (it != before.end() && it->second == state) continue;
+        const std::string shown =
+            dir == "." ? rel : dir + (vmx::sys::ends_with_path_separator(dir) ? "" : "/") + rel;
+        printf("%s: %llu bytes\n", shown.c_str(), (unsigned long long)state.size);
+    }
 }
 
 bool make_directories(const std::string& dir, std::string* error) {
@@ -299,6 +407,7 @@ int cmd_plugins(int argc, char** argv) {
     if (!a.positional.empty()) return usage_error("plugins", "takes no file", PLUGINS_HELP);
 
     vmx::host h(plugin_directories(a));
+    if (!plugins_found("plugins", h, plugin_directories(a))) return EXIT_FAILED;
     std::vector<std::string> errors;
     std::vector<vmx::plugin*> all = h.load_all(&errors);
     for (vmx::plugin* p : all) {
@@ -309,11 +418,6 @@ int cmd_plugins(int argc, char** argv) {
                    p->info().short_name.c_str(), join(p->info().patterns, ";").c_str());
     }
     for (const std::string& e : errors) report("plugins", ERR_OPEN, "cannot load " + e);
-    if (all.empty() && errors.empty()) {
-        report("plugins", ERR_OPEN,
-               "no plug-ins in " + join(plugin_directories(a), std::string(1, vmx::sys::PATH_LIST_SEPARATOR).c_str()));
-        return EXIT_FAILED;
-    }
     return errors.empty() ? EXIT_OK : EXIT_FAILED;
 }
 
@@ -324,16 +428,14 @@ int cmd_identify(int argc, char** argv) {
     if (!bad.empty()) return usage_error("identify", bad, IDENTIFY_HELP);
     if (a.positional.size() != 1) return usage_error("identify", "needs exactly one FILE", IDENTIFY_HELP);
     const std::string& file = a.positional[0];
-    if (!vmx::readable_regular_file(file)) {
-        report("identify", ERR_OPEN, file);
-        return EXIT_FAILED;
-    }
     vmx::host h(plugin_directories(a));
+    if (!plugins_found("identify", h, plugin_directories(a)) || !usable_input("identify", file)) return EXIT_FAILED;
     attach_progress(h);
     int found = 0;
-    for (vmx::plugin* p : candidates(h, file, true, true)) {
-        ERRCODE r = p->is_supported(file, 0, h.cb());
-        if (r != ERR_OK) continue;
+    for (const vmx::plugin_file* f : candidates(h, file, wanted::all)) {
+        std::string error;
+        vmx::plugin* p = h.load(f->path, &error);
+        if (!p || p->is_supported(file, 0, h.cb()) != ERR_OK) continue;
         found++;
         printf("%-22s %s  %-14s %s\n", p->name().c_str(), p->info().kind_name.c_str(), p->info().short_name.c_str(),
                vmx::patterns_match(p->info().patterns, file) ? "(pattern matches)" : "(by content)");
@@ -346,19 +448,19 @@ int cmd_identify(int argc, char** argv) {
 }
 
 bool write_picture(const vmx::picture& pic, const std::string& path, bool raw) {
-    vmx::image img;
     std::string error;
-    if (!vmx::picture_to_image(pic, &img, &error)) {
-        report("decode", ERR_INTERNAL, "the plug-in's picture cannot be converted: " + error);
+    if (!pic.info() || !vmx::check_picture(*pic.info(), pic.bits(), vmx::handed_out_size(pic.bits()), &error)) {
+        report("decode", ERR_INTERNAL,
+               "the plug-in's picture cannot be written: " + (pic.info() ? error : "it has no header"));
         return false;
     }
-    if (!(raw ? vmx::write_raw(path, pic, &error) : vmx::write_png(path, img, &error))) {
+    if (!(raw ? vmx::write_raw(path, pic, &error) : vmx::write_png(path, pic, &error))) {
         report("decode", ERR_WRITE, error);
         return false;
     }
     const _pixelinfo* info = pic.info();
-    printf("%s: %ux%u, %d bits per pixel%s", path.c_str(), img.width, img.height, (int)info->header.biBitCount,
-           img.channels == 4 ? ", transparent colour kept" : "");
+    printf("%s: %dx%d, %d bits per pixel%s", path.c_str(), (int)info->header.biWidth, (int)info->header.biHeight,
+           (int)info->header.biBitCount, info->transparent[3] == 0 ? ", transparent colour kept" : "");
     if (info->left != 0 || info->top != 0) printf(", at %d,%d", (int)info->left, (int)info->top);
     printf("\n");
     return true;
@@ -371,14 +473,12 @@ int cmd_decode(int argc, char** argv) {
     if (!bad.empty()) return usage_error("decode", bad, DECODE_HELP);
     if (a.positional.size() != 1) return usage_error("decode", "needs exactly one FILE", DECODE_HELP);
     const std::string& file = a.positional[0];
-    if (!vmx::readable_regular_file(file)) {
-        report("decode", ERR_OPEN, file);
-        return EXIT_FAILED;
-    }
     vmx::host h(plugin_directories(a));
+    if (!plugins_found("decode", h, plugin_directories(a)) || !usable_input("decode", file)) return EXIT_FAILED;
     attach_progress(h);
-    vmx::plugin* p = choose_plugin(h, "decode", a, file, true, false);
-    if (!p) return EXIT_FAILED;
+    int status;
+    vmx::plugin* p = choose_plugin(h, "decode", a, file, wanted::pictures, &status);
+    if (!p) return status;
 
     const std::string extension = a.raw ? ".raw" : ".png";
     std::string output = a.output.empty() ? file_name_of(file) + extension : a.output;
@@ -418,14 +518,12 @@ int cmd_extract(int argc, char** argv) {
     if (!bad.empty()) return usage_error("extract", bad, EXTRACT_HELP);
     if (a.positional.size() != 1) return usage_error("extract", "needs exactly one ARCHIVE", EXTRACT_HELP);
     const std::string& archive = a.positional[0];
-    if (!vmx::readable_regular_file(archive)) {
-        report("extract", ERR_OPEN, archive);
-        return EXIT_FAILED;
-    }
     vmx::host h(plugin_directories(a));
+    if (!plugins_found("extract", h, plugin_directories(a)) || !usable_input("extract", archive)) return EXIT_FAILED;
     attach_progress(h);
-    vmx::plugin* p = choose_plugin(h, "extract", a, archive, false, true);
-    if (!p) return EXIT_FAILED;
+    int status;
+    vmx::plugin* p = choose_plugin(h, "extract", a, archive, wanted::archives, &status);
+    if (!p) return status;
 
     std::string dir = a.out_dir.empty() ? "." : a.out_dir;
     std::string error;
@@ -435,15 +533,17 @@ int cmd_extract(int argc, char** argv) {
     }
     if (a.shortcuts) h.cb()->flags |= CB_WRITE_SHORTCUTS;
 
+    // What the plug-in writes is told by the directory itself: the files new or changed since before the call.
+    std::map<std::string, vmx::sys::file_state> before;
+    list_tree(dir, "", 0, &before);
+    bool ok = true;
     if (a.members.empty()) {
         ERRCODE r = p->extract_files(archive, 0, dir, h.cb());
         if (r != ERR_OK) {
             report("extract", r, p->name() + " on " + archive);
-            return EXIT_FAILED;
+            ok = false;
         }
-        return EXIT_OK;
     }
-    bool ok = true;
     for (const std::string& member : a.members) {
         ERRCODE r = p->extract_one_file(archive, 0, dir, member, h.cb());
         if (r != ERR_OK) {
@@ -451,6 +551,7 @@ int cmd_extract(int argc, char** argv) {
             ok = false;
         }
     }
+    print_written(dir, before);
     return ok ? EXIT_OK : EXIT_FAILED;
 }
 
@@ -461,11 +562,9 @@ int cmd_configure(int argc, char** argv) {
     if (!bad.empty()) return usage_error("configure", bad, CONFIGURE_HELP);
     if (a.positional.size() != 1) return usage_error("configure", "needs exactly one PLUGIN", CONFIGURE_HELP);
     vmx::host h(plugin_directories(a));
+    if (!plugins_found("configure", h, plugin_directories(a))) return EXIT_FAILED;
     vmx::plugin* p = h.find(a.positional[0]);
-    if (!p) {
-        report("configure", ERR_OPEN, "no plug-in named " + a.positional[0]);
-        return EXIT_FAILED;
-    }
+    if (!p) return unknown_plugin("configure", a.positional[0]);
     if (!p->exports().Configure) {
         report("configure", ERR_DIALOG, p->name() + " has no settings");
         return EXIT_FAILED;

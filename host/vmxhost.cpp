@@ -2,6 +2,7 @@
 #include "vmxhost.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "checked.h"
 #include "portable.h"
 
 namespace vmx {
@@ -39,7 +41,7 @@ const char* errcode_sentence(int code) {
     switch (code) {
     case ERR_OK: return "Done.";
     case ERR_CANCELLED: return "The request was cancelled.";
-    case ERR_NOT_SUPPORTED: return "The data is not in a format this plug-in reads.";
+    case ERR_NOT_SUPPORTED: return "The data is not in a format that the plug-ins asked can read.";
     case ERR_CORRUPT: return "The format is recognised but its packed or inner data is broken.";
     case ERR_NO_MEMORY: return "Memory for the request could not be had.";
     case ERR_OPEN: return "The input could not be opened.";
@@ -209,13 +211,53 @@ picture& picture::operator=(picture&& other) noexcept {
     return *this;
 }
 
-uint64_t pixel_block_stride(const BITMAPINFOHEADER& header) {
-    const uint64_t row = ((uint64_t)header.biWidth * header.biBitCount + 7) / 8;
-    return (row + 3) & ~(uint64_t)3;
+namespace {
+
+bool has_transparent_colour(const _pixelinfo& info) { return info.transparent[3] == 0; }
+
+// Bytes per row of the block, padded to 4, for a header that check_picture accepts.
+uint64_t block_stride(const BITMAPINFOHEADER& h) {
+    uint32_t stride = 0;
+    row_bytes((uint32_t)h.biWidth, h.biBitCount, nullptr, &stride);
+    return stride;
 }
 
-bool picture_to_image(const _pixelinfo& info, const BYTE* bits, uint64_t bits_size, image* out,
-                      std::string* error) {
+// One row of the block as RGB, or as RGBA when keyed (alpha 0 at the transparent colour or index, else 255).
+void convert_row(const _pixelinfo& info, const BYTE* src, uint32_t width, bool keyed, uint8_t* dst) {
+    const uint32_t depth = info.header.biBitCount;
+    const uint32_t channels = keyed ? 4 : 3;
+    for (uint32_t x = 0; x < width; x++, dst += channels) {
+        uint8_t r, g, b;
+        bool clear;
+        if (depth == 24) {
+            b = src[x * 3];
+            g = src[x * 3 + 1];
+            r = src[x * 3 + 2];
+            clear = keyed && b == info.transparent[0] && g == info.transparent[1] && r == info.transparent[2];
+        } else {
+            unsigned index;
+            if (depth == 8)
+                index = src[x];
+            else if (depth == 4)
+                index = (src[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F;
+            else
+                index = (src[x / 8] >> (7 - (x & 7))) & 1;
+            const RGBQUAD& q = info.palette[index];
+            r = q.rgbRed;
+            g = q.rgbGreen;
+            b = q.rgbBlue;
+            clear = keyed && index == info.transparent[0];
+        }
+        dst[0] = r;
+        dst[1] = g;
+        dst[2] = b;
+        if (keyed) dst[3] = clear ? 0 : 255;
+    }
+}
+
+}  // namespace
+
+bool check_picture(const _pixelinfo& info, const BYTE* bits, uint64_t bits_size, std::string* error) {
     const BITMAPINFOHEADER& h = info.header;
     if (h.biWidth <= 0 || h.biHeight <= 0) {
         *error = "the picture has no positive width and height";
@@ -234,60 +276,48 @@ bool picture_to_image(const _pixelinfo& info, const BYTE* bits, uint64_t bits_si
         *error = "the picture has no pixel block";
         return false;
     }
-    const uint64_t width = (uint64_t)h.biWidth, height = (uint64_t)h.biHeight;
-    // Both dimensions are at most 10^6, so none of these products can wrap.
-    const uint64_t stride = pixel_block_stride(h);
-    if (stride * height > MAX_IMAGE_BYTES) {
+    uint32_t stride;
+    uint64_t block;
+    if (!row_bytes((uint32_t)h.biWidth, depth, nullptr, &stride) || !checked_mul(stride, (uint32_t)h.biHeight, &block) ||
+        block > MAX_IMAGE_BYTES) {
         *error = "the pixel block would be larger than the host reads";
         return false;
     }
-    if (bits_size != 0 && bits_size < stride * height) {
+    if (bits_size != 0 && bits_size < block) {
         *error = "the pixel block is smaller than its header says";
         return false;
     }
-    const bool keyed = info.transparent[3] == 0;
+    return true;
+}
+
+uint64_t handed_out_size(const BYTE* bits) {
+    // The blocks come from the process heap, which knows their size; a header that claims more than the block
+    // holds is refused instead of read past.
+    if (!bits) return 0;
+    const uint64_t size = sys::block_size(bits);
+    return size == 0 ? 1 : size;  // never "unknown" for a real block
+}
+
+bool picture_to_image(const _pixelinfo& info, const BYTE* bits, uint64_t bits_size, image* out,
+                      std::string* error) {
+    if (!check_picture(info, bits, bits_size, error)) return false;
+    const uint32_t width = (uint32_t)info.header.biWidth, height = (uint32_t)info.header.biHeight;
+    const bool keyed = has_transparent_colour(info);
     const uint32_t channels = keyed ? 4 : 3;
-    if (width * height * channels > MAX_IMAGE_BYTES) {
+    // Both dimensions are at most 10^6, so the product cannot wrap.
+    if ((uint64_t)width * height * channels > MAX_IMAGE_BYTES) {
         *error = "the image would be larger than the host builds";
         return false;
     }
-
+    const uint64_t stride = block_stride(info.header);
     image img;
-    img.width = (uint32_t)width;
-    img.height = (uint32_t)height;
+    img.width = width;
+    img.height = height;
     img.channels = channels;
-    img.pixels.resize((size_t)(width * height * channels));
-    for (uint64_t y = 0; y < height; y++) {
-        const BYTE* src = bits + (height - 1 - y) * stride;  // bottom-up block
-        uint8_t* dst = img.pixels.data() + y * width * channels;
-        for (uint64_t x = 0; x < width; x++, dst += channels) {
-            uint8_t r, g, b;
-            bool clear;
-            if (depth == 24) {
-                b = src[x * 3];
-                g = src[x * 3 + 1];
-                r = src[x * 3 + 2];
-                clear = keyed && b == info.transparent[0] && g == info.transparent[1] && r == info.transparent[2];
-            } else {
-                unsigned index;
-                if (depth == 8)
-                    index = src[x];
-                else if (depth == 4)
-                    index = (src[x / 2] >> ((x & 1) ? 0 : 4)) & 0x0F;
-                else
-                    index = (src[x / 8] >> (7 - (x & 7))) & 1;
-                const RGBQUAD& q = info.palette[index];
-                r = q.rgbRed;
-                g = q.rgbGreen;
-                b = q.rgbBlue;
-                clear = keyed && index == info.transparent[0];
-            }
-            dst[0] = r;
-            dst[1] = g;
-            dst[2] = b;
-            if (keyed) dst[3] = clear ? 0 : 255;
-        }
-    }
+    img.pixels.resize((size_t)width * height * channels);
+    for (uint32_t y = 0; y < height; y++)
+        convert_row(info, bits + (uint64_t)(height - 1 - y) * stride, width, keyed,
+                    img.pixels.data() + (size_t)y * width * channels);
     *out = std::move(img);
     return true;
 }
@@ -297,12 +327,12 @@ bool picture_to_image(const picture& pic, image* out, std::string* error) {
         *error = "the plug-in handed out no picture header";
         return false;
     }
-    // The blocks come from the process heap, which knows their size; a header that claims more than the block
-    // holds is refused instead of read past.
-    uint64_t size = pic.bits() ? sys::block_size(pic.bits()) : 0;
-    if (pic.bits() && size == 0) size = 1;  // never "unknown" for a real block
-    return picture_to_image(*pic.info(), pic.bits(), size, out, error);
+    return picture_to_image(*pic.info(), pic.bits(), handed_out_size(pic.bits()), out, error);
 }
+
+// Level 1 with the Sub filter writes faster than any other setting measured and gives smaller files than
+// zlib's compress2 at level 1 on the same rows (docs/PERFORMANCE.md).
+const png_settings PNG_SETTINGS = {1, Z_DEFAULT_STRATEGY, PNG_FILTER_SUB};
 
 namespace {
 
@@ -314,8 +344,70 @@ void png_error_handler(png_structp png, png_const_charp message) {
 
 void png_warning_handler(png_structp, png_const_charp) {}
 
+struct png_sink {
+    png_output_fn output;
+    void* context;
+};
+
+void png_write_data(png_structp png, png_bytep data, size_t length) {
+    auto* sink = static_cast<png_sink*>(png_get_io_ptr(png));
+    if (!sink->output(sink->context, data, length)) png_error(png, "the output could not be written");
+}
+
+void png_flush_data(png_structp) {}
+
+// The PNG form of a picture, worked out before libpng starts.
+struct png_form {
+    int colour_type = PNG_COLOR_TYPE_RGB;
+    int bit_depth = 8;
+    bool convert = false;  // rows go through convert_row (RGBA)
+    int palette_size = 0;  // PLTE entries of a palette picture
+    png_color palette[256] = {};
+    int alpha_size = 0;  // tRNS entries of a palette picture with a transparent index
+    png_byte alpha[256] = {};
+};
+
+png_form form_of(const _pixelinfo& info, const BYTE* bits, uint64_t stride) {
+    png_form form;
+    const uint32_t depth = info.header.biBitCount;
+    const bool keyed = has_transparent_colour(info);
+    if (depth == 24) {
+        if (keyed) {
+            form.colour_type = PNG_COLOR_TYPE_RGBA;
+            form.convert = true;
+        }
+        return form;
+    }
+    form.colour_type = PNG_COLOR_TYPE_PALETTE;
+    form.bit_depth = (int)depth;
+    int entries = 1 << depth;
+    if (depth == 8) {
+        // The palette ends at the highest index used: most pictures use far fewer than 256 colours.
+        const uint32_t width = (uint32_t)info.header.biWidth, height = (uint32_t)info.header.biHeight;
+        BYTE highest = 0;
+        for (uint32_t y = 0; y < height && highest != 255; y++) {
+            const BYTE* row = bits + (uint64_t)y * stride;
+            highest = std::max(highest, *std::max_element(row, row + width));
+        }
+        entries = highest + 1;
+    }
+    if (keyed) {
+        const int index = info.transparent[0];
+        // A transparent index beyond the palette clears nothing, yet the picture still reads back with alpha:
+        // every entry opaque.
+        if (index < (1 << depth)) entries = std::max(entries, index + 1);
+        form.alpha_size = entries;
+        for (int i = 0; i < entries; i++) form.alpha[i] = i == index ? 0 : 255;
+    }
+    form.palette_size = entries;
+    for (int i = 0; i < entries; i++)
+        form.palette[i] = {info.palette[i].rgbRed, info.palette[i].rgbGreen, info.palette[i].rgbBlue};
+    return form;
+}
+
 // No C++ object with a destructor lives in the frames that libpng's error jump leaves.
-bool write_png_stream(FILE* f, const image& img, png_bytep* rows, std::string* error) {
+bool encode_png_rows(png_sink* sink, const _pixelinfo& info, const BYTE* bits, uint64_t stride, const png_form& form,
+                     const png_settings& settings, uint8_t* row, std::string* error) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, png_error_handler, png_warning_handler);
     if (!png) {
         *error = "libpng could not start";
@@ -331,12 +423,33 @@ bool write_png_stream(FILE* f, const image& img, png_bytep* rows, std::string* e
         png_destroy_write_struct(&png, &pi);
         return false;
     }
-    png_init_io(png, f);
-    png_set_IHDR(png, pi, img.width, img.height, 8, img.channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const uint32_t width = (uint32_t)info.header.biWidth, height = (uint32_t)info.header.biHeight;
+    png_set_write_fn(png, sink, png_write_data, png_flush_data);
+    png_set_IHDR(png, pi, width, height, form.bit_depth, form.colour_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (form.colour_type == PNG_COLOR_TYPE_PALETTE) {
+        png_set_PLTE(png, pi, form.palette, form.palette_size);
+        if (form.alpha_size > 0) png_set_tRNS(png, pi, form.alpha, form.alpha_size, nullptr);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    } else {
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.colour_filters);
+    }
+    png_set_compression_level(png, settings.level);
+    png_set_compression_strategy(png, settings.strategy);
+    // Fewer, larger IDAT chunks: less framing and fewer calls of the output.
+    png_set_compression_buffer_size(png, 1 << 16);
     png_write_info(png, pi);
-    png_write_image(png, rows);
-    png_write_end(png, nullptr);
+    if (form.colour_type == PNG_COLOR_TYPE_RGB) png_set_bgr(png);
+    for (uint32_t y = 0; y < height; y++) {
+        const BYTE* src = bits + (uint64_t)(height - 1 - y) * stride;  // bottom-up block
+        if (form.convert) {
+            convert_row(info, src, width, true, row);
+            png_write_row(png, row);
+        } else {
+            png_write_row(png, src);
+        }
+    }
+    png_write_end(png, pi);
     png_destroy_write_struct(&png, &pi);
     return true;
 }
@@ -389,43 +502,70 @@ bool read_png_stream(FILE* f, png_read_state* state, std::string* error) {
 
 }  // namespace
 
-bool write_png(const std::string& path, const image& img, std::string* error) {
-    if (img.width == 0 || img.height == 0 || (img.channels != 3 && img.channels != 4) ||
-        img.pixels.size() != (size_t)img.width * img.height * img.channels) {
-        *error = "the image is empty or inconsistent";
-        return false;
+bool encode_png(const _pixelinfo& info, const BYTE* bits, uint64_t bits_size, const png_settings& settings,
+                png_output_fn output, void* context, std::string* error) {
+    if (!check_picture(info, bits, bits_size, error)) return false;
+    const uint64_t stride = block_stride(info.header);
+    const png_form form = form_of(info, bits, stride);
+    std::vector<uint8_t> row(form.convert ? (size_t)info.header.biWidth * 4 : 0);
+    png_sink sink = {output, context};
+    return encode_png_rows(&sink, info, bits, stride, form, settings, row.data(), error);
+}
+
+namespace {
+
+struct file_output {
+    FILE* file;
+    int error_number;
+};
+
+bool write_to_file(void* context, const uint8_t* data, size_t size) {
+    auto* out = static_cast<file_output*>(context);
+    if (fwrite(data, 1, size, out->file) == size) return true;
+    out->error_number = errno;
+    return false;
+}
+
+// Opens path for writing once the picture has proved usable, so that a refused picture leaves no file.
+FILE* open_output(const std::string& path, const picture& pic, std::string* error) {
+    if (!pic.info()) {
+        *error = "the plug-in handed out no picture header";
+        return nullptr;
     }
-    std::vector<png_bytep> rows(img.height);
-    for (uint32_t y = 0; y < img.height; y++)
-        rows[y] = const_cast<png_bytep>(img.pixels.data() + (size_t)y * img.width * img.channels);
+    if (!check_picture(*pic.info(), pic.bits(), handed_out_size(pic.bits()), error)) return nullptr;
     FILE* f = fopen(path.c_str(), "wb");
-    if (!f) {
-        *error = path + ": " + strerror(errno);
-        return false;
-    }
-    bool ok = write_png_stream(f, img, rows.data(), error);
+    if (!f) *error = path + ": " + strerror(errno);
+    return f;
+}
+
+bool close_output(FILE* f, const std::string& path, bool ok, std::string* error) {
     if (fclose(f) != 0 && ok) {
         *error = path + ": " + strerror(errno);
-        ok = false;
+        return false;
     }
     return ok;
 }
 
+}  // namespace
+
+bool write_png(const std::string& path, const picture& pic, std::string* error) {
+    FILE* f = open_output(path, pic, error);
+    if (!f) return false;
+    file_output out = {f, 0};
+    bool ok = encode_png(*pic.info(), pic.bits(), handed_out_size(pic.bits()), PNG_SETTINGS, write_to_file, &out,
+                         error);
+    if (!ok && out.error_number != 0) *error = path + ": " + strerror(out.error_number);
+    return close_output(f, path, ok, error);
+}
+
 bool write_raw(const std::string& path, const picture& pic, std::string* error) {
+    FILE* f = open_output(path, pic, error);
+    if (!f) return false;
     const _pixelinfo& info = *pic.info();
-    const uint64_t block = pixel_block_stride(info.header) * (uint64_t)info.header.biHeight;
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) {
-        *error = path + ": " + strerror(errno);
-        return false;
-    }
+    const uint64_t block = block_stride(info.header) * (uint64_t)info.header.biHeight;
     bool ok = fwrite(&info, sizeof(info), 1, f) == 1 && fwrite(pic.bits(), 1, (size_t)block, f) == block;
     if (!ok) *error = path + ": " + strerror(errno);
-    if (fclose(f) != 0 && ok) {
-        *error = path + ": " + strerror(errno);
-        ok = false;
-    }
-    return ok;
+    return close_output(f, path, ok, error);
 }
 
 bool read_png(const std::string& path, image* out, std::string* error) {
@@ -459,13 +599,6 @@ void set_tag(_callbackinfo* cb, const std::string& tag) {
 }
 
 }  // namespace
-
-bool readable_regular_file(const std::string& path) {
-    HANDLE h = sys::open_input(path);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    sys::close_input(h);
-    return true;
-}
 
 std::unique_ptr<plugin> plugin::load(const std::string& path, std::string* error) {
     void* module = sys::load_module(path, error);
@@ -657,28 +790,55 @@ plugin* host::load(const std::string& path, std::string* error) {
     return raw;
 }
 
+const std::vector<plugin_file>& host::catalogue() {
+    if (catalogued_) return catalogue_;
+    catalogued_ = true;
+    for (const std::string& path : plugin_files()) {
+        plugin_file f;
+        f.path = path;
+        f.name = base_name(path);
+        f.name.resize(f.name.size() - 4);  // find_plugin_files gives only names ending in ".vmx"
+        std::string text;
+        if (sys::read_module_string(path, 1024, &text) && parse_plugin_info(text, &f.info)) {
+            f.known = true;
+        } else if (plugin* p = load(path, &f.error)) {
+            f.known = true;
+            f.info = p->info();
+        }
+        catalogue_.push_back(std::move(f));
+    }
+    return catalogue_;
+}
+
 std::vector<plugin*> host::load_all(std::vector<std::string>* errors) {
     std::vector<plugin*> all;
-    for (const std::string& path : plugin_files()) {
+    for (const plugin_file& f : catalogue()) {
         std::string error;
-        plugin* p = load(path, &error);
+        plugin* p = load(f.path, &error);
         if (p)
             all.push_back(p);
         else if (errors)
-            errors->push_back(path + ": " + error);
+            errors->push_back(f.path + ": " + error);
     }
     return all;
 }
 
 plugin* host::find(const std::string& name) {
-    for (plugin* p : load_all(nullptr))
-        if (p->name() == name) return p;
+    for (const plugin_file& f : catalogue()) {
+        std::string error;
+        plugin* p = f.name == name ? load(f.path, &error) : nullptr;
+        if (p) return p;
+    }
     return find_by_short_name(name);
 }
 
 plugin* host::find_by_short_name(const std::string& short_name) {
-    for (plugin* p : load_all(nullptr))
-        if (p->info().short_name == short_name) return p;
+    for (const plugin_file& f : catalogue()) {
+        std::string error;
+        plugin* p = f.known && f.info.short_name == short_name ? load(f.path, &error) : nullptr;
+        // The plug-in's own answer decides, should it differ from its resource.
+        if (p && p->info().short_name == short_name) return p;
+    }
     return nullptr;
 }
 

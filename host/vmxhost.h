@@ -79,22 +79,48 @@ constexpr uint32_t MAX_IMAGE_DIMENSION = 1000000;
 // Largest pixel block the host reads and largest image it builds.
 constexpr uint64_t MAX_IMAGE_BYTES = 0x7FFFFFFF;
 
-// Converts a _pixelinfo and its bottom-up pixel block into a top-down image: RGBA when the record names a
-// transparent colour (that colour, or that palette index, gets alpha 0), else RGB. bits_size is the size of the
-// block when known (0: unknown, trusted). False with a reason when the record is unusable.
+// Whether a _pixelinfo and its bottom-up pixel block can be read: positive width and height up to
+// MAX_IMAGE_DIMENSION, 1, 4, 8 or 24 bits per pixel, and a block of at least biHeight rows of the stride (rows
+// padded to 4 bytes). bits_size is the size of the block when known (0: unknown, trusted). False with a reason.
+bool check_picture(const _pixelinfo& info, const BYTE* bits, uint64_t bits_size, std::string* error);
+// The size of a block handed out by a plug-in, as the allocator tells it (never 0 for a real block).
+uint64_t handed_out_size(const BYTE* bits);
+
+// Converts a picture that check_picture accepts into a top-down image: RGBA when the record names a transparent
+// colour (that colour, or that palette index, gets alpha 0), else RGB. False with a reason when the record is
+// unusable or the image would pass MAX_IMAGE_BYTES.
 bool picture_to_image(const _pixelinfo& info, const BYTE* bits, uint64_t bits_size, image* out,
                       std::string* error);
 // The same for a picture handed out by a plug-in; the block's size is taken from the allocator.
 bool picture_to_image(const picture& pic, image* out, std::string* error);
 
-bool write_png(const std::string& path, const image& img, std::string* error);
+// How the PNG writer compresses: zlib's level (0-9) and strategy (Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE...),
+// and the row filters of 24-bit pictures (PNG_FILTER_* bits; several make libpng choose per row). Palette
+// pictures are never filtered, which suits indices best. The defaults were chosen by measurement
+// (bench/png_bench.cpp, docs/PERFORMANCE.md).
+struct png_settings {
+    int level;
+    int strategy;
+    int colour_filters;
+};
+// What write_png uses.
+extern const png_settings PNG_SETTINGS;
+
+// Where an encoded PNG goes, a piece at a time; false stops the encoder.
+typedef bool (*png_output_fn)(void* context, const uint8_t* data, size_t size);
+
+// Encodes a picture that check_picture accepts as PNG in the form nearest to it: a 1-, 4- or 8-bit picture as
+// a palette PNG of that depth (its transparent index as a tRNS entry), a 24-bit one as RGB, or as RGBA when it
+// names a transparent colour. Rows go out one at a time straight from the block; only the RGBA form converts,
+// a row at a time. Read back with libpng's expansion, the pixels are those picture_to_image gives.
+bool encode_png(const _pixelinfo& info, const BYTE* bits, uint64_t bits_size, const png_settings& settings,
+                png_output_fn output, void* context, std::string* error);
+// The same into a file; a picture handed out by a plug-in.
+bool write_png(const std::string& path, const picture& pic, std::string* error);
 bool read_png(const std::string& path, image* out, std::string* error);
 
-// Bytes per row of a pixel block: whole bytes for biWidth pixels at biBitCount, padded to a multiple of 4.
-// Only for a header that picture_to_image accepts.
-uint64_t pixel_block_stride(const BITMAPINFOHEADER& header);
 // The picture exactly as the plug-in handed it out: the 1084-byte _pixelinfo, then the biHeight rows of the
-// pixel block. Only for a picture that picture_to_image accepts, which proves the block that long.
+// pixel block. False with a reason for a picture that check_picture refuses.
 bool write_raw(const std::string& path, const picture& pic, std::string* error);
 
 // ---------------------------------------------------------------------------------------------------------
@@ -168,8 +194,16 @@ private:
 // Every *.vmx file in dir, sorted by name; empty when dir cannot be read.
 std::vector<std::string> find_plugin_files(const std::string& dir);
 
-// Whether the file can be opened as a regular file for reading.
-bool readable_regular_file(const std::string& path);
+// A plug-in file as the host knows it before asking it anything.
+struct plugin_file {
+    std::string path;
+    std::string name;  // the file name without directory and ".vmx"
+    // Its information string, read from the file's string resource without loading it; from the loaded plug-in
+    // for a file without that resource. Unknown (known false) when the plug-in could not be loaded: see error.
+    bool known = false;
+    plugin_info info;
+    std::string error;
+};
 
 // The host session: the _callbackinfo it passes, its three callbacks, and the plug-ins it has loaded. Several
 // sessions may live at once; each callback finds its session through the record it is given.
@@ -189,11 +223,15 @@ public:
 
     // Every plug-in file in the directories, sorted by directory and name.
     std::vector<std::string> plugin_files() const;
+    // The same with each file's information string, learnt once per session. Plug-ins are loaded only where
+    // their string resource cannot be read from the file, so the cost of a request grows with the plug-ins it
+    // asks, not with those present.
+    const std::vector<plugin_file>& catalogue();
     // Loads (once) and returns the plug-in at path; null with a reason otherwise.
     plugin* load(const std::string& path, std::string* error);
     // Loads every plug-in; those that fail to load are reported through errors (path: reason).
     std::vector<plugin*> load_all(std::vector<std::string>* errors);
-    // By file name without ".vmx" ("tcg-pic") or by short name ("tcg"); null when none.
+    // By file name without ".vmx" ("tcg-pic") or by short name ("tcg"); null when none. Loads only the one.
     plugin* find(const std::string& name);
     plugin* find_by_short_name(const std::string& short_name);
 
@@ -216,6 +254,8 @@ private:
     _callbackinfo cb_{};
     std::vector<std::string> dirs_;
     std::map<std::string, std::unique_ptr<plugin>> loaded_;
+    std::vector<plugin_file> catalogue_;
+    bool catalogued_ = false;
     int shortcut_depth_ = 0;
 };
 

@@ -2,10 +2,12 @@
 // the routing of callbacks to their session.
 #include <gtest/gtest.h>
 
+#include <link.h>
 #include <sys/stat.h>
 
 #include <cstring>
 
+#include "portable.h"
 #include "test_files.h"
 #include "vmxhost.h"
 
@@ -228,37 +230,106 @@ TEST(host_picture, handed_out_block_smaller_than_its_header_is_refused) {
     EXPECT_FALSE(vmx::picture_to_image(empty, &img, &error));
 }
 
-TEST(host_picture, png_round_trip_keeps_every_byte) {
-    temp_dir tmp;
-    for (uint32_t channels : {3u, 4u}) {
-        SCOPED_TRACE(channels);
-        vmx::image img;
-        img.width = 7;
-        img.height = 3;
-        img.channels = channels;
-        for (uint32_t i = 0; i < 7 * 3 * channels; i++) img.pixels.push_back((uint8_t)(i * 29 + 3));
-        std::string error;
-        ASSERT_TRUE(vmx::write_png(tmp.file("x.png"), img, &error)) << error;
-        bytes file = read_file(tmp.file("x.png"));
-        ASSERT_GE(file.size(), 8u);
-        EXPECT_EQ(memcmp(file.data(), "\x89PNG\r\n\x1a\n", 8), 0);
-        vmx::image back;
-        ASSERT_TRUE(vmx::read_png(tmp.file("x.png"), &back, &error)) << error;
-        EXPECT_EQ(back.width, 7u);
-        EXPECT_EQ(back.height, 3u);
-        EXPECT_EQ(back.channels, channels);
-        EXPECT_EQ(back.pixels, img.pixels);
+// A picture as a plug-in hands it out: both blocks from the process heap, which the picture frees.
+vmx::picture handed_out(const _pixelinfo& info, const bytes& block) {
+    auto* i = static_cast<_pixelinfo*>(malloc(sizeof(_pixelinfo)));
+    *i = info;
+    auto* b = static_cast<BYTE*>(malloc(block.size()));
+    memcpy(b, block.data(), block.size());
+    return vmx::picture(i, b);
+}
+
+// The chunk of a PNG file with this type: its data, or nothing.
+bytes png_chunk(const bytes& file, const char* type) {
+    for (size_t at = 8; at + 12 <= file.size();) {
+        const size_t length = (size_t)file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+        if (memcmp(&file[at + 4], type, 4) == 0) return bytes(file.begin() + at + 8, file.begin() + at + 8 + length);
+        at += 12 + length;
     }
-    vmx::image img;
+    return {};
+}
+
+TEST(host_picture, png_takes_the_nearest_form_and_reads_back_to_the_same_pixels) {
+    temp_dir tmp;
+    struct row {
+        const char* form;
+        int depth;
+        int transparent;  // -1: none
+        int colour_type, bit_depth;
+        size_t palette_entries, alpha_entries;
+    } rows[] = {
+        {"1-bit palette", 1, -1, 3, 1, 2, 0},
+        {"4-bit palette", 4, -1, 3, 4, 16, 0},
+        {"8-bit palette up to the highest index used", 8, -1, 3, 8, 200, 0},
+        {"8-bit with a transparent index", 8, 5, 3, 8, 200, 200},
+        {"8-bit with a transparent index above those used", 8, 230, 3, 8, 231, 231},
+        {"4-bit with a transparent index beyond its palette", 4, 200, 3, 4, 16, 16},
+        {"24-bit", 24, -1, 2, 8, 0, 0},
+        {"24-bit with a transparent colour", 24, 0x0A, 6, 8, 0, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.form);
+        const int width = 13, height = 7;
+        _pixelinfo info = make_info(width, height, r.depth);
+        const size_t stride = ((width * r.depth + 7) / 8 + 3) & ~3;
+        bytes block(stride * height);
+        for (size_t i = 0; i < block.size(); i++) block[i] = (uint8_t)(i * 37 % 200);  // indices 0-199
+        if (r.transparent >= 0) {
+            info.transparent[3] = 0;
+            info.transparent[0] = info.transparent[1] = info.transparent[2] = (BYTE)r.transparent;
+            if (r.depth == 24) block[0] = block[1] = block[2] = (BYTE)r.transparent;
+        }
+        vmx::picture pic = handed_out(info, block);
+        std::string error;
+        ASSERT_TRUE(vmx::write_png(tmp.file("x.png"), pic, &error)) << error;
+
+        bytes file = read_file(tmp.file("x.png"));
+        ASSERT_GE(file.size(), 33u);
+        EXPECT_EQ(memcmp(file.data(), "\x89PNG\r\n\x1a\n", 8), 0);
+        EXPECT_EQ(file[24], r.bit_depth);
+        EXPECT_EQ(file[25], r.colour_type);
+        EXPECT_EQ(png_chunk(file, "PLTE").size(), 3 * r.palette_entries);
+        bytes alpha = png_chunk(file, "tRNS");
+        EXPECT_EQ(alpha.size(), r.alpha_entries);
+        if (r.transparent >= 0 && (size_t)r.transparent < alpha.size()) {
+            EXPECT_EQ(alpha[r.transparent], 0);
+        }
+
+        vmx::image back, want;
+        ASSERT_TRUE(vmx::read_png(tmp.file("x.png"), &back, &error)) << error;
+        ASSERT_TRUE(vmx::picture_to_image(pic, &want, &error)) << error;
+        EXPECT_EQ(back.width, want.width);
+        EXPECT_EQ(back.height, want.height);
+        EXPECT_EQ(back.channels, want.channels);
+        EXPECT_TRUE(back.pixels == want.pixels);
+    }
+}
+
+bool refuse_output(void*, const uint8_t*, size_t) { return false; }
+
+TEST(host_picture, png_and_raw_writing_fail_cleanly) {
+    temp_dir tmp;
+    bytes block(8, 1);
+    vmx::picture pic = handed_out(make_info(2, 2, 8), block);
     std::string error;
-    EXPECT_FALSE(vmx::write_png(tmp.file("empty.png"), img, &error));
+    EXPECT_FALSE(vmx::write_png(tmp.file("no/such/dir.png"), pic, &error));
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+    EXPECT_FALSE(vmx::encode_png(*pic.info(), pic.bits(), 8, vmx::PNG_SETTINGS, refuse_output, nullptr, &error));
+    EXPECT_FALSE(error.empty());
+
+    // A picture the host cannot read leaves no file behind.
+    vmx::picture too_short = handed_out(make_info(8, 8, 8), bytes(16, 0));
+    vmx::picture empty;
+    for (const vmx::picture* bad : {&too_short, &empty}) {
+        EXPECT_FALSE(vmx::write_png(tmp.file("bad.png"), *bad, &error));
+        EXPECT_FALSE(vmx::write_raw(tmp.file("bad.raw"), *bad, &error));
+    }
+    EXPECT_TRUE(list_files(tmp.path()).empty());
+
+    vmx::image img;
     write_file(tmp.file("bad.png"), {0x89, 'P', 'N', 'G', 1, 2, 3});
     EXPECT_FALSE(vmx::read_png(tmp.file("bad.png"), &img, &error));
     EXPECT_FALSE(vmx::read_png(tmp.file("absent.png"), &img, &error));
-    img.width = img.height = 1;
-    img.channels = 3;
-    img.pixels = {1, 2, 3};
-    EXPECT_FALSE(vmx::write_png(tmp.file("no/such/dir.png"), img, &error));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -317,6 +388,61 @@ TEST(host_session, each_record_reaches_its_own_session) {
     EXPECT_EQ(seen_a, std::vector<int>{1});
     vmx::host c({});
     EXPECT_EQ(c.cb()->progress(1, 1, c.cb()), 0);  // no observer: never cancels
+}
+
+// The modules mapped into this process whose path starts with dir.
+std::vector<std::string> modules_from(const std::string& dir) {
+    std::pair<std::string, std::vector<std::string>> wanted_and_found(dir, {});
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto* f = static_cast<std::pair<std::string, std::vector<std::string>>*>(data);
+            if (info->dlpi_name && std::string(info->dlpi_name).rfind(f->first, 0) == 0)
+                f->second.push_back(info->dlpi_name);
+            return 0;
+        },
+        &wanted_and_found);
+    return wanted_and_found.second;
+}
+
+TEST(host_session, plugins_are_known_from_their_files_and_loaded_one_at_a_time) {
+    temp_dir tmp;
+    for (const char* name : {"tarc-test", "tpic-test", "tnum-test"})
+        write_file(tmp.file(std::string(name) + ".vmx"), read_file(std::string(VMX_TEST_PLUGIN_DIR) + "/" + name + ".vmx"));
+    // A plug-in without the string resource (here: under another section name) is learnt by loading it.
+    ASSERT_EQ(std::system(("objcopy --rename-section .vmx.string.1024=.rodata.info " + tmp.file("tnum-test.vmx")).c_str()), 0);
+
+    std::string text;
+    EXPECT_TRUE(vmx::sys::read_module_string(tmp.file("tpic-test.vmx"), 1024, &text));
+    EXPECT_EQ(text, "DEC5/NOUSEMACBIN/1/tpic/*.TPIC");
+    EXPECT_FALSE(vmx::sys::read_module_string(tmp.file("tpic-test.vmx"), 1025, &text));
+    EXPECT_FALSE(vmx::sys::read_module_string(tmp.file("tnum-test.vmx"), 1024, &text));
+    EXPECT_FALSE(vmx::sys::read_module_string("/proc/self/exe", 1024, &text));
+    EXPECT_FALSE(vmx::sys::read_module_string(tmp.file("absent.vmx"), 1024, &text));
+    // Cut anywhere, the file gives no string, and reads nothing past its end doing so.
+    bytes whole = read_file(tmp.file("tpic-test.vmx"));
+    for (size_t cut : {(size_t)0, (size_t)16, (size_t)64, whole.size() / 2, whole.size() - 1}) {
+        write_file(tmp.file("cut.so"), bytes(whole.begin(), whole.begin() + cut));
+        EXPECT_FALSE(vmx::sys::read_module_string(tmp.file("cut.so"), 1024, &text)) << cut;
+    }
+
+    vmx::host h({tmp.path()});
+    std::vector<std::string> names, infos;
+    for (const vmx::plugin_file& f : h.catalogue()) {
+        EXPECT_TRUE(f.known) << f.path;
+        names.push_back(f.name);
+        infos.push_back(f.info.text);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"tarc-test", "tnum-test", "tpic-test"}));
+    EXPECT_EQ(infos[2], "DEC5/NOUSEMACBIN/1/tpic/*.TPIC");
+    EXPECT_EQ(infos[1], "ARC5/NOUSEMACBIN/3/tnum/*.TNUM;*.NUM");
+    EXPECT_EQ(modules_from(tmp.path()), std::vector<std::string>{tmp.file("tnum-test.vmx")});
+
+    vmx::plugin* p = h.find("tpic");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->name(), "tpic-test");
+    EXPECT_EQ(modules_from(tmp.path()), (std::vector<std::string>{tmp.file("tnum-test.vmx"), tmp.file("tpic-test.vmx")}));
+    EXPECT_EQ(h.find("tarc-test")->name(), "tarc-test");
+    EXPECT_EQ(modules_from(tmp.path()).size(), 3u);
 }
 
 TEST(host_session, files_that_are_not_plugins_are_refused_with_a_reason) {

@@ -1,7 +1,9 @@
 // The vmx tool run as a program on files the tests make: exit codes, messages, PNG output and extraction.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -25,10 +27,11 @@ class vmx_cli : public ::testing::Test {
 protected:
     // Runs vmx with args in the directory cwd (default: the test's temporary directory), with the test
     // plug-ins found through VEXILMORA_PLUGINS unless env says otherwise.
+    // prefix: a command that runs the tool, such as setpriv with its options.
     run_result run(const std::vector<std::string>& args, const std::string& env = "",
-                   const std::string& cwd = "") {
+                   const std::string& cwd = "", const std::string& prefix = "") {
         std::string cmd = "cd " + quote(cwd.empty() ? tmp.path() : cwd) + " && env " +
-                          (env.empty() ? "VEXILMORA_PLUGINS=" + quote(VMX_TEST_PLUGIN_DIR) : env) + " " +
+                          (env.empty() ? "VEXILMORA_PLUGINS=" + quote(VMX_TEST_PLUGIN_DIR) : env) + " " + prefix +
                           quote(VMX_TOOL);
         for (const std::string& a : args) cmd += " " + quote(a);
         cmd += " >" + quote(io.file("out")) + " 2>" + quote(io.file("err")) + " </dev/null";
@@ -193,7 +196,6 @@ TEST_F(vmx_cli, decode_failures_name_the_code) {
         {{"decode", "absent.tpic"}, "ERR_OPEN"},
         {{"decode", "cut.tpic", "--plugin", "tmulti-test"}, "ERR_NOT_SUPPORTED"},
         {{"decode", "arc.tarc", "--plugin", "tarc"}, "ERR_NOT_SUPPORTED"},
-        {{"decode", "cut.tpic", "--plugin", "nosuch"}, "ERR_OPEN"},
         {{"decode", "good.tpic", "-o", "no/such/dir/out.png"}, "ERR_WRITE"},
     };
     for (const row& w : rows) {
@@ -205,6 +207,75 @@ TEST_F(vmx_cli, decode_failures_name_the_code) {
     EXPECT_EQ(list_files(tmp.path()), (std::vector<std::string>{"arc.tarc", "cut.tpic", "fails.tpic", "good.tpic"}));
 }
 
+// Each way a newcomer can get a command wrong, and what the tool answers: exit status and the words that say
+// which case it is. The unreadable file is read as root too, with the capabilities that bypass permissions
+// dropped for the one command.
+TEST_F(vmx_cli, messages_say_what_went_wrong) {
+    tmp.write("empty.tpic", {});
+    tmp.write("pic.tpic", make_tpic(sample_tpic(2, 2)));
+    tmp.write("arc.tarc", make_tarc({{"a", to_bytes("a")}}));
+    tmp.write("junk.bin", bytes(20, 0x55));
+    tmp.write("locked.tpic", make_tpic(sample_tpic(2, 2)));
+    ASSERT_EQ(chmod(tmp.file("locked.tpic").c_str(), 0), 0);
+    ASSERT_EQ(mkdir(tmp.file("folder").c_str(), 0755), 0);
+    temp_dir no_plugins;
+    const std::string missing = tmp.file("no-such-dir");
+    const std::string without_permissions = geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
+
+    struct row {
+        std::vector<std::string> args;
+        int code;
+        std::vector<std::string> said;  // on stderr, unless the row is about stdout
+        std::string prefix = "";
+    } rows[] = {
+        // The input, as the system reports it.
+        {{"decode", "absent.tpic"}, 1, {"ERR_OPEN", "absent.tpic: No such file or directory"}},
+        {{"identify", "absent.tpic"}, 1, {"ERR_OPEN", "absent.tpic: No such file or directory"}},
+        {{"extract", "absent.tarc"}, 1, {"ERR_OPEN", "absent.tarc: No such file or directory"}},
+        {{"decode", "folder"}, 1, {"ERR_OPEN", "folder: Is a directory"}},
+        {{"extract", "folder"}, 1, {"ERR_OPEN", "folder: Is a directory"}},
+        {{"decode", "locked.tpic"}, 1, {"ERR_OPEN", "locked.tpic: Permission denied"}, without_permissions},
+        {{"identify", "locked.tpic"}, 1, {"ERR_OPEN", "locked.tpic: Permission denied"}, without_permissions},
+        // An empty file: every command says the same.
+        {{"identify", "empty.tpic"}, 1, {"ERR_NOT_SUPPORTED", "empty.tpic is empty"}},
+        {{"decode", "empty.tpic"}, 1, {"ERR_NOT_SUPPORTED", "empty.tpic is empty"}},
+        {{"extract", "empty.tpic"}, 1, {"ERR_NOT_SUPPORTED", "empty.tpic is empty"}},
+        // Plug-in directories that do not exist or hold no plug-in, in every command.
+        {{"plugins", "--plugins", missing}, 1, {missing + " does not exist", "no plug-ins found"}},
+        {{"identify", "pic.tpic", "--plugins", missing}, 1, {missing + " does not exist", "no plug-ins found"}},
+        {{"decode", "pic.tpic", "--plugins", missing}, 1, {missing + " does not exist", "no plug-ins found"}},
+        {{"extract", "arc.tarc", "--plugins", missing}, 1, {missing + " does not exist", "no plug-ins found"}},
+        {{"configure", "tarc", "--plugins", missing}, 1, {missing + " does not exist", "no plug-ins found"}},
+        {{"decode", "pic.tpic", "--plugins", no_plugins.path()}, 1,
+         {no_plugins.path() + " holds no plug-in", "no plug-ins found"}},
+        {{"decode", "pic.tpic", "--plugins", "pic.tpic"}, 1, {"pic.tpic is not a directory", "no plug-ins found"}},
+        // A directory without plug-ins beside one with them is only mentioned.
+        {{"decode", "pic.tpic", "-o", "p.png", "--plugins", missing, "--plugins", VMX_TEST_PLUGIN_DIR}, 0,
+         {missing + " does not exist"}},
+        // A plug-in name that names none is wrong usage.
+        {{"decode", "pic.tpic", "--plugin", "nosuch"}, 2, {"no plug-in is named 'nosuch'"}},
+        {{"extract", "arc.tarc", "--plugin", "nosuch"}, 2, {"no plug-in is named 'nosuch'"}},
+        {{"configure", "nosuch"}, 2, {"no plug-in is named 'nosuch'"}},
+        // The other family's command.
+        {{"decode", "arc.tarc"}, 1, {"ERR_NOT_SUPPORTED", "arc.tarc is an archive that tarc-test reads",
+                                     "try 'vmx extract arc.tarc'"}},
+        {{"extract", "pic.tpic"}, 1, {"ERR_NOT_SUPPORTED", "pic.tpic is a picture that tpic-test reads",
+                                      "try 'vmx decode pic.tpic'"}},
+        // No plug-in chosen and none reads it: the sentence fits.
+        {{"decode", "junk.bin"}, 1, {"ERR_NOT_SUPPORTED", "the plug-ins asked", "no plug-in reads junk.bin"}},
+        {{"identify", "junk.bin"}, 1, {"ERR_NOT_SUPPORTED", "the plug-ins asked", "no plug-in reads junk.bin"}},
+    };
+    for (const row& w : rows) {
+        std::string joined;
+        for (const std::string& a : w.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        run_result r = run(w.args, "", "", w.prefix);
+        EXPECT_EQ(r.code, w.code) << r.err;
+        for (const std::string& words : w.said) EXPECT_NE(r.err.find(words), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("usage: vmx"), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(vmx_cli, extract_writes_members_into_a_new_directory) {
     std::vector<test_member> members = {{"a.bin", to_bytes("alpha")}, {"b.bin", to_bytes("beta")}};
     tmp.write("x.tarc", make_tarc(members));
@@ -212,12 +283,18 @@ TEST_F(vmx_cli, extract_writes_members_into_a_new_directory) {
     run_result r = run({"extract", "x.tarc", "-d", "out/new/dir"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(list_files(tmp.file("out")), (std::vector<std::string>{"new/dir/a.bin", "new/dir/b.bin"}));
+    EXPECT_EQ(r.out, "out/new/dir/a.bin: 5 bytes\nout/new/dir/b.bin: 4 bytes\n");
     EXPECT_EQ(read_file(tmp.file("out/new/dir/b.bin")), to_bytes("beta"));
 
     r = run({"extract", "x.tarc", "-d", "one", "--member", "A.BIN"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(list_files(tmp.file("one")), std::vector<std::string>{"A.BIN"});
     EXPECT_EQ(read_file(tmp.file("one/A.BIN")), to_bytes("alpha"));
+    // Only what this run wrote is listed, an overwritten file included.
+    write_file(tmp.file("one/other"), {1});
+    r = run({"extract", "x.tarc", "-d", "one", "--member", "A.BIN", "--member", "b.bin"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "one/A.BIN: 5 bytes\none/b.bin: 4 bytes\n");
 
     r = run({"extract", "x.tarc", "-d", "none", "--member", "c.bin"});
     EXPECT_EQ(r.code, 1);
@@ -272,8 +349,6 @@ TEST_F(vmx_cli, configure_drives_the_settings_dialog_headless) {
     EXPECT_NE(to_string(read_file(registry)).find("\"Choice\"=dword:00000001"), std::string::npos);
 
     r = run({"configure", "tpic"}, env);
-    EXPECT_EQ(r.code, 1);
-    r = run({"configure", "nosuch"}, env);
     EXPECT_EQ(r.code, 1);
 }
 
