@@ -1,24 +1,37 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build, the AddressSanitizer + UndefinedBehaviorSanitizer build, and the
-# Windows DLLs checked under wine. Installs what a fresh Debian 12 machine lacks first (needs root).
+# Builds and runs every test: the normal build, the AddressSanitizer + UndefinedBehaviorSanitizer build (which is
+# also the fuzzing build), the Windows DLLs checked under wine, and a short fuzzing pass. Installs what a fresh
+# Debian 12 machine lacks first (needs root). Each phase ends with its time (docs/PERFORMANCE.md keeps them).
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc)
+start=$SECONDS
+phase=""
+phase_start=$SECONDS
+next_phase() {
+  [ -z "$phase" ] || echo "-- $phase: $((SECONDS - phase_start)) s"
+  phase=$1
+  phase_start=$SECONDS
+  [ -z "$phase" ] || echo "== $phase"
+}
 
+next_phase "packages"
 bash cmake/setup-debian.sh
 
-echo "== normal build and tests"
+next_phase "normal build and tests"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure
 
-echo "== sanitizer build and tests"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVMX_SANITIZE=ON >/dev/null
-cmake --build build-asan -j"$jobs"
+# One clang build serves the sanitizer tests and the fuzzing pass: the same objects, compiled once.
+next_phase "sanitizer build and tests"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVMX_FUZZ=ON -DVMX_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j"$jobs" --output-on-failure
+  ctest --test-dir build-fuzz -j"$jobs" --output-on-failure
 
-echo "== Windows DLLs under wine"
+next_phase "Windows DLLs under wine"
 bash cmake/setup-debian-windows.sh --wine
 ./build-windows.sh
 if tests/windows/runs_32bit.sh; then
@@ -31,8 +44,9 @@ else
   tests/windows/check_dlls.sh build build-win build-win64
 fi
 
-# ---------------------------------------------------------------------------------------------------------------
-# Fuzzing: a short libFuzzer pass over every plug-in (clang build in build-fuzz, a few seconds each, in parallel).
 # A crash, hang, leak, escaped file or unclosed descriptor fails the check; see docs/FUZZING.md.
-echo "== fuzzing: short pass over every plug-in"
+next_phase "fuzzing: short pass over every plug-in"
 tests/fuzz/run.sh --ci
+
+next_phase ""
+echo "== every check passed in $((SECONDS - start)) s"

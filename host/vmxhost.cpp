@@ -330,9 +330,11 @@ bool picture_to_image(const picture& pic, image* out, std::string* error) {
     return picture_to_image(*pic.info(), pic.bits(), handed_out_size(pic.bits()), out, error);
 }
 
-// Level 1 with the Sub filter writes faster than any other setting measured and gives smaller files than
-// zlib's compress2 at level 1 on the same rows (docs/PERFORMANCE.md).
-const png_settings PNG_SETTINGS = {1, Z_DEFAULT_STRATEGY, PNG_FILTER_SUB};
+// Both write smaller files than zlib's compress2 at level 1 makes of the same rows, in at most 1.5 times its
+// time, on every kind of picture measured (docs/PERFORMANCE.md). Indices do not gain from filtering; colour
+// rows gain most from the Sub filter, which, unlike Up, does not grow on dithered rows.
+const png_settings PNG_PALETTE_SETTINGS = {3, Z_DEFAULT_STRATEGY, PNG_FILTER_NONE};
+const png_settings PNG_COLOUR_SETTINGS = {3, Z_DEFAULT_STRATEGY, PNG_FILTER_SUB};
 
 namespace {
 
@@ -430,10 +432,8 @@ bool encode_png_rows(png_sink* sink, const _pixelinfo& info, const BYTE* bits, u
     if (form.colour_type == PNG_COLOR_TYPE_PALETTE) {
         png_set_PLTE(png, pi, form.palette, form.palette_size);
         if (form.alpha_size > 0) png_set_tRNS(png, pi, form.alpha, form.alpha_size, nullptr);
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    } else {
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.colour_filters);
     }
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
     png_set_compression_level(png, settings.level);
     png_set_compression_strategy(png, settings.strategy);
     // Fewer, larger IDAT chunks: less framing and fewer calls of the output.
@@ -552,8 +552,9 @@ bool write_png(const std::string& path, const picture& pic, std::string* error) 
     FILE* f = open_output(path, pic, error);
     if (!f) return false;
     file_output out = {f, 0};
-    bool ok = encode_png(*pic.info(), pic.bits(), handed_out_size(pic.bits()), PNG_SETTINGS, write_to_file, &out,
-                         error);
+    const png_settings& settings =
+        pic.info()->header.biBitCount == 24 ? PNG_COLOUR_SETTINGS : PNG_PALETTE_SETTINGS;
+    bool ok = encode_png(*pic.info(), pic.bits(), handed_out_size(pic.bits()), settings, write_to_file, &out, error);
     if (!ok && out.error_number != 0) *error = path + ": " + strerror(out.error_number);
     return close_output(f, path, ok, error);
 }

@@ -94,22 +94,22 @@ bool picture_to_image(const _pixelinfo& info, const BYTE* bits, uint64_t bits_si
 // The same for a picture handed out by a plug-in; the block's size is taken from the allocator.
 bool picture_to_image(const picture& pic, image* out, std::string* error);
 
-// How the PNG writer compresses: zlib's level (0-9) and strategy (Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE...),
-// and the row filters of 24-bit pictures (PNG_FILTER_* bits; several make libpng choose per row). Palette
-// pictures are never filtered, which suits indices best. The defaults were chosen by measurement
-// (bench/png_bench.cpp, docs/PERFORMANCE.md).
+// How the PNG writer compresses: zlib's level (0-9) and strategy (Z_DEFAULT_STRATEGY, Z_RLE, ...) and the row
+// filters libpng may use (PNG_FILTER_* bits; several make it choose per row).
 struct png_settings {
     int level;
     int strategy;
-    int colour_filters;
+    int filters;
 };
-// What write_png uses.
-extern const png_settings PNG_SETTINGS;
+// What write_png uses for palette pictures and for 24-bit ones, chosen by measurement (bench/png_bench.cpp,
+// docs/PERFORMANCE.md).
+extern const png_settings PNG_PALETTE_SETTINGS;
+extern const png_settings PNG_COLOUR_SETTINGS;
 
 // Where an encoded PNG goes, a piece at a time; false stops the encoder.
 typedef bool (*png_output_fn)(void* context, const uint8_t* data, size_t size);
 
-// Encodes a picture that check_picture accepts as PNG in the form nearest to it: a 1-, 4- or 8-bit picture as
+// Encodes a picture that check_picture accepts as PNG with the given settings, in the form nearest to it: a 1-, 4- or 8-bit picture as
 // a palette PNG of that depth (its transparent index as a tRNS entry), a 24-bit one as RGB, or as RGBA when it
 // names a transparent colour. Rows go out one at a time straight from the block; only the RGBA form converts,
 // a row at a time. Read back with libpng's expansion, the pixels are those picture_to_image gives.

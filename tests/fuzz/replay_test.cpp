@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -56,14 +57,53 @@ void replay(const std::string& deliverable, const std::string& dir) {
 
 }  // namespace
 
-// tests/fuzz/crashers/<deliverable>/<fault>: inputs that once crashed, hung, leaked or escaped, now fixed.
-TEST(FuzzReplay, SavedCrashersRunClean) {
-    for (const std::string& deliverable : entries(FUZZ_DIR + "/crashers")) {
-        // A build configured for some plug-ins only has not built the others.
-        if (!exists(std::string(VMX_PLUGIN_DIR) + "/" + deliverable + ".vmx")) continue;
-        replay(deliverable, FUZZ_DIR + "/crashers/" + deliverable);
-    }
+// tests/fuzz/crashers/<deliverable>/<fault>: inputs that once crashed, hung, leaked or escaped, now fixed. One
+// test per input, so that the slow ones (pictures of gigabytes promised by a few bytes) run side by side.
+namespace {
+
+struct saved_crasher {
+    std::string deliverable;
+    std::string fault;
+};
+
+void PrintTo(const saved_crasher& c, std::ostream* out) { *out << c.deliverable << "/" << c.fault; }
+
+std::vector<saved_crasher> saved_crashers() {
+    std::vector<saved_crasher> all;
+    for (const std::string& deliverable : entries(FUZZ_DIR + "/crashers"))
+        for (const std::string& fault : entries(FUZZ_DIR + "/crashers/" + deliverable)) all.push_back({deliverable, fault});
+    return all;
 }
+
+// A test name of letters, digits and underscores.
+std::string test_name(const std::string& text) {
+    std::string name = text;
+    for (char& c : name)
+        if (!isalnum((unsigned char)c)) c = '_';
+    return name;
+}
+
+class SavedCrasher : public ::testing::TestWithParam<saved_crasher> {};
+
+}  // namespace
+
+TEST_P(SavedCrasher, RunsClean) {
+    const saved_crasher& c = GetParam();
+    // A build configured for some plug-ins only has not built the others.
+    if (!exists(std::string(VMX_PLUGIN_DIR) + "/" + c.deliverable + ".vmx")) return;
+    std::string error;
+    auto d = vmx_fuzz::driver::create(c.deliverable, VMX_PLUGIN_DIR, &error);
+    ASSERT_TRUE(d) << c.deliverable << ": " << error;
+    std::vector<uint8_t> data;
+    const std::string path = FUZZ_DIR + "/crashers/" + c.deliverable + "/" + c.fault;
+    ASSERT_TRUE(read_all(path, &data)) << path;
+    EXPECT_EQ(d->run(data.data(), data.size()), "") << c.deliverable << " with " << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(FuzzReplay, SavedCrasher, ::testing::ValuesIn(saved_crashers()),
+                         [](const ::testing::TestParamInfo<saved_crasher>& info) {
+                             return test_name(info.param.deliverable + "__" + info.param.fault);
+                         });
 
 TEST(FuzzReplay, HandMadeSeedsRunCleanThroughEveryPlugin) {
     for (const std::string& path : vmx::find_plugin_files(VMX_PLUGIN_DIR)) {

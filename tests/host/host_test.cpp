@@ -314,7 +314,7 @@ TEST(host_picture, png_and_raw_writing_fail_cleanly) {
     std::string error;
     EXPECT_FALSE(vmx::write_png(tmp.file("no/such/dir.png"), pic, &error));
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
-    EXPECT_FALSE(vmx::encode_png(*pic.info(), pic.bits(), 8, vmx::PNG_SETTINGS, refuse_output, nullptr, &error));
+    EXPECT_FALSE(vmx::encode_png(*pic.info(), pic.bits(), 8, vmx::PNG_PALETTE_SETTINGS, refuse_output, nullptr, &error));
     EXPECT_FALSE(error.empty());
 
     // A picture the host cannot read leaves no file behind.

@@ -10,8 +10,9 @@
 # 64-bit ones run every comparison.
 #
 # Plug-ins and samples are found by listing <linux>/plugins/*.vmx and <linux>/samples/<deliverable>/*, so a new
-# plug-in is covered as soon as both builds have it. Prints one line per mismatch and a summary; the exit status
-# is 1 when anything differs or a DLL is missing.
+# plug-in is covered as soon as both builds have it. The sample files are compared in parallel, as many at once
+# as there are cores ($VMX_JOBS overrides). Prints one line per mismatch and a summary; the exit status is 1 when
+# anything differs or a DLL is missing.
 set -uo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 linux=$(cd "${1:-$top/build}" && pwd) || exit 2
@@ -41,7 +42,10 @@ fi
 export WINEPREFIX=$run/wine WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES='mscoree,mshtml='
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== making the wine prefix $WINEPREFIX"
-  "$wine" wineboot -i >/dev/null 2>&1 || { echo "check_dlls: wineboot failed" >&2; exit 2; }
+  if ! why=$("$wine" wineboot -i 2>&1 >/dev/null); then
+    echo "check_dlls: wineboot failed: $(tail -n1 <<<"$why")" >&2
+    exit 2
+  fi
 fi
 # One server for every run below, stopped at the end.
 wineserver -p
@@ -49,14 +53,15 @@ trap 'wineserver -k >/dev/null 2>&1' EXIT
 
 work=$run/check
 rm -rf "$work"
-mkdir -p "$work"
+mkdir -p "$work/results"
+jobs=${VMX_JOBS:-$(nproc)}
 
-checks=0
-failures=()
-pass() { checks=$((checks + 1)); }
+# Each comparison leaves one line in a results file, the file of the sample being compared when several run at
+# once; the summary counts them all.
+results=$work/results/main
+pass() { echo PASS >>"$results"; }
 fail() {
-  checks=$((checks + 1))
-  failures+=("$1")
+  echo "MISMATCH: $1" >>"$results"
   echo "MISMATCH: $1"
 }
 
@@ -249,8 +254,44 @@ compare_extract() { # label archive out [options...] [--names-only]
 }
 
 # ---------------------------------------------------------------------------------------------------------
-echo "== samples"
-samples=0
+# One sample file of a plug-in: identified and decoded, or extracted every way, on both sides.
+check_sample() { # name kind file
+  local name=$1 kind=$2 file=$3
+  local base label dir
+  base=$(basename "$file")
+  label="$name/$base"
+  dir=$work/$name/$base
+  mkdir -p "$dir"
+  compare_identify "$label" "$file" "$file" "$dir"
+
+  if [ "$kind" != ARC5 ]; then
+    compare_decode "$label" "$file" "$file" "$dir" --plugin "$name"
+    return
+  fi
+
+  # Archives: every member as data, then every member by name, then every member as a shortcut text.
+  compare_extract "$label" "$file" "$dir/all" --plugin "$name" || return
+  local members member_args=() m
+  mapfile -t members < <(find "$dir/all.linux" -type f -printf '%P\n' | sort)
+  [ ${#members[@]} -gt 0 ] || return
+  for m in "${members[@]}"; do member_args+=(--member "$m"); done
+  compare_extract "$label (members by name)" "$file" "$dir/each" --plugin "$name" "${member_args[@]}"
+  compare_extract "$label (shortcuts)" "$file" "$dir/shortcuts" --plugin "$name" --shortcuts --names-only || return
+  # A shortcut text written by the DLL reads, through every DLL, as the member itself.
+  local shortcut mdir
+  for m in "${members[@]}"; do
+    shortcut=$dir/shortcuts.windows/$m
+    mdir=$dir/member/$m
+    mkdir -p "$mdir"
+    compare_identify "$label:$m (shortcut)" "$dir/all.linux/$m" "$shortcut" "$mdir"
+    # Members no picture plug-in reads fail alike on both sides, which compare_decode checks too.
+    compare_decode "$label:$m (shortcut)" "$dir/all.linux/$m" "$shortcut" "$mdir"
+  done
+}
+
+sample_names=()
+sample_kinds=()
+sample_files=()
 for sample_dir in "$linux"/samples/*/; do
   name=$(basename "$sample_dir")
   kind=$(kind_of "$name")
@@ -261,40 +302,30 @@ for sample_dir in "$linux"/samples/*/; do
   [ -f "$run/plugins/$name.vmx" ] || continue  # already reported as a missing DLL
   for file in "$sample_dir"*; do
     [ -f "$file" ] || continue
-    samples=$((samples + 1))
-    base=$(basename "$file")
-    label="$name/$base"
-    dir=$work/$name/$base
-    mkdir -p "$dir"
-    compare_identify "$label" "$file" "$file" "$dir"
-
-    if [ "$kind" != ARC5 ]; then
-      compare_decode "$label" "$file" "$file" "$dir" --plugin "$name"
-      continue
-    fi
-
-    # Archives: every member as data, then every member by name, then every member as a shortcut text.
-    compare_extract "$label" "$file" "$dir/all" --plugin "$name" || continue
-    mapfile -t members < <(find "$dir/all.linux" -type f -printf '%P\n' | sort)
-    [ ${#members[@]} -gt 0 ] || continue
-    member_args=()
-    for m in "${members[@]}"; do member_args+=(--member "$m"); done
-    compare_extract "$label (members by name)" "$file" "$dir/each" --plugin "$name" "${member_args[@]}"
-    compare_extract "$label (shortcuts)" "$file" "$dir/shortcuts" --plugin "$name" --shortcuts --names-only ||
-      continue
-    # A shortcut text written by the DLL reads, through every DLL, as the member itself.
-    for m in "${members[@]}"; do
-      shortcut=$dir/shortcuts.windows/$m
-      mdir=$dir/member/$m
-      mkdir -p "$mdir"
-      compare_identify "$label:$m (shortcut)" "$dir/all.linux/$m" "$shortcut" "$mdir"
-      # Members no picture plug-in reads fail alike on both sides, which compare_decode checks too.
-      compare_decode "$label:$m (shortcut)" "$dir/all.linux/$m" "$shortcut" "$mdir"
-    done
+    sample_names+=("$name")
+    sample_kinds+=("$kind")
+    sample_files+=("$file")
   done
 done
+samples=${#sample_files[@]}
+echo "== samples: comparing $samples sample files under wine, $jobs at once"
+running=0
+for i in "${!sample_files[@]}"; do
+  (
+    results=$work/results/sample-$i
+    check_sample "${sample_names[$i]}" "${sample_kinds[$i]}" "${sample_files[$i]}"
+  ) &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
 
 # ---------------------------------------------------------------------------------------------------------
+checks=$(cat "$work"/results/* | wc -l)
+mapfile -t failures < <(sed -n 's/^MISMATCH: //p' "$work"/results/*)
 echo
 echo "== Windows DLL check: ${#plugins[@]} plug-ins, $samples sample files, $checks comparisons," \
   "${#failures[@]} mismatches"
