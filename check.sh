@@ -18,8 +18,9 @@ next_phase() {
 next_phase "packages"
 bash cmake/setup-debian.sh
 
+# The release build that demo.sh makes and users run.
 next_phase "normal build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure
 

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash cmake/setup-debian.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The release build, as users run it (the one check.sh tests too).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)"
 vmx=build/host/vmx
 out=build/demo
@@ -13,7 +14,18 @@ rm -rf "$out" && mkdir -p "$out"
 for f in build/samples/*/*; do
   case "$f" in *.txt) continue ;; esac
   echo "== $f"
-  "$vmx" identify "$f" || true
+  "$vmx" identify "$f" 2>/dev/null && continue
+  # A companion file (palette, mask, tile table) has the name of the file it belongs to, which a plug-in reads
+  # together with it; it is no picture or archive of its own.
+  main=""
+  for other in "${f%.*}".*; do
+    [ "$other" != "$f" ] && "$vmx" identify "$other" >/dev/null 2>&1 && main=$(basename "$other")
+  done
+  if [ -n "$main" ]; then
+    echo "a companion file of $main, read together with it"
+  else
+    "$vmx" identify "$f" || true
+  fi
 done
 picture=$(ls build/samples/bbm-pic/* 2>/dev/null | head -n1 || true)
 if [ -n "$picture" ]; then
