@@ -1,8 +1,8 @@
 # vmx_plugin(<deliverable> KIND <DEC5|ARC5|MDC3> INFO "<information string>" SOURCES ... [LIBRARIES ...]
 #            [HIDE_EXPORTS_OF <static library target>...] [OUTPUT_DIRECTORY dir])
 # Builds <deliverable>.vmx for the target being configured (Linux shared object or 32-bit Windows DLL) with only
-# its exports visible and its information string as string resource 1024 (on Linux in section
-# ".vmx.string.1024", which a host reads without loading the plug-in). Every export of a linked static
+# its exports visible and its information string as string resource 1024 (on Linux also an ELF note, which a
+# host reads without loading the plug-in). Every export of a linked static
 # library becomes the plug-in's too, except those of the libraries named in HIDE_EXPORTS_OF.
 function(vmx_plugin name)
   # PARSE_ARGV keeps the ";" between file patterns inside the one INFO value.
@@ -25,12 +25,23 @@ function(vmx_plugin name)
   else()
     set(gen ${CMAKE_CURRENT_BINARY_DIR}/${name}_info.cpp)
     file(CONFIGURE OUTPUT ${gen} CONTENT
-"// Generated: the information string of ${name}, string resource 1024. Its own section stands in for a DLL's
-// string table: a host reads it from the file without loading the plug-in.
+"// Generated: the information string of ${name}, string resource 1024. It is also an ELF note (name
+// \"Vexilmora\", type 1024), which the linker places near the start of the file, where a host reads it without
+// loading the plug-in, as it reads a DLL's string table.
+#include <cstdint>
 #include \"win.h\"
-__attribute__((section(\".vmx.string.1024\"), used)) static const char info_string[] = \"@P_INFO@\";
+namespace {
+constexpr char info[] = \"@P_INFO@\";
+struct note {
+    uint32_t name_size, desc_size, type;
+    char name[12];
+    char desc[(sizeof(info) + 3) / 4 * 4];
+};
+__attribute__((section(\".note.vmx\"), used, aligned(4)))
+const note info_note = {10, sizeof(info), 1024, \"Vexilmora\", \"@P_INFO@\"};
+}  // namespace
 extern \"C\" const char* platform_resource_string(UINT id) {
-    return id == 1024 ? info_string : nullptr;
+    return id == 1024 ? info_note.desc : nullptr;
 }
 " @ONLY)
     list(APPEND resource_sources ${gen})

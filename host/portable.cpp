@@ -238,34 +238,59 @@ void* load_module(const std::string& path, std::string* error) {
 
 namespace {
 
-// The contents of the section named `wanted` in an ELF file of the host's own class, at most `limit` bytes;
-// false when the file is no such ELF file or has no such section. Every offset and size comes from the file and
-// is checked against what was read before it is used.
-bool read_elf_section(int fd, const std::string& wanted, size_t limit, std::string* out) {
-    auto read_at = [fd](void* buffer, size_t size, uint64_t offset) {
-        return offset <= (uint64_t)INT64_MAX && pread(fd, buffer, size, (off_t)offset) == (ssize_t)size;
-    };
+// The description of the note (name "Vexilmora", this type) in notes[0, size): false when there is none. Every
+// size comes from the file and is checked against what remains before it is used.
+bool find_note(const unsigned char* notes, uint64_t size, uint32_t type, std::string* desc) {
+    static const char NAME[] = "Vexilmora";
+    auto padded = [](uint64_t n) { return (n + 3) & ~(uint64_t)3; };
+    uint64_t at = 0;
+    while (size - at >= 12) {  // at <= size holds: each step checks its note fits
+        uint32_t header[3];
+        memcpy(header, notes + at, sizeof header);
+        const uint64_t name_size = padded(header[0]), desc_size = padded(header[1]);
+        if (name_size > size - at - 12 || desc_size > size - at - 12 - name_size) return false;
+        const unsigned char* name = notes + at + 12;
+        const unsigned char* data = name + name_size;
+        if (header[2] == type && header[0] == sizeof(NAME) && memcmp(name, NAME, sizeof(NAME)) == 0) {
+            const unsigned char* end = (const unsigned char*)memchr(data, 0, header[1]);
+            if (!end) return false;
+            desc->assign((const char*)data, (size_t)(end - data));
+            return true;
+        }
+        at += 12 + name_size + desc_size;
+    }
+    return false;
+}
+
+// The note of that type in an ELF file of the host's own class. The linker puts notes right after the program
+// headers, so one read of the file's start mostly finds them; a note segment further in is read on its own.
+bool read_elf_note(int fd, uint32_t type, std::string* desc) {
+    unsigned char head[4096];
+    const ssize_t got = pread(fd, head, sizeof head, 0);
+    if (got < (ssize_t)sizeof(ElfW(Ehdr))) return false;
     ElfW(Ehdr) header;
-    if (!read_at(&header, sizeof(header), 0) || memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+    memcpy(&header, head, sizeof header);
+    if (memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
         header.e_ident[EI_CLASS] != (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) ||
-        header.e_shentsize != sizeof(ElfW(Shdr)) || header.e_shnum == 0 || header.e_shstrndx >= header.e_shnum)
+        header.e_phentsize != sizeof(ElfW(Phdr)))
         return false;
-    // e_shnum is 16 bits, so the table is at most 64 Ki entries.
-    std::vector<ElfW(Shdr)> sections(header.e_shnum);
-    if (!read_at(sections.data(), sections.size() * sizeof(ElfW(Shdr)), header.e_shoff)) return false;
-    const ElfW(Shdr)& names_section = sections[header.e_shstrndx];
-    constexpr uint64_t MAX_NAMES = 1 << 20;
-    if (names_section.sh_type != SHT_STRTAB || names_section.sh_size > MAX_NAMES) return false;
-    std::string names((size_t)names_section.sh_size, '\0');
-    if (!read_at(&names[0], names.size(), names_section.sh_offset)) return false;
-    for (const ElfW(Shdr)& section : sections) {
-        // c_str() ends the names with a NUL even when the file's table does not.
-        if (section.sh_name >= names.size() || section.sh_type == SHT_NOBITS ||
-            wanted != names.c_str() + section.sh_name)
+    const uint64_t have = (uint64_t)got;
+    // e_phnum is 16 bits: the table is at most 64 Ki entries, checked against what was read.
+    if (header.e_phoff > have || (uint64_t)header.e_phnum * sizeof(ElfW(Phdr)) > have - header.e_phoff) return false;
+    for (uint32_t i = 0; i < header.e_phnum; i++) {
+        ElfW(Phdr) segment;
+        memcpy(&segment, head + header.e_phoff + i * sizeof(ElfW(Phdr)), sizeof segment);
+        if (segment.p_type != PT_NOTE) continue;
+        if (segment.p_offset <= have && segment.p_filesz <= have - segment.p_offset) {
+            if (find_note(head + segment.p_offset, segment.p_filesz, type, desc)) return true;
             continue;
-        if (section.sh_size > limit) return false;
-        out->assign((size_t)section.sh_size, '\0');
-        return read_at(&(*out)[0], out->size(), section.sh_offset);
+        }
+        constexpr uint64_t MAX_NOTES = 1 << 16;
+        if (segment.p_filesz > MAX_NOTES || segment.p_offset > (uint64_t)INT64_MAX) continue;
+        std::vector<unsigned char> notes((size_t)segment.p_filesz);
+        if (pread(fd, notes.data(), notes.size(), (off_t)segment.p_offset) == (ssize_t)notes.size() &&
+            find_note(notes.data(), notes.size(), type, desc))
+            return true;
     }
     return false;
 }
@@ -273,18 +298,15 @@ bool read_elf_section(int fd, const std::string& wanted, size_t limit, std::stri
 }  // namespace
 
 bool read_module_string(const std::string& path, unsigned id, std::string* text) {
-    // The plug-in build puts string resource N into section ".vmx.string.N", which stands in for a DLL's
-    // string table; the file is read, never loaded.
+    // The plug-in build makes string resource N an ELF note of type N, standing in for a DLL's string table;
+    // the file is read, never loaded.
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    std::string section;
-    const bool found = read_elf_section(fd, ".vmx.string." + std::to_string(id), 4096, &section);
+    std::string found;
+    const bool ok = read_elf_note(fd, id, &found) && !found.empty();
     close(fd);
-    if (!found) return false;
-    const size_t end = section.find('\0');
-    if (end == 0 || end == std::string::npos) return false;
-    *text = section.substr(0, end);
-    return true;
+    if (ok) *text = found;
+    return ok;
 }
 
 void* module_symbol(void* module, const char* name) { return dlsym(module, name); }

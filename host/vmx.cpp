@@ -230,9 +230,15 @@ std::vector<std::string> plugin_directories(const arguments& a) {
 // Says which plug-in directory is missing or holds no plug-in; false when no directory holds one, after saying
 // so: without this, every file would seem to be in no format.
 bool plugins_found(const std::string& command, vmx::host& h, const std::vector<std::string>& dirs) {
+    const std::vector<vmx::plugin_file>& all = h.catalogue();
     for (const std::string& dir : dirs) {
+        // The catalogue has listed every directory already; only one that gave nothing is looked at again.
+        const std::string prefix = vmx::sys::ends_with_path_separator(dir) ? dir : dir + "/";
+        bool gave = false;
+        for (const vmx::plugin_file& f : all) gave = gave || f.path.compare(0, prefix.size(), prefix) == 0;
+        if (gave) continue;
         std::vector<std::string> names;
-        const char* problem = nullptr;
+        const char* problem = "holds no plug-in (*.vmx)";
         vmx::sys::file_state state;
         if (!vmx::sys::get_file_state(dir, &state))
             problem = "does not exist";
@@ -240,11 +246,9 @@ bool plugins_found(const std::string& command, vmx::host& h, const std::vector<s
             problem = "is not a directory";
         else if (!vmx::sys::list_directory(dir, &names))
             problem = "cannot be read";
-        else if (vmx::find_plugin_files(dir).empty())
-            problem = "holds no plug-in (*.vmx)";
-        if (problem) fprintf(stderr, "vmx %s: the plug-in directory %s %s\n", command.c_str(), dir.c_str(), problem);
+        fprintf(stderr, "vmx %s: the plug-in directory %s %s\n", command.c_str(), dir.c_str(), problem);
     }
-    if (!h.catalogue().empty()) return true;
+    if (!all.empty()) return true;
     fprintf(stderr, "vmx %s: no plug-ins found; name their directory with --plugins DIR or $VEXILMORA_PLUGINS\n",
             command.c_str());
     return false;

@@ -5,6 +5,7 @@
 #include <link.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "portable.h"
@@ -408,8 +409,13 @@ TEST(host_session, plugins_are_known_from_their_files_and_loaded_one_at_a_time) 
     temp_dir tmp;
     for (const char* name : {"tarc-test", "tpic-test", "tnum-test"})
         write_file(tmp.file(std::string(name) + ".vmx"), read_file(std::string(VMX_TEST_PLUGIN_DIR) + "/" + name + ".vmx"));
-    // A plug-in without the string resource (here: under another section name) is learnt by loading it.
-    ASSERT_EQ(std::system(("objcopy --rename-section .vmx.string.1024=.rodata.info " + tmp.file("tnum-test.vmx")).c_str()), 0);
+    // A plug-in without the string resource (here: its note renamed) is learnt by loading it.
+    bytes tnum = read_file(tmp.file("tnum-test.vmx"));
+    const std::string note_name = "Vexilmora";
+    auto at = std::search(tnum.begin(), tnum.end(), note_name.begin(), note_name.end());
+    ASSERT_NE(at, tnum.end());
+    *at = 'X';
+    write_file(tmp.file("tnum-test.vmx"), tnum);
 
     std::string text;
     EXPECT_TRUE(vmx::sys::read_module_string(tmp.file("tpic-test.vmx"), 1024, &text));
@@ -418,11 +424,14 @@ TEST(host_session, plugins_are_known_from_their_files_and_loaded_one_at_a_time) 
     EXPECT_FALSE(vmx::sys::read_module_string(tmp.file("tnum-test.vmx"), 1024, &text));
     EXPECT_FALSE(vmx::sys::read_module_string("/proc/self/exe", 1024, &text));
     EXPECT_FALSE(vmx::sys::read_module_string(tmp.file("absent.vmx"), 1024, &text));
-    // Cut anywhere, the file gives no string, and reads nothing past its end doing so.
+    // The note lies near the start: a file cut before its end gives no string, and nothing is read past the
+    // end of what is there; cut after it, the string is still found.
     bytes whole = read_file(tmp.file("tpic-test.vmx"));
-    for (size_t cut : {(size_t)0, (size_t)16, (size_t)64, whole.size() / 2, whole.size() - 1}) {
+    for (size_t cut : {0, 16, 64, 600, 20000}) {
         write_file(tmp.file("cut.so"), bytes(whole.begin(), whole.begin() + cut));
-        EXPECT_FALSE(vmx::sys::read_module_string(tmp.file("cut.so"), 1024, &text)) << cut;
+        text.clear();
+        EXPECT_EQ(vmx::sys::read_module_string(tmp.file("cut.so"), 1024, &text), cut == 20000) << cut;
+        EXPECT_EQ(text, cut == 20000 ? "DEC5/NOUSEMACBIN/1/tpic/*.TPIC" : "") << cut;
     }
 
     vmx::host h({tmp.path()});
