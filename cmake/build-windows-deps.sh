@@ -14,7 +14,7 @@ stamp=$prefix/.complete
 if [ -f "$stamp" ]; then echo "$prefix"; exit 0; fi
 toolchain=$(cd "$(dirname "$0")" && pwd)/toolchain-mingw32.cmake
 # Progress goes to stderr: the caller reads the prefix from the last line of stdout.
-echo "building the Windows dependencies (libjpeg-turbo, bzip2, libpng) into $prefix, once per machine" >&2
+echo "building the Windows dependencies ($VMX_WINDOWS_ARCH: libjpeg-turbo, bzip2, libpng) into $prefix, once" >&2
 
 # Source entries are off on a fresh Debian machine; turn them on for the main archive.
 if ! grep -rqs 'deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then

@@ -19,11 +19,10 @@ for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
 [ ${#missing[@]} -gt 0 ] || exit 0
-echo "installing ${#missing[@]} Debian packages for the Windows build (a few minutes): ${missing[*]}"
 if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
-echo "== installing ${missing[*]}"
+echo "installing ${#missing[@]} Debian packages for the Windows build (a few minutes): ${missing[*]}"
 apt-get update -qq
 # With wine's recommended packages, as on the machines the check was proven on.
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
