@@ -8,10 +8,20 @@ jobs=$(nproc)
 start=$SECONDS
 phase=""
 phase_start=$SECONDS
+# CPU seconds (user and system) of the finished children, which a load on the machine lengthens far less than a
+# phase's time: a projection to more plug-ins goes by them. `times` runs in this shell, not in a subshell.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+phase_cpu=0
 next_phase() {
-  [ -z "$phase" ] || echo "-- $phase: $((SECONDS - phase_start)) s"
+  local cpu
+  times >"$times_file"
+  cpu=$(awk 'NR == 2 { t = 0; for (i = 1; i <= 2; i++) { split($i, a, "m"); t += a[1] * 60 + a[2] } printf "%d", t }' \
+    "$times_file")
+  [ -z "$phase" ] || echo "-- $phase: $((SECONDS - phase_start)) s, CPU $((cpu - phase_cpu)) s, load $(cut -d' ' -f1 /proc/loadavg)"
   phase=$1
   phase_start=$SECONDS
+  phase_cpu=$cpu
   [ -z "$phase" ] || echo "== $phase"
 }
 
