@@ -39,6 +39,11 @@ void bytestream::set_name(const char* new_name) {
     path[n] = 0;
 }
 
+void bytestream::set_input_path(const char* host_name) {
+    input_known = host_name && strlen(host_name) < sizeof(input);
+    if (input_known) memcpy(input, host_name, strlen(host_name) + 1);
+}
+
 bool bytestream::open_file(const char* name, uint32_t access, uint32_t disposition, uint32_t offset, uint32_t size) {
     close();
     set_name(name);
@@ -169,6 +174,7 @@ bool bytestream::open_memory(const char* name, BYTE* block, uint32_t block_size,
 }
 
 bool bytestream::open_handle_auto(const char* name, HANDLE handle, uint32_t offset) {
+    set_input_path(name);
     DWORD file_size = handle == INVALID_HANDLE_VALUE ? INVALID_FILE_SIZE : GetFileSize(handle, nullptr);
     bool opened = file_size < MAPPED_LIMIT ? open_mapped(name, handle, offset) : open_handle(name, handle, offset, 0);
     return opened && resolve_shortcut();
@@ -176,6 +182,7 @@ bool bytestream::open_handle_auto(const char* name, HANDLE handle, uint32_t offs
 
 bool bytestream::open_file_resolve(const char* name, uint32_t access, uint32_t disposition, uint32_t offset,
                                    uint32_t size) {
+    set_input_path(name);
     return open_file(name, access, disposition, offset, size) && resolve_shortcut();
 }
 
@@ -192,6 +199,7 @@ bool bytestream::reopen_on_block(BYTE* block, uint32_t block_size, const char* n
 }
 
 bool bytestream::open_handle_resolve(const char* name, HANDLE handle, uint32_t offset, uint32_t size) {
+    set_input_path(name);
     return open_handle(name, handle, offset, size) && resolve_shortcut();
 }
 

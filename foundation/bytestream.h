@@ -55,6 +55,11 @@ public:
 
     // Not virtual: whether the stream is open at all.
     bool is_open() const { return memory_mode || file != INVALID_HANDLE_VALUE; }
+    // The input as the host named it to the last open that follows shortcuts (open_handle_auto and the
+    // *_resolve opens of a name): unlike name(), it stays when a shortcut led the stream into an archive or the
+    // data was unpacked into memory. Companion files are looked for beside it. Null when no name was given or
+    // the name does not fit in 260 bytes.
+    const char* input_path() const { return input_known ? input : nullptr; }
     // Closes the stream and opens it again on an owned block of unpacked or descrambled data, through the
     // virtual open_memory_resolve, under new_name (default: the name it has now, which close would clear). The
     // block is freed with the stream.
@@ -63,6 +68,7 @@ public:
 protected:
     bool refill();
     void set_name(const char* new_name);
+    void set_input_path(const char* host_name);
 
     _callbackinfo* cb;
     BYTE* owned_mem = nullptr;
@@ -78,6 +84,8 @@ protected:
     HANDLE mapping = nullptr;
     BYTE* view = nullptr;
     char path[260] = {};
+    char input[260] = {};
+    bool input_known = false;
     bool borrowed_handle = false;
     bool memory_mode = false;
     // Buffered mode: where the file pointer of `file` stands (base + tell + avail).

@@ -3,7 +3,9 @@
 
 #include "checked.h"
 
-void set_bitmap_header(_pixelinfo* info, LONG width, LONG height, WORD bit_count) {
+void fill_picture_header(_pixelinfo* info, LONG width, LONG height, WORD bit_count, int32_t source_depth) {
+    info->source_depth = source_depth;
+    info->reserved = 0;
     BITMAPINFOHEADER& h = info->header;
     h.biSize = 40;
     h.biWidth = width;

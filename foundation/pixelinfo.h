@@ -3,9 +3,11 @@
 
 #include "plugin_api.h"
 
-// The BITMAPINFOHEADER of an output picture: biSize 40, the size, one plane, the bit count, no compression, no
-// image size, 1 pel per metre both ways, no colour counts.
-void set_bitmap_header(_pixelinfo* info, LONG width, LONG height, WORD bit_count);
+// The fields of an output picture's _pixelinfo that follow from its size and depth: the BITMAPINFOHEADER
+// (biSize 40, width, height, one plane, bit_count, no compression, no image size, 1 pel per metre both ways, no
+// colour counts), source_depth (the file's own bits per pixel where it differs from the output's, else 0) and
+// reserved 0. Position, palette and transparent colour are the format's and stay as they are.
+void fill_picture_header(_pixelinfo* info, LONG width, LONG height, WORD bit_count, int32_t source_depth);
 
 // Frees the first count pictures of a multi-picture's lists and clears their entries. Either list may be null,
 // and so may any entry (a picture not made yet).

@@ -212,7 +212,7 @@ ERRCODE c2x_decode_multi(bytestream& s, c2x_header& h, c2x_kind kind, _callbacki
         info->transparent[3] = 0xFF;
         info->left = (int32_t)p.left;
         info->top = (int32_t)p.top;
-        set_bitmap_header(info, p.width, p.height, 24);
+        fill_picture_header(info, p.width, p.height, 24, 0);
 
         // The block holds the rows and, after them, the row offsets; the offsets are dropped at the end.
         uint32_t row, stride;

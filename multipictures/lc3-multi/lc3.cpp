@@ -30,8 +30,7 @@ _pixelinfo* new_pixelinfo(const lc3_header& h, WORD bit_count, int32_t source_de
     auto* info = (_pixelinfo*)heap_alloc(sizeof(_pixelinfo));
     if (!info) return nullptr;
     info->transparent[3] = 0xFF;
-    info->source_depth = source_depth;
-    set_bitmap_header(info, h.width, h.height, bit_count);
+    fill_picture_header(info, h.width, h.height, bit_count, source_depth);
     return info;
 }
 

@@ -8,10 +8,10 @@
 // missing or invalid .C16, ERR_NOT_SUPPORTED; a .C16 or .MSK the host names but that cannot be opened,
 // ERR_OPEN. A .MSK of another size is ignored; short pixel data reads as zero.
 #include <cstring>
+#include <optional>
 
-#include "checked.h"
+#include "frames.h"
 #include "leaf_tiles.h"
-#include "pixelinfo.h"
 
 namespace {
 
@@ -22,20 +22,23 @@ struct grp_header {
     uint32_t count;         // 1, or 2 with the mask
     bool mask_present;
     uint32_t pixel_offset;  // 4 (plain) or 8 (positioned)
+    _pixelinfo templ;       // the picture's record, palette from the .C16
+    std::optional<bytestream> mask;  // the .MSK companion, open when mask_present
 };
 
 void fill_template(_pixelinfo* templ, const grp_header* header) {
     templ->left = 0;
     templ->top = 0;
-    templ->source_depth = 0;
-    templ->reserved = 0;
     templ->transparent[3] = 0xFF;
-    set_bitmap_header(templ, header->width, header->height, 8);
+    fill_picture_header(templ, header->width, header->height, 8, 0);
 }
 
-ERRCODE check_multi(bytestream& picture, bytestream& mask, grp_header* header, const char* file_name,
-                    _callbackinfo* cb, _pixelinfo* templ) {
+ERRCODE check_grp(bytestream& picture, grp_header* header) {
+    _callbackinfo* cb = picture.callback_info();
+    const char* file_name = picture.input_path();
+    _pixelinfo* templ = &header->templ;
     header->mask_present = false;
+    read_expand_mode(&header->mode);
     picture.seek(0, SEEK_FROM_START);
     const uint64_t size = picture.size();
     if (size <= 4) return ERR_NOT_SUPPORTED;
@@ -59,10 +62,11 @@ ERRCODE check_multi(bytestream& picture, bytestream& mask, grp_header* header, c
     bytestream c16(cb);
     ERRCODE r = open_companion(c16, file_name, ".C16", cb);
     if (r != ERR_OK) return r;
-    if (templ) fill_template(templ, header);
+    fill_template(templ, header);
     r = read_c16_palette(c16, header->mode, templ);
     if (r != ERR_OK) return r;
 
+    bytestream& mask = header->mask.emplace(cb);
     r = open_companion(mask, file_name, ".MSK", cb);
     if (r == ERR_OPEN) return r;
     if (r == ERR_OK) {
@@ -101,66 +105,27 @@ ERRCODE read_rows(bytestream& s, const grp_header* header, const _pixelinfo* tem
     return ERR_OK;
 }
 
-ERRCODE decode_multi(bytestream& picture, bytestream& mask, const grp_header* header, _callbackinfo* cb,
-                     const _pixelinfo* templ, _pixelinfo** infos, BYTE** bits) {
-    progress_reporter reporter((int)(header->height * header->count), 16, cb);
-    picture.seek((int32_t)header->pixel_offset, SEEK_FROM_START);
-    ERRCODE r = read_rows(picture, header, templ, 0, &reporter, &infos[0], &bits[0]);
-    if (r == ERR_OK && header->count >= 2) {
-        _pixelinfo grey;
-        memcpy(&grey, templ, sizeof(grey));
-        for (int i = 0; i < 256; i++) grey.palette[i] = RGBQUAD{(BYTE)i, (BYTE)i, (BYTE)i, 0};
-        mask.seek(0, SEEK_FROM_START);
-        r = read_rows(mask, header, &grey, (int)header->height, &reporter, &infos[1], &bits[1]);
+struct grp_format {
+    using header_type = grp_header;
+
+    static ERRCODE check_multi(bytestream& picture, grp_header& header) { return check_grp(picture, &header); }
+
+    static ERRCODE decode_multi(bytestream& picture, grp_header& header, _callbackinfo* cb, _pixelinfo** infos,
+                                BYTE** bits) {
+        progress_reporter reporter((int)(header.height * header.count), 16, cb);
+        picture.seek((int32_t)header.pixel_offset, SEEK_FROM_START);
+        ERRCODE r = read_rows(picture, &header, &header.templ, 0, &reporter, &infos[0], &bits[0]);
+        if (r == ERR_OK && header.count >= 2) {
+            _pixelinfo grey;
+            memcpy(&grey, &header.templ, sizeof(grey));
+            for (int i = 0; i < 256; i++) grey.palette[i] = RGBQUAD{(BYTE)i, (BYTE)i, (BYTE)i, 0};
+            header.mask->seek(0, SEEK_FROM_START);
+            r = read_rows(*header.mask, &header, &grey, (int)header.height, &reporter, &infos[1], &bits[1]);
+        }
+        return r;
     }
-    return r;
-}
+};
 
 }  // namespace
 
-extern "C" VMX_EXPORT ERRCODE IsSupported(const char* file_name, HANDLE file_handle, int offset, _callbackinfo* cb) {
-    grp_header header = {};
-    read_expand_mode(&header.mode);
-    bytestream picture(cb);
-    bytestream mask(cb);
-    ERRCODE r = ERR_OPEN;
-    if (picture.open_handle_auto(file_name, file_handle, (uint32_t)offset))
-        r = check_multi(picture, mask, &header, file_name, cb, nullptr);
-    picture.close();
-    mask.close();
-    return r;
-}
-
-extern "C" VMX_EXPORT ERRCODE GetMultiPicture(const char* file_name, HANDLE file_handle, int offset, int* count,
-                                              _pixelinfo*** infos, BYTE*** bits_list, _callbackinfo* cb) {
-    grp_header header = {};
-    read_expand_mode(&header.mode);
-    bytestream picture(cb);
-    bytestream mask(cb);
-    if (!picture.open_handle_auto(file_name, file_handle, (uint32_t)offset)) {
-        picture.close();
-        return ERR_OPEN;
-    }
-    _pixelinfo templ = {};
-    _pixelinfo** info_array = nullptr;
-    BYTE** bits_array = nullptr;
-    ERRCODE r = check_multi(picture, mask, &header, file_name, cb, &templ);
-    if (r == ERR_OK) {
-        info_array = (_pixelinfo**)heap_alloc_array(header.count, sizeof(void*));
-        bits_array = (BYTE**)heap_alloc_array(header.count, sizeof(void*));
-        r = info_array && bits_array ? decode_multi(picture, mask, &header, cb, &templ, info_array, bits_array)
-                                     : ERR_NO_MEMORY;
-    }
-    picture.close();
-    mask.close();
-    if (r != ERR_OK) {
-        free_pictures(info_array, bits_array, header.count);
-        heap_free(info_array);
-        heap_free(bits_array);
-        return r;
-    }
-    *count = (int)header.count;
-    *infos = info_array;
-    *bits_list = bits_array;
-    return ERR_OK;
-}
+VMX_MULTI_EXPORTS(grp_format)

@@ -22,9 +22,8 @@ BYTE widen5(uint32_t v) { return (BYTE)((v & 31) * 255 / 31); }
 _pixelinfo* new_pixelinfo(const leafgrp2_info& info, int source_depth, int bit_count) {
     auto* pi = (_pixelinfo*)heap_alloc(sizeof(_pixelinfo));
     if (!pi) return nullptr;
-    pi->source_depth = source_depth;
     pi->transparent[3] = 0xFF;
-    set_bitmap_header(pi, info.width, info.height, bit_count);
+    fill_picture_header(pi, info.width, info.height, bit_count, source_depth);
     return pi;
 }
 

@@ -10,27 +10,28 @@
 #include <climits>
 #include <cstring>
 
-#include "checked.h"
+#include "frames.h"
 #include "leaf_tiles.h"
-#include "pixelinfo.h"
 
 namespace {
 
 struct spr_header {
-    BYTE* map;  // the whole file; null until read
-    uint32_t slot_count;
-    uint32_t picture_count;  // non-empty slots
-    uint64_t total_rows;     // sum of h over the pictures; may pass what an int holds
-    int mode;
-    tileset tiles;
-};
+    BYTE* map = nullptr;  // the whole file; null until read
+    uint32_t slot_count = 0;
+    uint32_t count = 0;       // pictures: the non-empty slots
+    uint64_t total_rows = 0;  // sum of h over the pictures; may pass what an int holds
+    int mode = 0;
+    tileset tiles = {};
+    _pixelinfo templ = {};    // the palette from the .C16
 
-void free_spr_header(spr_header* header) {
-    heap_free(header->map);
-    heap_free(header->tiles.tiles);
-    header->map = nullptr;
-    header->tiles.tiles = nullptr;
-}
+    spr_header() = default;
+    spr_header(const spr_header&) = delete;
+    spr_header& operator=(const spr_header&) = delete;
+    ~spr_header() {
+        heap_free(map);
+        heap_free(tiles.tiles);
+    }
+};
 
 uint32_t map_u16(const BYTE* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
 uint32_t map_u32(const BYTE* p) { return map_u16(p) | map_u16(p + 2) << 16; }
@@ -53,7 +54,7 @@ ERRCODE check_spr_slots(bytestream& s, spr_header* header) {
         pictures++;
     }
     if (pictures == 0) return ERR_NOT_SUPPORTED;
-    header->picture_count = pictures;
+    header->count = pictures;
 
     header->map = heap_alloc(size);
     if (!header->map) return ERR_NOT_SUPPORTED;
@@ -86,19 +87,19 @@ ERRCODE check_spr_slots(bytestream& s, spr_header* header) {
     return ERR_OK;
 }
 
-ERRCODE check_multi(bytestream& s, spr_header* header, const char* file_name, _callbackinfo* cb,
-                    _pixelinfo* templ) {
-    header->map = nullptr;
-    header->tiles.tiles = nullptr;
-
-    ERRCODE r = read_tile_companions(file_name, header->mode, header->mode == 0 ? 1024 : 0x4000, cb, templ,
-                                     &header->tiles);
+// The companions are read, and the tiles loaded, for IsSupported too: the multi-picture check cannot tell
+// the two requests apart.
+ERRCODE check_spr(bytestream& s, spr_header* header) {
+    clear_tileset(&header->tiles);
+    read_expand_mode(&header->mode);
+    ERRCODE r = read_tile_companions(s.input_path(), header->mode, header->mode == 0 ? 1024 : 0x4000,
+                                     s.callback_info(), &header->templ, &header->tiles);
     return r != ERR_OK ? r : check_spr_slots(s, header);
 }
 
 int clamp_int(uint64_t v) { return v > INT_MAX ? INT_MAX : (int)v; }
 
-ERRCODE decode_multi(bytestream& s, const spr_header* header, const _pixelinfo* templ, _callbackinfo* cb,
+ERRCODE decode_sprites(bytestream& s, const spr_header* header, const _pixelinfo* templ, _callbackinfo* cb,
                      _pixelinfo** infos, BYTE** bits) {
     progress_reporter reporter(clamp_int(header->total_rows), 16, cb);
     uint64_t rows_done = 0;
@@ -123,11 +124,9 @@ ERRCODE decode_multi(bytestream& s, const spr_header* header, const _pixelinfo* 
         memcpy(info, templ, sizeof(_pixelinfo));
         info->left = 0;
         info->top = 0;
-        info->source_depth = 0;
-        info->reserved = 0;
         info->transparent[0] = info->transparent[1] = info->transparent[2] = 0;
         info->transparent[3] = 0xFF;
-        set_bitmap_header(info, (TILE_SIDE * w), (TILE_SIDE * h), 8);
+        fill_picture_header(info, (TILE_SIDE * w), (TILE_SIDE * h), 8, 0);
 
         BYTE* block;
         uint32_t stride, block_size;
@@ -152,50 +151,16 @@ ERRCODE decode_multi(bytestream& s, const spr_header* header, const _pixelinfo* 
     return r;
 }
 
+struct spr_format {
+    using header_type = spr_header;
+
+    static ERRCODE check_multi(bytestream& s, spr_header& header) { return check_spr(s, &header); }
+    static ERRCODE decode_multi(bytestream& s, spr_header& header, _callbackinfo* cb, _pixelinfo** infos,
+                                BYTE** bits) {
+        return decode_sprites(s, &header, &header.templ, cb, infos, bits);
+    }
+};
+
 }  // namespace
 
-extern "C" VMX_EXPORT ERRCODE IsSupported(const char* file_name, HANDLE file_handle, int offset, _callbackinfo* cb) {
-    spr_header header = {};
-    clear_tileset(&header.tiles);
-    read_expand_mode(&header.mode);
-    bytestream s(cb);
-    ERRCODE r = ERR_OPEN;
-    if (s.open_handle_auto(file_name, file_handle, (uint32_t)offset))
-        r = check_multi(s, &header, file_name, cb, nullptr);
-    free_spr_header(&header);
-    s.close();
-    return r;
-}
-
-extern "C" VMX_EXPORT ERRCODE GetMultiPicture(const char* file_name, HANDLE file_handle, int offset, int* count,
-                                              _pixelinfo*** infos, BYTE*** bits_list, _callbackinfo* cb) {
-    spr_header header = {};
-    clear_tileset(&header.tiles);
-    read_expand_mode(&header.mode);
-    bytestream s(cb);
-    if (!s.open_handle_auto(file_name, file_handle, (uint32_t)offset)) {
-        s.close();
-        return ERR_OPEN;
-    }
-    _pixelinfo templ = {};
-    _pixelinfo** info_array = nullptr;
-    BYTE** bits_array = nullptr;
-    ERRCODE r = check_multi(s, &header, file_name, cb, &templ);
-    if (r == ERR_OK) {
-        info_array = (_pixelinfo**)heap_alloc_array(header.picture_count, sizeof(void*));
-        bits_array = (BYTE**)heap_alloc_array(header.picture_count, sizeof(void*));
-        r = info_array && bits_array ? decode_multi(s, &header, &templ, cb, info_array, bits_array) : ERR_NO_MEMORY;
-    }
-    free_spr_header(&header);
-    s.close();
-    if (r != ERR_OK) {
-        free_pictures(info_array, bits_array, header.picture_count);
-        heap_free(info_array);
-        heap_free(bits_array);
-        return r;
-    }
-    *count = (int)header.picture_count;
-    *infos = info_array;
-    *bits_list = bits_array;
-    return ERR_OK;
-}
+VMX_MULTI_EXPORTS(spr_format)

@@ -16,6 +16,7 @@ struct spr2_header {
     uint32_t count;  // frames, for the frame's pointer arrays
     leafspr2_info info;
     ~spr2_header() { free_leafspr2_info(&info); }
+    spr2_header() = default;
     spr2_header(const spr2_header&) = delete;
     spr2_header& operator=(const spr2_header&) = delete;
 };
@@ -37,10 +38,8 @@ struct leafspr2_format {
         if (!pi) return ERR_NO_MEMORY;
         pi->left = frame.left;
         pi->top = frame.top;
-        pi->source_depth = 15;
-        pi->reserved = 0;
         pi->transparent[3] = 0xFF;
-        set_bitmap_header(pi, frame.width, frame.height, 24);
+        fill_picture_header(pi, frame.width, frame.height, 24, 15);
 
         BYTE* block;
         uint32_t stride;

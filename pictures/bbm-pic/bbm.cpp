@@ -67,7 +67,7 @@ bool bbm_bytestream::unmask(const char* name) {
 struct bbm_format {
     using stream_type = bbm_bytestream;
     using header_type = BITMAPDATA;
-    static constexpr unsigned options = FRAME_NO_FILL | FRAME_BMP_DECODER;
+    static constexpr unsigned options = FRAME_CHECK_FILLS_INFO | FRAME_BMP_DECODER;
 
     static bool check_picture(bbm_bytestream& s, BITMAPDATA& bmd, _pixelinfo* info) {
         return DIB_FormatCheck(s, bmd, true, info, false);

@@ -20,7 +20,7 @@
 #include "bitstreams.h"
 #include "checked.h"
 #include "ed8_codes.h"
-#include "ed8_entry.h"
+#include "frames.h"
 #include "fixed_fill.h"
 #include "progress.h"
 
@@ -259,4 +259,4 @@ struct ed8_format {
 
 }  // namespace
 
-VMX_ED8_EXPORTS(ed8_format)
+VMX_PICTURE_EXPORTS(ed8_format)

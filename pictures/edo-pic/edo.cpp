@@ -19,7 +19,7 @@
 #include "bitstreams.h"
 #include "checked.h"
 #include "ed8_codes.h"
-#include "ed8_entry.h"
+#include "frames.h"
 #include "progress.h"
 
 namespace {
@@ -95,7 +95,7 @@ struct band_sink {
 struct edo_format {
     using stream_type = lsb_bitstream16_rev;
     using header_type = edo_header;
-    static constexpr unsigned options = FRAME_REPORTER;
+    static constexpr unsigned options = FRAME_DECODE_WITH_REPORTER;
 
     static bool check_picture(lsb_bitstream16_rev& s, edo_header& h, _pixelinfo* info) {
         if (s.size() <= 36 || s.tell() != 0) return false;
@@ -116,17 +116,7 @@ struct edo_format {
 
     static void fill_pixelinfo(lsb_bitstream16_rev& s, edo_header&, _pixelinfo* info) {
         info->transparent[3] = 0xFF;
-        info->source_depth = 0;
-        info->reserved = 0;
-        info->header.biSize = 40;
-        info->header.biPlanes = 1;
-        info->header.biBitCount = 4;
-        info->header.biCompression = 0;
-        info->header.biSizeImage = 0;
-        info->header.biXPelsPerMeter = 1;
-        info->header.biYPelsPerMeter = 1;
-        info->header.biClrUsed = 0;
-        info->header.biClrImportant = 0;
+        fill_picture_header(info, info->header.biWidth, info->header.biHeight, 4, 0);
         BYTE packed[24] = {};
         s.seek(12, SEEK_FROM_START);
         s.read(packed, sizeof(packed));
@@ -278,4 +268,4 @@ struct edo_format {
 
 }  // namespace
 
-VMX_ED8_EXPORTS(edo_format)
+VMX_PICTURE_EXPORTS(edo_format)

@@ -21,7 +21,7 @@
 #include "bitstreams.h"
 #include "checked.h"
 #include "ed8_codes.h"
-#include "ed8_entry.h"
+#include "frames.h"
 #include "fixed_fill.h"
 #include "progress.h"
 
@@ -221,4 +221,4 @@ struct edt_format {
 
 }  // namespace
 
-VMX_ED8_EXPORTS(edt_format)
+VMX_PICTURE_EXPORTS(edt_format)

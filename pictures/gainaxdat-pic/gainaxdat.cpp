@@ -17,7 +17,7 @@ constexpr uint32_t MIN_UNPACKED = 40;
 
 struct gainaxdat_format {
     using header_type = BITMAPDATA;
-    static constexpr unsigned options = FRAME_NO_FILL | FRAME_BMP_DECODER;
+    static constexpr unsigned options = FRAME_CHECK_FILLS_INFO | FRAME_BMP_DECODER;
 
     static bool check_picture(bytestream& s, BITMAPDATA& bmd, _pixelinfo* info) {
         uint32_t window = s.size();

@@ -56,7 +56,7 @@ bool unpack_runs(bytestream& s, uint32_t packed, BYTE* dst, uint32_t wanted, boo
 
 struct iaf_format {
     using header_type = BITMAPDATA;
-    static constexpr unsigned options = FRAME_NO_FILL | FRAME_BMP_DECODER;
+    static constexpr unsigned options = FRAME_CHECK_FILLS_INFO | FRAME_BMP_DECODER;
 
     static bool check_picture(bytestream& s, BITMAPDATA& bmd, _pixelinfo* info) {
         uint32_t window = s.size();

@@ -13,8 +13,8 @@
 // Failures: ERR_NOT_SUPPORTED for any header rule, ERR_NO_MEMORY, ERR_CANCELLED. Damaged code is not detected.
 #include <cstring>
 
+#include "frames.h"
 #include "leafrows.h"
-#include "pa_frame.h"
 #include "pi_fill.h"
 
 namespace {
@@ -67,4 +67,4 @@ struct lf2_format {
 
 }  // namespace
 
-VMX_PA_EXPORTS(lf2_format)
+VMX_PICTURE_EXPORTS(lf2_format)

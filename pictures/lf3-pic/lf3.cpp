@@ -10,8 +10,8 @@
 // Failures: ERR_NOT_SUPPORTED for any header rule, ERR_NO_MEMORY, ERR_CANCELLED. Damaged code is not detected.
 #include <cstring>
 
+#include "frames.h"
 #include "leafrows.h"
-#include "pa_frame.h"
 #include "pixelinfo.h"
 
 namespace {
@@ -44,9 +44,7 @@ struct lf3_format {
     }
 
     static void fill_pixelinfo(bytestream&, _pixelinfo* info) {
-        info->source_depth = 15;
-        info->reserved = 0;
-        set_bitmap_header(info, info->header.biWidth, info->header.biHeight, 24);
+        fill_picture_header(info, info->header.biWidth, info->header.biHeight, 24, 15);
     }
 
     static ERRCODE decode_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
@@ -56,4 +54,4 @@ struct lf3_format {
 
 }  // namespace
 
-VMX_PA_EXPORTS(lf3_format)
+VMX_PICTURE_EXPORTS(lf3_format)

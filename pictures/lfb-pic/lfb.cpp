@@ -10,8 +10,6 @@
 //
 // Failures: ERR_NOT_SUPPORTED (sizes, code that does not unpack to exactly U bytes, or data the BMP reader
 // refuses), ERR_NO_MEMORY, ERR_OPEN, and what the BMP reader's pixel conversion answers.
-#include "checked.h"
-#include "dib.h"
 #include "frames.h"
 
 namespace {
@@ -61,62 +59,27 @@ ERRCODE lfb_unpack(bytestream* s, uint32_t code_length, BYTE* out, uint32_t out_
     return left == 0 && produced == out_length ? ERR_OK : ERR_CORRUPT;
 }
 
-// Unpacks the file into `data` (which then owns the block) and checks the bitmap there. `data` may be open
-// whatever the result; the caller closes it.
-ERRCODE check_picture(bytestream* file, bytestream* data, BITMAPDATA* bmd, _pixelinfo* info) {
-    uint32_t size = file->size();
-    if (size <= 4 || size >= 0x300000) return ERR_NOT_SUPPORTED;
-    uint32_t unpacked = file->read_u32le();
-    if (unpacked <= 54 || unpacked >= 0x600000) return ERR_NOT_SUPPORTED;
-    BYTE* block = heap_alloc(unpacked);
-    if (!block) return ERR_NO_MEMORY;
-    if (lfb_unpack(file, size - 4, block, unpacked) != ERR_OK) {
-        heap_free(block);
-        return ERR_NOT_SUPPORTED;
+struct lfb_format {
+    using header_type = BITMAPDATA;
+    static constexpr unsigned options = FRAME_CHECK_FILLS_INFO | FRAME_BMP_DECODER;
+
+    // Unpacks the file and reopens the stream on the unpacked bitmap, which the BMP reader then checks.
+    static ERRCODE check_picture(bytestream& s, BITMAPDATA& bmd, _pixelinfo* info) {
+        uint32_t size = s.size();
+        if (size <= 4 || size >= 0x300000) return ERR_NOT_SUPPORTED;
+        uint32_t unpacked = s.read_u32le();
+        if (unpacked <= 54 || unpacked >= 0x600000) return ERR_NOT_SUPPORTED;
+        BYTE* block = heap_alloc(unpacked);
+        if (!block) return ERR_NO_MEMORY;
+        if (lfb_unpack(&s, size - 4, block, unpacked) != ERR_OK) {
+            heap_free(block);
+            return ERR_NOT_SUPPORTED;
+        }
+        if (!s.reopen_on_block(block, unpacked)) return ERR_NOT_SUPPORTED;
+        return DIB_FormatCheck(s, bmd, false, info, false) ? ERR_OK : ERR_NOT_SUPPORTED;
     }
-    if (!data->open_memory_resolve(file->name(), block, unpacked, true, 0)) return ERR_NOT_SUPPORTED;
-    return DIB_FormatCheck(*data, *bmd, false, info, false) ? ERR_OK : ERR_NOT_SUPPORTED;
-}
+};
 
 }  // namespace
 
-extern "C" VMX_EXPORT ERRCODE IsSupported(const char* file_name, HANDLE file_handle, int offset, _callbackinfo* cb) {
-    bytestream file(cb), data(cb);
-    if (!file.open_handle_auto(file_name, file_handle, (uint32_t)offset)) {
-        file.close();
-        return ERR_OPEN;
-    }
-    BITMAPDATA bmd{};
-    ERRCODE r = check_picture(&file, &data, &bmd, nullptr);
-    file.close();
-    data.close();
-    return r;
-}
-
-extern "C" VMX_EXPORT ERRCODE GetPicture(const char* file_name, HANDLE file_handle, int offset, _pixelinfo** info_out,
-                                         BYTE** bits_out, _callbackinfo* cb) {
-    bytestream file(cb), data(cb);
-    if (!file.open_handle_auto(file_name, file_handle, (uint32_t)offset)) {
-        file.close();
-        return ERR_OPEN;
-    }
-    auto* info = (_pixelinfo*)heap_alloc(sizeof(_pixelinfo));
-    if (!info) {
-        file.close();
-        return ERR_NO_MEMORY;
-    }
-    BITMAPDATA bmd{};
-    ERRCODE r = check_picture(&file, &data, &bmd, info);
-    file.close();
-    BYTE* bits = nullptr;
-    if (r == ERR_OK) r = DIB_MakePixel(data, bmd, info, cb, &bits);
-    data.close();
-    if (r != ERR_OK) {
-        heap_free(bits);
-        heap_free(info);
-        return r;
-    }
-    *info_out = info;
-    *bits_out = bits;
-    return ERR_OK;
-}
+VMX_PICTURE_EXPORTS(lfb_format)

@@ -191,10 +191,8 @@ struct moe_format {
         const magdata& m = h.mag;
         info->left = m.x0;
         info->top = m.y0;
-        info->source_depth = 0;
-        info->reserved = 0;
         info->transparent[3] = 0xFF;
-        set_bitmap_header(info, m.width, m.height, m.depth);
+        fill_picture_header(info, m.width, m.height, m.depth, 0);
         if (h.kind != KIND_MMD) return;
         size_t avail = m.palette < m.data_end ? (size_t)(m.data_end - m.palette) : 0;
         for (uint32_t j = 0; j < h.colours && 3 * j + 2 < avail; j++) {

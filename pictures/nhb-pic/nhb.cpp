@@ -11,7 +11,7 @@ namespace {
 
 struct nhb_format {
     using header_type = BITMAPDATA;
-    static constexpr unsigned options = FRAME_NO_FILL | FRAME_BMP_DECODER | FRAME_OPEN_ANSWER_2;
+    static constexpr unsigned options = FRAME_CHECK_FILLS_INFO | FRAME_BMP_DECODER | FRAME_OPEN_FAILURE_NOT_SUPPORTED;
 
     static bool check_picture(bytestream& s, BITMAPDATA& bmd, _pixelinfo* info) {
         return DIB_FormatCheck(s, bmd, true, info, true);

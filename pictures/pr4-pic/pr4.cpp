@@ -17,7 +17,7 @@
 #include "bitstreams.h"
 #include "pi_codes.h"
 #include "pi_fill.h"
-#include "pi_frame.h"
+#include "frames.h"
 
 namespace {
 
@@ -129,4 +129,4 @@ struct pr4_format {
 
 }  // namespace
 
-VMX_PI_EXPORTS(pr4_format)
+VMX_PICTURE_EXPORTS(pr4_format)

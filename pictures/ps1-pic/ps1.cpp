@@ -11,7 +11,7 @@
 // Failures: ERR_NOT_SUPPORTED (header, or a dry run that does not end exactly at the end of the file),
 // ERR_NO_MEMORY, ERR_CANCELLED.
 #include "bitstreams.h"
-#include "ed8_entry.h"
+#include "frames.h"
 #include "pi_codes.h"
 #include "pi_fill.h"
 
@@ -27,7 +27,7 @@ struct ps1_literals {
 struct ps1_format {
     using stream_type = lsb_bitstream;
 
-    static bool check_picture(lsb_bitstream& s, no_header&, _pixelinfo* info) {
+    static bool check_picture(lsb_bitstream& s, _pixelinfo* info) {
         if (s.size() <= data_start) return false;
         if (s.read_byte() != 0x20) return false;
         uint32_t transparent = s.read_u16le();
@@ -60,9 +60,9 @@ struct ps1_format {
         return pi_dry_run(s, data_start, width, height, lit);
     }
 
-    static void fill_pixelinfo(lsb_bitstream&, no_header&, _pixelinfo* info) { fill_pixelinfo_8bit_keep(info); }
+    static void fill_pixelinfo(lsb_bitstream&, _pixelinfo* info) { fill_pixelinfo_8bit_keep(info); }
 
-    static ERRCODE decode_picture(lsb_bitstream& s, no_header&, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
+    static ERRCODE decode_picture(lsb_bitstream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
         ps1_literals lit;
         return pi_decode_block(s, info, 8, lit, cb, bits);
     }
@@ -70,4 +70,4 @@ struct ps1_format {
 
 }  // namespace
 
-VMX_ED8_EXPORTS(ps1_format)
+VMX_PICTURE_EXPORTS(ps1_format)

@@ -1,4 +1,4 @@
-// TacticsDATs pictures: three kinds, tried in this order on a freshly opened stream each.
+// TacticsDATs pictures: three kinds, tried in this order, each from the start of the input.
 //
 //   1  scrambled JPEG: a JPEG file whose byte d of every 4096-byte chunk is XORed with key[d mod 28];
 //      recognised by the scrambled JFIF start FF D8 FF E0 (tactics.h).
@@ -16,8 +16,7 @@
 // ERR_CANCELLED when the host stops.
 #include <cstring>
 
-#include "checked.h"
-#include "dib.h"
+#include "frames.h"
 #include "jpeg_glue.h"
 #include "tactics.h"
 
@@ -28,12 +27,9 @@ constexpr uint32_t MIN_PICTURE_SIZE = 16;
 constexpr uint32_t RLE_ESCAPE = 0xF0;
 constexpr uint32_t RLE_GROWTH = 0x10000;
 
-// Replaces the stream's data by block (n bytes, taken over), keeping the stream's name.
-ERRCODE reopen_on_block(bytestream& s, BYTE* block, uint32_t n) {
-    char name[260];
-    strcpy(name, s.name());
-    s.close();
-    return s.open_memory_resolve(name, block, n, true, 0) ? ERR_OK : ERR_OPEN;
+// Opens out on block (n bytes, taken over) under the input's name; the input stays as it is for the next kind.
+ERRCODE open_on_block(bytestream& s, bytestream& out, BYTE* block, uint32_t n) {
+    return out.reopen_on_block(block, n, s.name()) ? ERR_OK : ERR_OPEN;
 }
 
 // The whole window in a new block; *n receives what could be read.
@@ -51,26 +47,26 @@ bool starts_with_bm(bytestream& s) {
     return s.read_u16le() == BM;
 }
 
-ERRCODE unscramble_jpeg(bytestream& s) {
+ERRCODE unscramble_jpeg(bytestream& s, bytestream& out) {
     if (!is_scrambled_jpeg(s)) return ERR_NOT_SUPPORTED;
     uint32_t n = 0;
     BYTE* block = read_window(s, &n);
     if (!block) return ERR_NO_MEMORY;
     tactics_unscramble(block, n);
-    return reopen_on_block(s, block, n);
+    return open_on_block(s, out, block, n);
 }
 
-ERRCODE restore_jpeg(bytestream& s) {
+ERRCODE restore_jpeg(bytestream& s, bytestream& out) {
     if (!starts_with_bm(s)) return ERR_NOT_SUPPORTED;
     uint32_t n = 0;
     BYTE* block = read_window(s, &n);
     if (!block) return ERR_NO_MEMORY;
     block[0] = 0xFF;
     block[1] = 0xD8;
-    return reopen_on_block(s, block, n);
+    return open_on_block(s, out, block, n);
 }
 
-ERRCODE unpack_f0_rle(bytestream& s) {
+ERRCODE unpack_f0_rle(bytestream& s, bytestream& unpacked) {
     if (!starts_with_bm(s)) return ERR_NOT_SUPPORTED;
     s.seek(0, SEEK_FROM_START);
     uint32_t capacity = RLE_GROWTH, length = 0;
@@ -125,86 +121,40 @@ ERRCODE unpack_f0_rle(bytestream& s) {
         BYTE* shrunk = (BYTE*)HeapReAlloc(GetProcessHeap(), 0, out, length);
         if (shrunk) out = shrunk;
     }
-    return reopen_on_block(s, out, length);
+    return open_on_block(s, unpacked, out, length);
 }
 
-ERRCODE unscramble(bytestream& s, int kind) { return kind == 1 ? unscramble_jpeg(s) : restore_jpeg(s); }
-
-ERRCODE check_jpeg(bytestream& s, int kind) {
-    ERRCODE r = unscramble(s, kind);
-    if (r != ERR_OK) return r;
-    return jpeg_check_stream(s);
+ERRCODE unscramble(bytestream& s, bytestream& out, int kind) {
+    return kind == 1 ? unscramble_jpeg(s, out) : restore_jpeg(s, out);
 }
 
-ERRCODE decode_jpeg(bytestream& s, int kind, _pixelinfo** info, BYTE** bits, const _callbackinfo* cb) {
-    ERRCODE r = unscramble(s, kind);
-    if (r != ERR_OK) return r;
-    return jpeg_decode_stream(s, cb, info, bits);
-}
+struct tacticsdats_format {
+    static constexpr unsigned options = FRAME_SINGLE_HOOK;
 
-ERRCODE check_f0_bmp(bytestream& s) {
-    ERRCODE r = unpack_f0_rle(s);
-    if (r != ERR_OK) return r;
-    BITMAPDATA bmd;
-    return DIB_FormatCheck(s, bmd, true, nullptr, false) ? ERR_OK : ERR_NOT_SUPPORTED;
-}
-
-ERRCODE decode_f0_bmp(bytestream& s, _pixelinfo** info_out, BYTE** bits_out, const _callbackinfo* cb) {
-    ERRCODE r = unpack_f0_rle(s);
-    if (r != ERR_OK) return r;
-    _pixelinfo* info = (_pixelinfo*)heap_alloc(sizeof(_pixelinfo));
-    if (!info) return ERR_NO_MEMORY;
-    BITMAPDATA bmd;
-    if (!DIB_FormatCheck(s, bmd, true, info, false)) {
-        heap_free(info);
-        return ERR_NOT_SUPPORTED;
-    }
-    BYTE* bits = nullptr;
-    r = DIB_MakePixel(s, bmd, info, cb, &bits);
-    if (r != ERR_OK) {
-        heap_free(info);
+    // The kinds in order until one answers anything but ERR_NOT_SUPPORTED. A kind reads the input from its
+    // start and works on a stream of its own, so a kind that recognised the data but failed leaves the input
+    // as it was for the next.
+    static ERRCODE read_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits, bool decode) {
+        ERRCODE r = ERR_NOT_SUPPORTED;
+        for (int kind = 1; kind <= 3 && r == ERR_NOT_SUPPORTED; kind++) {
+            s.seek(0, SEEK_FROM_START);
+            bytestream data(cb);
+            // A kind that failed may have filled part of the record.
+            if (info) memset(info, 0, sizeof(*info));
+            if (kind < 3) {
+                r = unscramble(s, data, kind);
+                if (r == ERR_OK) r = decode ? jpeg_decode_stream(data, cb, info, bits) : jpeg_check_stream(data);
+            } else {
+                r = unpack_f0_rle(s, data);
+                BITMAPDATA bmd;
+                if (r == ERR_OK && !DIB_FormatCheck(data, bmd, true, info, false)) r = ERR_NOT_SUPPORTED;
+                if (r == ERR_OK && decode) r = DIB_MakePixel(data, bmd, info, cb, bits);
+            }
+        }
         return r;
     }
-    *info_out = info;
-    *bits_out = bits;
-    return ERR_OK;
-}
-
-// The three kinds in order, each on a freshly opened stream, until one answers anything but
-// ERR_NOT_SUPPORTED. With decode false only the checks run.
-ERRCODE try_kinds(const char* file_name, HANDLE file_handle, int offset, _callbackinfo* cb, bool decode,
-                  _pixelinfo** info, BYTE** bits) {
-    ERRCODE r = ERR_NOT_SUPPORTED;
-    for (int kind = 1; kind <= 3 && r == ERR_NOT_SUPPORTED; kind++) {
-        bytestream s(cb);
-        if (!s.open_handle_auto(file_name, file_handle, (uint32_t)offset)) {
-            s.close();
-            return ERR_OPEN;
-        }
-        if (kind < 3)
-            r = decode ? decode_jpeg(s, kind, info, bits, cb) : check_jpeg(s, kind);
-        else
-            r = decode ? decode_f0_bmp(s, info, bits, cb) : check_f0_bmp(s);
-        s.close();
-    }
-    return r;
-}
+};
 
 }  // namespace
 
-extern "C" VMX_EXPORT ERRCODE IsSupported(const char* file_name, HANDLE file_handle, int offset,
-                                          _callbackinfo* cb) {
-    return try_kinds(file_name, file_handle, offset, cb, false, nullptr, nullptr);
-}
-
-extern "C" VMX_EXPORT ERRCODE GetPicture(const char* file_name, HANDLE file_handle, int offset, _pixelinfo** info,
-                                         BYTE** bits, _callbackinfo* cb) {
-    _pixelinfo* made_info = nullptr;
-    BYTE* made_bits = nullptr;
-    ERRCODE r = try_kinds(file_name, file_handle, offset, cb, true, &made_info, &made_bits);
-    if (r == ERR_OK) {
-        *info = made_info;
-        *bits = made_bits;
-    }
-    return r;
-}
+VMX_PICTURE_EXPORTS(tacticsdats_format)

@@ -10,7 +10,7 @@
 // a MAG header that fails its checks and a broken JPEG; ERR_NO_MEMORY; ERR_CANCELLED.
 #include <cstring>
 
-#include "checked.h"
+#include "frames.h"
 #include "jpeg_glue.h"
 #include "mag.h"
 
@@ -61,63 +61,27 @@ int read_tcg_header(invert_bytestream& s) {
     return header[15];
 }
 
-ERRCODE decode_mag_body(invert_bytestream& s, const _callbackinfo* cb, _pixelinfo** info_out, BYTE** bits_out) {
-    _pixelinfo* info = (_pixelinfo*)heap_alloc(sizeof(_pixelinfo));
-    if (!info) return ERR_NO_MEMORY;
-    magdata m;
-    if (!read_mag_header(s, m, true)) {
-        heap_free(info);
-        return ERR_NOT_SUPPORTED;
-    }
-    mag_fill_pixelinfo(m, info);
-    BYTE* bits = nullptr;
-    ERRCODE r = mag_decode_picture(m, info, cb, &bits);
-    mag_free(m);
-    if (r != ERR_OK) {
-        heap_free(info);
+struct tcg_format {
+    using stream_type = invert_bytestream;
+    static constexpr unsigned options = FRAME_SINGLE_HOOK;
+
+    // The header decides the body's reader; the check and the decode are each that reader's own.
+    static ERRCODE read_picture(invert_bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits,
+                                bool decode) {
+        int kind = read_tcg_header(s);
+        s.invert = true;
+        if (kind == BODY_JPEG) return decode ? jpeg_decode_stream(s, cb, info, bits) : jpeg_check_stream(s);
+        if (kind != BODY_MAG) return ERR_NOT_SUPPORTED;
+        magdata m;
+        if (!read_mag_header(s, m, decode)) return ERR_NOT_SUPPORTED;
+        if (!decode) return ERR_OK;
+        mag_fill_pixelinfo(m, info);
+        ERRCODE r = mag_decode_picture(m, info, cb, bits);
+        mag_free(m);
         return r;
     }
-    *info_out = info;
-    *bits_out = bits;
-    return ERR_OK;
-}
+};
 
 }  // namespace
 
-extern "C" VMX_EXPORT ERRCODE IsSupported(const char* file_name, HANDLE file_handle, int offset,
-                                          _callbackinfo* cb) {
-    invert_bytestream s(cb);
-    if (!s.open_handle_auto(file_name, file_handle, (uint32_t)offset)) {
-        s.close();
-        return ERR_OPEN;
-    }
-    ERRCODE r = ERR_NOT_SUPPORTED;
-    int kind = read_tcg_header(s);
-    s.invert = true;
-    if (kind == BODY_MAG) {
-        magdata m;
-        r = read_mag_header(s, m, false) ? ERR_OK : ERR_NOT_SUPPORTED;
-    } else if (kind == BODY_JPEG) {
-        r = jpeg_check_stream(s);
-    }
-    s.close();
-    return r;
-}
-
-extern "C" VMX_EXPORT ERRCODE GetPicture(const char* file_name, HANDLE file_handle, int offset, _pixelinfo** info,
-                                         BYTE** bits, _callbackinfo* cb) {
-    invert_bytestream s(cb);
-    if (!s.open_handle_auto(file_name, file_handle, (uint32_t)offset)) {
-        s.close();
-        return ERR_OPEN;
-    }
-    ERRCODE r = ERR_NOT_SUPPORTED;
-    int kind = read_tcg_header(s);
-    s.invert = true;
-    if (kind == BODY_MAG)
-        r = decode_mag_body(s, cb, info, bits);
-    else if (kind == BODY_JPEG)
-        r = jpeg_decode_stream(s, cb, info, bits);
-    s.close();
-    return r;
-}
+VMX_PICTURE_EXPORTS(tcg_format)

@@ -791,12 +791,12 @@ TEST_F(frames, picture_frame_options_change_only_what_they_name) {
         ERRCODE empty_check, empty_decode, corrupt_check, corrupt_decode;
     } rows[] = {
         {"tpic-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
-        {"tpic-openanswer2-test", ERR_NOT_SUPPORTED, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
-        {"tpic-checkresultmapped-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_NOT_SUPPORTED},
-        {"tpic-nofill-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
-        {"tpic-checkfirst-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
+        {"tpic-openfailurenotsupported-test", ERR_NOT_SUPPORTED, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
+        {"tpic-checkfailurenotsupported-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_NOT_SUPPORTED},
+        {"tpic-checkfillsinfo-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
+        {"tpic-checkbeforealloc-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
         {"tpic-singlehook-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
-        {"tpic-reporter-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
+        {"tpic-decodewithreporter-test", ERR_OPEN, ERR_OPEN, ERR_CORRUPT, ERR_CORRUPT},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.plugin);
@@ -823,7 +823,7 @@ TEST_F(frames, picture_frame_options_change_only_what_they_name) {
 
     // The frame's own reporter counts in per cent, in steps of at least 5, and ends at 100.
     std::string error;
-    vmx::plugin* reporter = h.load(std::string(VMX_TEST_PLUGIN_DIR) + "/options/tpic-reporter-test.vmx", &error);
+    vmx::plugin* reporter = h.load(std::string(VMX_TEST_PLUGIN_DIR) + "/options/tpic-decodewithreporter-test.vmx", &error);
     ASSERT_NE(reporter, nullptr) << error;
     record_progress();
     vmx::picture pic;

@@ -267,6 +267,24 @@ TEST_F(leaf_mpi, a_companion_may_be_a_shortcut_into_an_archive) {
     EXPECT_EQ(pixel8(pic, 15, 15), 4);
 }
 
+TEST_F(leaf_mpi, a_map_given_as_a_shortcut_finds_its_companions_beside_the_shortcut) {
+    // The map lies in an archive whose own companions hold other tiles; the host named the shortcut.
+    bytes archive(100, 0xEE);
+    const bytes map = make_mpi(1, 2, {1, 0});
+    archive.insert(archive.end(), map.begin(), map.end());
+    const std::string arc = dir.write("DATA.PAK", archive);
+    const bytes wrong_c16 = make_c16({{9, 9, 9, 9}});
+    const bytes wrong_cip = make_cip({solid_tile(9)});
+    dir.write("DATA.C16", wrong_c16);
+    dir.write("DATA.CIP", wrong_cip);
+    const bytes c16 = make_c16({{4, 1, 2, 3}});
+    const bytes cip = make_cip({solid_tile(4)});
+    const std::string file = put("hall", shortcut_text(arc, 100, (uint32_t)map.size()), &c16, &cip);
+    vmx::picture pic;
+    ASSERT_EQ(decode(file, &pic), ERR_OK);
+    EXPECT_EQ(pixel8(pic, 15, 15), 4);
+}
+
 TEST_F(leaf_mpi, without_a_callback_record_no_companion_is_found) {
     const bytes c16 = make_c16({{1, 1, 1, 1}});
     const bytes cip = make_cip({solid_tile(1)});

@@ -4,9 +4,7 @@
 
 static void fill_fixed(_pixelinfo* info, WORD bit_count) {
     info->transparent[3] = 0xFF;
-    info->source_depth = 0;
-    info->reserved = 0;
-    set_bitmap_header(info, info->header.biWidth, info->header.biHeight, bit_count);
+    fill_picture_header(info, info->header.biWidth, info->header.biHeight, bit_count, 0);
 }
 
 void fill_pixelinfo_8bit(_pixelinfo* info) { fill_fixed(info, 8); }

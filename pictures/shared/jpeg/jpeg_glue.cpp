@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "checked.h"
+#include "pixelinfo.h"
 #include "progress.h"
 
 #if defined(_WIN32)
@@ -148,23 +149,12 @@ void fill_header(jpeg_session* js, uint32_t bit_count) {
     jpeg_decompress_struct& ci = js->cinfo;
     _pixelinfo* info = js->info;
     info->transparent[3] = 0xFF;
-    BITMAPINFOHEADER& h = info->header;
-    h.biSize = 40;
-    h.biWidth = (LONG)ci.output_width;
-    h.biHeight = (LONG)ci.output_height;
-    h.biPlanes = 1;
-    h.biBitCount = (WORD)bit_count;
-    h.biCompression = 0;
-    h.biSizeImage = 0;
-    if (ci.X_density == ci.Y_density) {
-        h.biXPelsPerMeter = 1;
-        h.biYPelsPerMeter = 1;
-    } else {
-        h.biXPelsPerMeter = ci.X_density;
-        h.biYPelsPerMeter = ci.Y_density;
+    fill_picture_header(info, (LONG)ci.output_width, (LONG)ci.output_height, (WORD)bit_count, 0);
+    // Unequal densities are passed on as they are, so a viewer can correct the aspect.
+    if (ci.X_density != ci.Y_density) {
+        info->header.biXPelsPerMeter = ci.X_density;
+        info->header.biYPelsPerMeter = ci.Y_density;
     }
-    h.biClrUsed = 0;
-    h.biClrImportant = 0;
     if (ci.jpeg_color_space == JCS_GRAYSCALE) {
         for (int i = 0; i < 256; i++) {
             info->palette[i].rgbBlue = info->palette[i].rgbGreen = info->palette[i].rgbRed = (BYTE)i;
@@ -244,9 +234,7 @@ ERRCODE run_decode(jpeg_session* js) {
     JSAMPARRAY line =
         (*ci->mem->alloc_sarray)((j_common_ptr)ci, JPOOL_IMAGE, width * (JDIMENSION)components, 1);
 
-    js->info = (_pixelinfo*)heap_alloc(sizeof(_pixelinfo));
-    if (!js->info || alloc_pixel_block(width, height, bit_count, &js->bits, &stride) != ERR_OK)
-        return ERR_NO_MEMORY;
+    if (alloc_pixel_block(width, height, bit_count, &js->bits, &stride) != ERR_OK) return ERR_NO_MEMORY;
     fill_header(js, bit_count);
 
     // A picture of one scan is decoded as its rows are asked for. Once its data has ended, the rows still to
@@ -285,18 +273,17 @@ ERRCODE jpeg_check_stream(bytestream& s) {
     return r;
 }
 
-ERRCODE jpeg_decode_stream(bytestream& s, const _callbackinfo* cb, _pixelinfo** info, BYTE** bits) {
+ERRCODE jpeg_decode_stream(bytestream& s, const _callbackinfo* cb, _pixelinfo* info, BYTE** bits) {
     progress_reporter reporter;
     jpeg_session js;
     start_session(js, s, cb, &reporter);
+    js.info = info;
     ERRCODE r = run_decode(&js);
     jpeg_destroy_decompress(&js.cinfo);
     if (r != ERR_OK) {
-        heap_free(js.info);
         heap_free(js.bits);
         return r;
     }
-    *info = js.info;
     *bits = js.bits;
     return ERR_OK;
 }

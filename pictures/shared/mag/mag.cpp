@@ -181,10 +181,8 @@ bool read_mag_header(bytestream& s, magdata& m, bool load) {
 void mag_fill_pixelinfo(const magdata& m, _pixelinfo* info) {
     info->left = m.x0;
     info->top = m.y0;
-    info->source_depth = 0;
-    info->reserved = 0;
     info->transparent[3] = 0xFF;
-    set_bitmap_header(info, m.width, m.double_lines ? m.height * 2 : m.height, m.depth);
+    fill_picture_header(info, m.width, m.double_lines ? m.height * 2 : m.height, m.depth, 0);
 
     // The palette lies inside the loaded data only as far as the file holds it; bytes it lacks read as 0.
     size_t avail = m.palette && m.palette < m.data_end ? (size_t)(m.data_end - m.palette) : 0;

@@ -3,9 +3,7 @@
 #include "pixelinfo.h"
 
 static void fill_fixed(_pixelinfo* info, WORD bit_count) {
-    info->source_depth = 0;
-    info->reserved = 0;
-    set_bitmap_header(info, info->header.biWidth, info->header.biHeight, bit_count);
+    fill_picture_header(info, info->header.biWidth, info->header.biHeight, bit_count, 0);
 }
 
 void fill_pixelinfo_8bit_keep(_pixelinfo* info) { fill_fixed(info, 8); }

@@ -52,7 +52,7 @@ struct tpic_format {
         // Width and height are at most 1024, so this cannot wrap.
         if ((uint64_t)h.pixels_at + (uint64_t)h.width * h.height > s.size()) return ERR_CORRUPT;
         // Without a fill hook the check fills the record itself.
-        if ((options & FRAME_NO_FILL) && info) fill_pixelinfo(s, h, info);
+        if ((options & FRAME_CHECK_FILLS_INFO) && info) fill_pixelinfo(s, h, info);
         return ERR_OK;
     }
 
