@@ -13,8 +13,6 @@ namespace {
 
 constexpr uint32_t RING_MASK = LZSS_RING_SIZE - 1;
 
-enum : int { LZSS_OK = 0, LZSS_BAD = 2, LZSS_NO_MEMORY = 4 };
-
 // Reads one reference (two packed bytes) and gives its ring source and length; false for an unknown mode.
 bool read_reference(bytestream* s, int32_t mode, uint32_t pos, uint32_t* src, uint32_t* len) {
     switch (mode) {
@@ -53,15 +51,15 @@ BYTE* new_ring(uint8_t fill) {
 // The loop both decoders run: up to `room` bytes into dst. A copy longer than the room left fails the decode,
 // or, when cut_copies is set (only the head is wanted), stops part-way. Leaves the unread packed count in *have
 // and the bytes written in *written.
-int decode_into(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_size, uint32_t room, bool cut_copies,
-                uint32_t* have_out, uint32_t* written_out) {
+lzss_result decode_into(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_size, uint32_t room,
+                        bool cut_copies, uint32_t* have_out, uint32_t* written_out) {
     BYTE* ring = new_ring(p->fill);
-    if (!ring) return LZSS_BAD;
+    if (!ring) return LZSS_NO_MEMORY;
 
     uint32_t pos = static_cast<uint32_t>(p->start) & RING_MASK;
     uint32_t have = packed_size;  // packed bytes not yet read
     uint32_t written = 0;
-    int result = LZSS_OK;
+    lzss_result result = LZSS_OK;
     bool stop = false;
 
     while (!stop && have > 0 && written < room) {
@@ -83,7 +81,7 @@ int decode_into(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_
             }
             uint32_t src, len;
             if (have < 2 || !read_reference(s, p->mode, pos, &src, &len)) {
-                result = LZSS_BAD;
+                result = LZSS_BAD_DATA;
                 stop = true;
                 break;
             }
@@ -91,7 +89,7 @@ int decode_into(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_
             if (len > room - written) {
                 if (!cut_copies) {
                     // The whole copy must fit in what is left of the output before a byte moves.
-                    result = LZSS_BAD;
+                    result = LZSS_BAD_DATA;
                     stop = true;
                     break;
                 }
@@ -114,16 +112,17 @@ int decode_into(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_
 
 }  // namespace
 
-int lzss_decode(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_size, uint32_t unpacked_size) {
+lzss_result lzss_decode(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_size,
+                        uint32_t unpacked_size) {
     uint32_t have = 0, written = 0;
-    int result = decode_into(s, p, dst, packed_size, unpacked_size, false, &have, &written);
+    lzss_result result = decode_into(s, p, dst, packed_size, unpacked_size, false, &have, &written);
     if (result != LZSS_OK) return result;
-    if (have > p->input_slack) return LZSS_BAD;
-    if (unpacked_size - written > p->output_slack) return LZSS_BAD;
+    if (have > p->input_slack) return LZSS_BAD_DATA;
+    if (unpacked_size - written > p->output_slack) return LZSS_BAD_DATA;
     return LZSS_OK;
 }
 
-int lzss_scan(bytestream* s, const lzss_params* p, uint32_t packed_size, uint32_t* out_size) {
+lzss_result lzss_scan(bytestream* s, const lzss_params* p, uint32_t packed_size, uint32_t* out_size) {
     *out_size = 0;
     // Marks stand in for the ring: non-zero where a byte was written (or everywhere, for a non-zero fill).
     BYTE* mark = new_ring(p->fill);
@@ -135,7 +134,7 @@ int lzss_scan(bytestream* s, const lzss_params* p, uint32_t packed_size, uint32_
     uint32_t limit = (static_cast<uint32_t>(p->start) - 18u) & RING_MASK;
     uint32_t have = packed_size;
     uint32_t count = 0;
-    int result = LZSS_OK;
+    lzss_result result = LZSS_OK;
 
     while (result == LZSS_OK && have > 0) {
         uint32_t flags = s->read_byte();
@@ -153,13 +152,13 @@ int lzss_scan(bytestream* s, const lzss_params* p, uint32_t packed_size, uint32_
             }
             uint32_t src, len;
             if (have < 2 || !read_reference(s, p->mode, pos, &src, &len)) {
-                result = LZSS_BAD;
+                result = LZSS_BAD_DATA;
                 break;
             }
             have -= 2;
             for (uint32_t i = 0; i < len; i++) {
                 if (mark[src] == 0 && src + 1 < limit) {
-                    result = LZSS_BAD;
+                    result = LZSS_BAD_DATA;
                     break;
                 }
                 mark[pos] = 1;
@@ -176,8 +175,15 @@ int lzss_scan(bytestream* s, const lzss_params* p, uint32_t packed_size, uint32_
     return result;
 }
 
-int lzss_decode_head(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t wanted, uint32_t packed_size) {
+lzss_result lzss_decode_head(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_size, uint32_t wanted) {
     if (wanted == 0) return LZSS_OK;
     uint32_t have = 0, written = 0;
     return decode_into(s, p, dst, packed_size, wanted, true, &have, &written);
+}
+
+uint64_t lzss_max_output(uint64_t packed) {
+    uint64_t groups = packed / 17, rest = packed % 17;
+    uint64_t most = groups * 8 * 18;
+    if (rest > 0) most += (rest - 1) / 2 * 18 + (rest - 1) % 2;
+    return most;
 }

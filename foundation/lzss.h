@@ -16,9 +16,23 @@ struct lzss_params {
 
 constexpr uint32_t LZSS_RING_SIZE = 4096;
 
-// 0 or 2.
-int lzss_decode(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_size, uint32_t unpacked_size);
-// 0, 2 or 4; *out_size receives the unpacked length.
-int lzss_scan(bytestream* s, const lzss_params* p, uint32_t packed_size, uint32_t* out_size);
-// 0 or 2; note the order of the last two parameters.
-int lzss_decode_head(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t wanted, uint32_t packed_size);
+// What a routine below found. The values are those of the matching ERRCODEs.
+enum lzss_result : int {
+    LZSS_OK = 0,         // the data follows the rules (and, for lzss_decode, fills the output within the slack)
+    LZSS_BAD_DATA = 2,   // it breaks them: not packed this way, damaged, or of another size
+    LZSS_NO_MEMORY = 4,  // the working ring could not be had; nothing is known about the data
+};
+
+// Decodes packed_size packed bytes from the stream's position into dst, which holds unpacked_size bytes.
+lzss_result lzss_decode(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_size,
+                        uint32_t unpacked_size);
+// A dry run over packed_size packed bytes: *unpacked_size receives the length they unpack to. References to
+// ring positions never written are refused, except just below the start position.
+lzss_result lzss_scan(bytestream* s, const lzss_params* p, uint32_t packed_size, uint32_t* unpacked_size);
+// Decodes only the first `wanted` bytes (a copy is cut where they end), for a look at a packed file's head.
+lzss_result lzss_decode_head(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_size, uint32_t wanted);
+
+// The most output `packed` bytes can give: a flag byte and eight references of 18 bytes each per 17 packed
+// bytes; a shorter last group holds a flag byte, references and at most one literal. An announced size above
+// this cannot be the truth and is never allocated.
+uint64_t lzss_max_output(uint64_t packed);

@@ -27,9 +27,6 @@ namespace {
 
 enum : uint32_t { MEMBER_STORED = 0, MEMBER_A = 1, MEMBER_B = 2, MEMBER_C = 3 };
 
-// One packed reference (two bytes) gives at most 18 bytes, so packed data of L bytes unpacks to at most 9L.
-constexpr uint64_t LZSS_MAX_RATIO = 9;
-
 struct gencszpak_entry {
     uint32_t offset;  // relative to the archive's window
     uint32_t size;    // stored size
@@ -61,14 +58,14 @@ lzss_params member_lzss(uint32_t input_slack) {
 
 const char member_letter[] = {0, 'A', 'B', 'C'};
 
-// Unpacks a type A or B member from the stream's position into out; 0, or 2 when it does not unpack.
-int unpack_member(bytestream& s, uint32_t stored_size, BYTE* out, uint32_t unpacked_size, uint32_t type) {
-    if (stored_size <= 2) return 2;
+// Unpacks a type A or B member from the stream's position into out.
+lzss_result unpack_member(bytestream& s, uint32_t stored_size, BYTE* out, uint32_t unpacked_size, uint32_t type) {
+    if (stored_size <= 2) return LZSS_BAD_DATA;
     const uint32_t first = s.read_u16le();
-    if (first != 0 && first != 1) return 2;
+    if (first != 0 && first != 1) return LZSS_BAD_DATA;
     uint32_t packed = stored_size - 2;
     if (type == MEMBER_B) {
-        if (packed <= 4 || s.read_u32le() != unpacked_size) return 2;
+        if (packed <= 4 || s.read_u32le() != unpacked_size) return LZSS_BAD_DATA;
         packed -= 4;
     }
     const lzss_params p = member_lzss(1);
@@ -84,9 +81,9 @@ ERRCODE detect_member(bytestream& s, uint32_t offset, uint32_t stored_size, uint
         s.seek((int32_t)offset, SEEK_FROM_START);
         if (s.read_u16le() == 1) {
             uint32_t n = 0;
-            int r = lzss_scan(&s, &p, stored_size - 2, &n);
-            if (r == 4) return ERR_NO_MEMORY;
-            if (r == 0) {
+            lzss_result r = lzss_scan(&s, &p, stored_size - 2, &n);
+            if (r == LZSS_NO_MEMORY) return ERR_NO_MEMORY;
+            if (r == LZSS_OK) {
                 *type = MEMBER_A;
                 *unpacked_size = n;
                 return ERR_OK;
@@ -99,9 +96,9 @@ ERRCODE detect_member(bytestream& s, uint32_t offset, uint32_t stored_size, uint
         const uint32_t d = s.read_u32le();
         if (first == 1) {
             uint32_t n = 0;
-            int r = lzss_scan(&s, &p, stored_size - 6, &n);
-            if (r == 4) return ERR_NO_MEMORY;
-            if (r == 0 && n == d) {
+            lzss_result r = lzss_scan(&s, &p, stored_size - 6, &n);
+            if (r == LZSS_NO_MEMORY) return ERR_NO_MEMORY;
+            if (r == LZSS_OK && n == d) {
                 *type = MEMBER_B;
                 *unpacked_size = d;
                 return ERR_OK;
@@ -126,10 +123,11 @@ ERRCODE examine_member(bytestream& s, const gencszpak_entry& e) {
             r = ERR_NO_MEMORY;
         } else {
             s.seek((int32_t)e.offset, SEEK_FROM_START);
-            if (unpack_member(s, e.size, e.unpacked, e.unpacked_size, e.type) != 0) {
+            lzss_result unpacked = unpack_member(s, e.size, e.unpacked, e.unpacked_size, e.type);
+            if (unpacked != LZSS_OK) {
                 heap_free(e.unpacked);
                 e.unpacked = nullptr;
-                r = ERR_NOT_SUPPORTED;
+                r = unpacked == LZSS_NO_MEMORY ? ERR_NO_MEMORY : ERR_NOT_SUPPORTED;
             }
         }
     }
@@ -314,7 +312,7 @@ extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offs
     // What the stored bytes can produce at most, checked before the block is allocated.
     const uint32_t head = type == MEMBER_A ? 2 : 6;
     const uint64_t payload = stored_size > head ? stored_size - head : 0;
-    const uint64_t most = type == MEMBER_C ? payload : LZSS_MAX_RATIO * payload;
+    const uint64_t most = type == MEMBER_C ? payload : lzss_max_output(payload);
     if (value > most) {
         s.close();
         return ERR_NOT_SUPPORTED;
@@ -327,10 +325,10 @@ extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offs
     if (type == MEMBER_C) {
         s.seek(6, SEEK_FROM_START);
         s.read(block, value);
-    } else if (unpack_member(s, stored_size, block, value, type) != 0) {
+    } else if (lzss_result unpacked = unpack_member(s, stored_size, block, value, type); unpacked != LZSS_OK) {
         s.close();
         heap_free(block);
-        return ERR_NOT_SUPPORTED;
+        return unpacked == LZSS_NO_MEMORY ? ERR_NO_MEMORY : ERR_NOT_SUPPORTED;
     }
     s.close();
     *out_data = block;

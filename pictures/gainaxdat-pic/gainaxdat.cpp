@@ -31,16 +31,17 @@ struct gainaxdat_format {
         params.mode = 0;
         params.start = 0xFEE;
         BYTE head[2] = {0, 0};
-        if (lzss_decode_head(&s, &params, head, 2, packed) != 0 || head[0] != 'B' || head[1] != 'M') return false;
+        if (lzss_decode_head(&s, &params, head, packed, 2) != LZSS_OK || head[0] != 'B' || head[1] != 'M')
+            return false;
 
         s.seek(SIZE_FIELD, SEEK_FROM_START);
         uint32_t scanned = 0;
-        if (lzss_scan(&s, &params, packed, &scanned) != 0 || scanned != n) return false;
+        if (lzss_scan(&s, &params, packed, &scanned) != LZSS_OK || scanned != n) return false;
 
         BYTE* block = heap_alloc(n);
         if (!block) return false;
         s.seek(SIZE_FIELD, SEEK_FROM_START);
-        if (lzss_decode(&s, &params, block, packed, n) != 0) {
+        if (lzss_decode(&s, &params, block, packed, n) != LZSS_OK) {
             heap_free(block);
             return false;
         }

@@ -76,7 +76,7 @@ struct iaf_format {
         if (runs) {
             uint32_t produced, left;
             if (!unpack_runs(s, packed, head, 2, true, &produced, &left)) return false;
-        } else if (lzss_decode_head(&s, &params, head, 2, packed) != 0) {
+        } else if (lzss_decode_head(&s, &params, head, packed, 2) != LZSS_OK) {
             return false;
         }
         if (head[0] != 'B' || head[1] != 'M') return false;
@@ -89,7 +89,7 @@ struct iaf_format {
             uint32_t produced = 0, left = 0;
             unpacked = unpack_runs(s, packed, block, n, false, &produced, &left) && produced == n && left == 0;
         } else {
-            unpacked = lzss_decode(&s, &params, block, packed, n) == 0;
+            unpacked = lzss_decode(&s, &params, block, packed, n) == LZSS_OK;
         }
         if (!unpacked) {
             heap_free(block);

@@ -103,14 +103,6 @@ INSTANTIATE_TEST_SUITE_P(all, szdd_opens,
                          ::testing::Values(open_kind::memory, open_kind::file, open_kind::handle,
                                            open_kind::handle_auto));
 
-TEST(lzss_max_output, counts_a_flag_byte_and_eight_longest_references_per_seventeen_bytes) {
-    const uint64_t rows[][2] = {
-        {0, 0},    {1, 0},     {2, 1},     {3, 18},  {4, 19},  {5, 36},        {16, 127},
-        {17, 144}, {18, 144},  {19, 145},  {20, 162}, {34, 288}, {0x7FFFFFFF, 0x7FFFFFFFull / 17 * 144 + 55},
-    };
-    for (const auto& r : rows) EXPECT_EQ(lzss_max_output(r[0]), r[1]) << r[0] << " packed bytes";
-}
-
 // A flag byte of references only: 8 copies of 18 ring bytes (spaces) from 17 packed bytes, the most LZSS can give.
 bytes szdd_of_longest_references(uint32_t announced) {
     bytes b = {0x53, 0x5A, 0x44, 0x44, 0x88, 0xF0, 0x27, 0x33, 'A', '_'};

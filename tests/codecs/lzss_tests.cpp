@@ -274,7 +274,7 @@ TEST(LzssHead, StopsInTheMiddleOfACopy) {
         bytestream s(nullptr);
         open_bytes(s, packed);
         bytes out(8, 0xCC);
-        EXPECT_EQ(lzss_decode_head(&s, &p, out.data(), wanted, 4), 0);
+        EXPECT_EQ(lzss_decode_head(&s, &p, out.data(), 4, wanted), LZSS_OK);
         bytes expected(8, 0xCC);
         for (uint32_t i = 0; i < wanted; i++) expected[i] = 'A';
         EXPECT_EQ(out, expected) << wanted;
@@ -287,7 +287,7 @@ TEST(LzssHead, EndsWithThePackedData) {
     bytestream s(nullptr);
     open_bytes(s, packed);
     bytes out(8, 0xCC);
-    EXPECT_EQ(lzss_decode_head(&s, &p, out.data(), 8, 4), 0);
+    EXPECT_EQ(lzss_decode_head(&s, &p, out.data(), 4, 8), LZSS_OK);
     EXPECT_EQ(out, (bytes{'a', 'b', 'c', 0xCC, 0xCC, 0xCC, 0xCC, 0xCC}));
 }
 
@@ -312,9 +312,17 @@ TEST(LzssHead, Failures) {
         bytes packed = c.packed;
         bytestream s(nullptr);
         open_bytes(s, packed);
-        EXPECT_EQ(lzss_decode_head(&s, c.p, out.data(), c.wanted, static_cast<uint32_t>(packed.size())), c.code)
+        EXPECT_EQ(lzss_decode_head(&s, c.p, out.data(), static_cast<uint32_t>(packed.size()), c.wanted), c.code)
             << c.name;
     }
+}
+
+TEST(lzss_max_output, counts_a_flag_byte_and_eight_longest_references_per_seventeen_bytes) {
+    const uint64_t rows[][2] = {
+        {0, 0},    {1, 0},     {2, 1},     {3, 18},  {4, 19},  {5, 36},        {16, 127},
+        {17, 144}, {18, 144},  {19, 145},  {20, 162}, {34, 288}, {0x7FFFFFFF, 0x7FFFFFFFull / 17 * 144 + 55},
+    };
+    for (const auto& r : rows) EXPECT_EQ(lzss_max_output(r[0]), r[1]) << r[0] << " packed bytes";
 }
 
 }  // namespace

@@ -64,6 +64,6 @@ bool szdd_bytestream::unpack(const char* name) {
     params.mode = 0;
     params.start = 0xFF0;
     params.fill = 0x20;
-    int result = lzss_decode(this, &params, block, packed, unpacked);
+    lzss_result result = lzss_decode(this, &params, block, packed, unpacked);
     return finish_unpack(name, block, unpacked, result);
 }

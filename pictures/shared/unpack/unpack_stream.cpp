@@ -17,27 +17,20 @@ bool unpack_bytestream::unpack_no_memory() {
     return false;
 }
 
-bool unpack_bytestream::finish_unpack(const char* name, BYTE* block, uint32_t size, int result) {
-    if (result == 2) {
+bool unpack_bytestream::finish_unpack(const char* name, BYTE* block, uint32_t size, lzss_result result) {
+    if (result == LZSS_BAD_DATA) {
         heap_free(block);
         seek(0, SEEK_FROM_START);
         return true;
     }
-    if (result != 0) {
+    if (result != LZSS_OK) {
         heap_free(block);
         close();
-        last_error = result;
+        last_error = ERR_NO_MEMORY;
         return false;
     }
     nesting++;
     bool opened = reopen_on_block(block, size, name);
     nesting--;
     return opened;
-}
-
-uint64_t lzss_max_output(uint64_t packed) {
-    uint64_t groups = packed / 17, rest = packed % 17;
-    uint64_t most = groups * 8 * 18;
-    if (rest > 0) most += (rest - 1) / 2 * 18 + (rest - 1) % 2;
-    return most;
 }

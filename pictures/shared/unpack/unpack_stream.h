@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "bytestream.h"
+#include "lzss.h"
 
 // Base of every unpack-on-open stream. A subclass replaces the resolving opens of its container with
 //     return unpack_open_override(name, bytestream::open_xxx(...));
@@ -26,13 +27,8 @@ protected:
     bool unpack_open_override(const char* name, bool opened);
     // The open fails for want of memory: the stream is closed and its error is ERR_NO_MEMORY.
     bool unpack_no_memory();
-    // Ends unpack() after decoding into block (size bytes, taken over): result 0 reopens the stream on the
-    // block, 2 (the data does not decode to the announced size) frees it and reads the input unchanged, any
-    // other result frees it and fails the open with that error.
-    bool finish_unpack(const char* name, BYTE* block, uint32_t size, int result);
+    // Ends unpack() after decoding into block (size bytes, taken over): LZSS_OK reopens the stream on the
+    // block; LZSS_BAD_DATA (the data does not decode to the announced size) frees it and reads the input
+    // unchanged; LZSS_NO_MEMORY frees it and fails the open with ERR_NO_MEMORY.
+    bool finish_unpack(const char* name, BYTE* block, uint32_t size, lzss_result result);
 };
-
-// The most output `packed` bytes of LZSS over a 4096-byte ring can give: a flag byte and eight references of
-// 18 bytes each per 17 packed bytes; a shorter last group holds a flag byte, references and at most one literal.
-// An announced size above this cannot be the truth and is never allocated.
-uint64_t lzss_max_output(uint64_t packed);
