@@ -8,6 +8,7 @@
 
 #include "bench_inputs.h"
 #include "bytestream.h"
+#include "stream_test_access.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ std::shared_ptr<int> open_input(bytestream& s, open_kind k, benchmark::State& st
         delete p;
     });
     HANDLE h = reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd));
-    bool ok = k == open_kind::handle ? s.open_handle(path.c_str(), h, 0, 0) : s.open_mapped(path.c_str(), h, 0);
+    bool ok = k == open_kind::handle ? stream_test_access::open_handle(s, path.c_str(), h, 0, 0)
+                                     : stream_test_access::open_mapped(s, path.c_str(), h, 0);
     if (!ok) state.SkipWithError("open failed");
     return guard;
 }

@@ -147,8 +147,9 @@ uint32_t lsb_bitstream::read_bit() { return lsb_bit(bits_left, bit_buffer, [this
 int32_t lsb_bitstream::drop_bits() { return drop(bits_left); }
 
 int32_t lsb_bitstream::seek_aligned(int32_t distance, int whence) {
-    seek(distance, whence);
-    return drop_bits();
+    int32_t pos = seek(distance, whence);
+    drop_bits();
+    return pos;
 }
 
 // ---- bitstream32: little-endian 32-bit words, bit 31 first ----
@@ -159,8 +160,9 @@ uint32_t bitstream32::read_bit() { return msb_bit(bits_left, bit_buffer, [this] 
 int32_t bitstream32::drop_bits() { return drop(bits_left); }
 
 int32_t bitstream32::seek_aligned(int32_t distance, int whence) {
-    seek(distance, whence);
-    return drop_bits();
+    int32_t pos = seek(distance, whence);
+    drop_bits();
+    return pos;
 }
 
 // ---- lsb_bitstream32_rev: little-endian 32-bit words, bit 0 first, each bit appended at the bottom ----
@@ -175,8 +177,9 @@ uint32_t lsb_bitstream32_rev::read_bit() { return lsb_bit(bits_left, bit_buffer,
 int32_t lsb_bitstream32_rev::drop_bits() { return drop(bits_left); }
 
 int32_t lsb_bitstream32_rev::seek_aligned(int32_t distance, int whence) {
-    seek(distance, whence);
-    return drop_bits();
+    int32_t pos = seek(distance, whence);
+    drop_bits();
+    return pos;
 }
 
 // ---- lsb_bitstream16: little-endian 16-bit words, bit 0 first, first bit lowest ----
@@ -189,8 +192,9 @@ uint32_t lsb_bitstream16::read_bit() { return lsb_bit(bits_left, bit_buffer, [th
 int32_t lsb_bitstream16::drop_bits() { return drop(bits_left); }
 
 int32_t lsb_bitstream16::seek_aligned(int32_t distance, int whence) {
-    seek(distance, whence);
-    return drop_bits();
+    int32_t pos = seek(distance, whence);
+    drop_bits();
+    return pos;
 }
 
 // ---- lsb_bitstream16_rev: little-endian 16-bit words, bit 0 first, each bit appended at the bottom ----
@@ -205,6 +209,7 @@ uint32_t lsb_bitstream16_rev::read_bit() { return lsb_bit(bits_left, bit_buffer,
 int32_t lsb_bitstream16_rev::drop_bits() { return drop(bits_left); }
 
 int32_t lsb_bitstream16_rev::seek_aligned(int32_t distance, int whence) {
-    seek(distance, whence);
-    return drop_bits();
+    int32_t pos = seek(distance, whence);
+    drop_bits();
+    return pos;
 }

@@ -1,4 +1,11 @@
-// Bit readers over a bytestream, one class per bit order.
+// Bit readers over a bytestream, one class per bit order. Each has the same four operations:
+//   read_bits(n)        the next n bits (0..32) as a number, in the class's order; past the end the bits are 0
+//   read_bit()          the next bit
+//   drop_bits()         forgets the bits of the unit in hand and answers how many there were: the next read
+//                       starts at the next byte (or word) of the stream
+//   seek_aligned(d, w)  seek(d, w) and drop_bits(), answering the position reached, as seek does
+// Plain seeks and byte reads leave the bits in hand alone; a caller that moves the stream under them uses
+// seek_aligned (or drop_bits).
 #pragma once
 
 #include <cstdint>

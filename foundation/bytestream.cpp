@@ -411,7 +411,6 @@ int32_t bytestream::error() { return last_error; }
 
 int32_t bytestream::seek(int32_t distance, int whence) {
     if (!is_open()) return -1;
-    last_error = 0;
     int64_t target;
     if (whence == SEEK_FROM_CURRENT)
         target = (int64_t)tell() + distance;
@@ -420,22 +419,40 @@ int32_t bytestream::seek(int32_t distance, int whence) {
     else
         target = distance;
     if (target < 0) target = 0;
-    if (target > (int64_t)window_size) {
+    return (int32_t)move_to((uint64_t)target, whence == SEEK_FROM_CURRENT);
+}
+
+bool bytestream::seek_to(uint64_t position) {
+    if (!is_open()) return false;
+    move_to(position, false);
+    return last_error == 0;
+}
+
+uint32_t bytestream::move_to(uint64_t target, bool relative) {
+    last_error = 0;
+    if (target > window_size) {
         target = window_size;
         last_error = ERR_READ;
     }
     if (memory_mode) {
         read_ptr = window_start + target;
         avail = window_size - (uint32_t)target;
-    } else if (whence == SEEK_FROM_CURRENT && distance >= 0 && (uint32_t)distance <= avail) {
-        read_ptr += distance;
-        avail -= (uint32_t)distance;
+        return (uint32_t)target;
+    }
+    // A forward move that stays inside the buffered bytes only steps the read pointer; any other sets the file
+    // position. An absolute move to where the stream stands sets it too: right after an open the buffer is
+    // empty and a borrowed handle's own position is unknown.
+    const uint64_t here = (uint32_t)tell();
+    const uint64_t step = target >= here ? target - here : UINT64_MAX;
+    if (step <= avail && (step > 0 || relative)) {
+        read_ptr += step;
+        avail -= (uint32_t)step;
     } else {
-        uint64_t position = (uint64_t)(uint32_t)base + (uint64_t)target;
+        uint64_t position = (uint64_t)(uint32_t)base + target;
         if (set_file_position(file, position)) file_pos = position;
         avail = filled = 0;
     }
-    return (int32_t)target;
+    return (uint32_t)target;
 }
 
 int32_t bytestream::tell() {

@@ -20,18 +20,16 @@ public:
     bytestream(const bytestream&) = delete;
     bytestream& operator=(const bytestream&) = delete;
 
-    // The virtual operations, in slot order; subclasses add theirs after these.
     virtual ~bytestream();
-    virtual bool open_mapped(const char* name, HANDLE handle, uint32_t offset);
+    // The opens. Each closes what was open first; the *_resolve opens and open_handle_auto follow a shortcut
+    // text to the member it names (see shortcut.h). A host's handle is borrowed, never closed.
     virtual bool open_file(const char* name, uint32_t access, uint32_t disposition, uint32_t offset, uint32_t size);
     virtual bool open_handle_auto(const char* name, HANDLE handle, uint32_t offset);
     virtual bool open_file_resolve(const char* name, uint32_t access, uint32_t disposition, uint32_t offset,
                                    uint32_t size);
     virtual bool open_memory(const char* name, BYTE* block, uint32_t block_size, bool owns, uint32_t offset);
     virtual bool open_memory_resolve(const char* name, BYTE* block, uint32_t block_size, bool owns, uint32_t offset);
-    virtual bool open_handle(const char* name, HANDLE handle, uint32_t offset, uint32_t size);
     virtual bool open_handle_resolve(const char* name, HANDLE handle, uint32_t offset, uint32_t size);
-    virtual bool resolve_shortcut();
     virtual void close();
     virtual uint8_t read_byte();
     virtual int16_t get_char();
@@ -48,12 +46,15 @@ public:
     virtual int32_t base_offset();
     virtual const BYTE* cursor();
     virtual const char* name();
-    virtual bool is_memory();
     virtual HANDLE handle();
     virtual int32_t advance_base(uint32_t n);
     virtual _callbackinfo* callback_info();
 
-    // Not virtual: whether the stream is open at all.
+    // Not virtual: moves to an absolute position of the window, which may lie past 2 GiB (seek takes an int32).
+    // Past the end it stops at the end with the read error set, and answers false, as on a closed stream. A bit
+    // reader's pending bits stay, as with seek.
+    bool seek_to(uint64_t position);
+    // Whether the stream is open at all.
     bool is_open() const { return memory_mode || file != INVALID_HANDLE_VALUE; }
     // The input as the host named it to the last open that follows shortcuts (open_handle_auto and the
     // *_resolve opens of a name): unlike name(), it stays when a shortcut led the stream into an archive or the
@@ -66,7 +67,14 @@ public:
     bool reopen_on_block(BYTE* block, uint32_t block_size, const char* new_name = nullptr);
 
 protected:
+    // The two ways open_handle_auto holds a host's file: mapped (below MAPPED_LIMIT) or read through a buffer.
+    virtual bool open_mapped(const char* name, HANDLE handle, uint32_t offset);
+    virtual bool open_handle(const char* name, HANDLE handle, uint32_t offset, uint32_t size);
+    virtual bool resolve_shortcut();
+    virtual bool is_memory();
+
     bool refill();
+    uint32_t move_to(uint64_t target, bool relative);
     void set_name(const char* new_name);
     void set_input_path(const char* host_name);
 
@@ -95,6 +103,8 @@ protected:
     int nesting = 0;
 
     friend bool open_member_plain(bytestream& out, bytestream& archive, uint32_t offset, uint32_t size);
+    // The stream's own tests reach the protected opens through this (tests/support/stream_test_access.h).
+    friend struct stream_test_access;
 };
 
 // Opens `out` on `size` bytes at `offset` of `archive`'s window as they are: a shortcut text among them is

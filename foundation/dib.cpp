@@ -251,13 +251,8 @@ bool DIB_FormatCheck(bytestream& s, BITMAPDATA& bmd, bool allow_no_magic, _pixel
         uint32_t take = palette_bytes < sizeof info->palette ? static_cast<uint32_t>(palette_bytes)
                                                               : static_cast<uint32_t>(sizeof info->palette);
         read_padded(s, reinterpret_cast<BYTE*>(info->palette), take);
-        // At most (2^32 - 1) * 4 - 1024 bytes to skip: step in int32 pieces.
-        uint64_t rest = palette_bytes - take;
-        while (rest > 0) {
-            uint32_t piece = rest > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(rest);
-            s.seek(static_cast<int32_t>(piece), SEEK_FROM_CURRENT);
-            rest -= piece;
-        }
+        // At most (2^32 - 1) * 4 - 1024 bytes to skip, past what a 32-bit seek reaches.
+        if (palette_bytes > take) s.seek_to(static_cast<uint32_t>(s.tell()) + (palette_bytes - take));
     }
     if (!no_file_header && off_bits != 0) s.seek(static_cast<int32_t>(off_bits), SEEK_FROM_START);
     return true;
@@ -294,11 +289,7 @@ ERRCODE top_down_copy(bytestream& s, const BITMAPDATA& bmd, uint32_t width, uint
         // The rows the data does not reach stay zero, as the block already is.
         if (s.remaining() <= 0) break;
         s.read(block + static_cast<uint64_t>(height - 1 - y) * stride, take);
-        for (uint64_t left = skip; left > 0;) {
-            uint32_t piece = left > 0x40000000u ? 0x40000000u : static_cast<uint32_t>(left);
-            s.seek(static_cast<int32_t>(piece), SEEK_FROM_CURRENT);
-            left -= piece;
-        }
+        if (skip > 0) s.seek_to(static_cast<uint32_t>(s.tell()) + skip);
     }
     return ERR_OK;
 }

@@ -228,7 +228,6 @@ struct gencszpak_format {
         } else {
             e.examine_result = ERR_OPEN;
         }
-        member.close();
         return extension;
     }
 
@@ -249,7 +248,6 @@ struct gencszpak_format {
             bytestream member(s.callback_info());
             r = open_member(s, member, e);
             if (r == ERR_OK) r = write_member_data(member, 0, e.unpacked_size, path, cb, with_progress);
-            member.close();
         }
         heap_free(e.unpacked);
         e.unpacked = nullptr;
@@ -299,38 +297,24 @@ extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offs
     // The member's bytes as they are: a shortcut text there is packed data, not a link to follow.
     const uint32_t member_offset = (uint32_t)offset, stored_size = (uint32_t)member_size;
     bytestream s(cb);
-    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, member_offset, stored_size)) {
-        s.close();
-        return ERR_OPEN;
-    }
+    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, member_offset, stored_size)) return ERR_OPEN;
     // The window must lie in the file, so that the size the tail announces is measured against real data.
     const DWORD file_size = GetFileSize(s.handle(), nullptr);
-    if (file_size == INVALID_FILE_SIZE || !range_fits(member_offset, stored_size, file_size)) {
-        s.close();
-        return ERR_OPEN;
-    }
+    if (file_size == INVALID_FILE_SIZE || !range_fits(member_offset, stored_size, file_size)) return ERR_OPEN;
     // What the stored bytes can produce at most, checked before the block is allocated.
     const uint32_t head = type == MEMBER_A ? 2 : 6;
     const uint64_t payload = stored_size > head ? stored_size - head : 0;
     const uint64_t most = type == MEMBER_C ? payload : lzss_max_output(payload);
-    if (value > most) {
-        s.close();
-        return ERR_NOT_SUPPORTED;
-    }
+    if (value > most) return ERR_NOT_SUPPORTED;
     BYTE* block = heap_alloc(value);
-    if (!block) {
-        s.close();
-        return ERR_NO_MEMORY;
-    }
+    if (!block) return ERR_NO_MEMORY;
     if (type == MEMBER_C) {
         s.seek(6, SEEK_FROM_START);
         s.read(block, value);
     } else if (lzss_result unpacked = unpack_member(s, stored_size, block, value, type); unpacked != LZSS_OK) {
-        s.close();
         heap_free(block);
         return unpacked == LZSS_NO_MEMORY ? ERR_NO_MEMORY : ERR_NOT_SUPPORTED;
     }
-    s.close();
     *out_data = block;
     *out_size = (int)value;
     return ERR_OK;

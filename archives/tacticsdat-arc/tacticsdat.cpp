@@ -84,7 +84,6 @@ struct tacticsdat_format {
                 }
             }
         }
-        member.close();
         return extension;
     }
 };

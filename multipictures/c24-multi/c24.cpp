@@ -49,16 +49,6 @@ bool read_picture_head(bytestream& s, picture_head* p) {
     return true;
 }
 
-// Positions in a window of up to 4 GiB; seek itself takes an int32.
-void seek_to(bytestream& s, uint64_t position) {
-    if (position > INT32_MAX) {
-        s.seek(INT32_MAX, SEEK_FROM_START);
-        s.seek((int32_t)(position - INT32_MAX), SEEK_FROM_CURRENT);
-    } else {
-        s.seek((int32_t)position, SEEK_FROM_START);
-    }
-}
-
 // C24 counts are bytes in pictures narrower than 256 pixels, else 16-bit words.
 uint32_t read_count(bytestream& s, bool words) { return words ? s.read_u16le() : s.read_byte(); }
 
@@ -68,7 +58,7 @@ bool check_c24_row(bytestream& s, uint64_t row_offset, uint64_t end, uint32_t wi
     bool words = width >= 256;
     uint64_t pos = row_offset;
     uint32_t x = 0;
-    seek_to(s, row_offset);
+    s.seek_to(row_offset);
     while (x < width) {
         uint32_t skip = read_count(s, words);
         pos += words ? 2 : 1;
@@ -91,7 +81,7 @@ bool check_c24_row(bytestream& s, uint64_t row_offset, uint64_t end, uint32_t wi
 // Checks the picture at o that ends at end (o < end <= window) and adds its height to *height_total.
 bool check_picture(bytestream& s, uint64_t o, uint64_t end, c2x_kind kind, uint64_t* height_total) {
     if (o + PICTURE_HEAD >= end) return false;
-    seek_to(s, o);
+    s.seek_to(o);
     picture_head p;
     if (!read_picture_head(s, &p)) return false;
     uint64_t rows_start = o + PICTURE_HEAD + 4 * (uint64_t)p.height;
@@ -197,7 +187,7 @@ ERRCODE c2x_decode_multi(bytestream& s, c2x_header& h, c2x_kind kind, _callbacki
         }
         if (h.offsets[i] == 0) continue;
 
-        seek_to(s, h.offsets[i]);
+        s.seek_to(h.offsets[i]);
         picture_head p;
         if (!read_picture_head(s, &p)) {
             r = ERR_CORRUPT;  // only when the data changed since the check
@@ -243,7 +233,7 @@ ERRCODE c2x_decode_multi(bytestream& s, c2x_header& h, c2x_kind kind, _callbacki
             uint32_t offset;
             memcpy(&offset, row_table + 4 * (size_t)j, 4);
             BYTE* out = block + (size_t)(p.height - 1 - j) * stride;
-            seek_to(s, offset);
+            s.seek_to(offset);
             if (kind == c2x_kind::c24)
                 decode_c24_row(s, out, p.width);
             else

@@ -7,6 +7,7 @@
 #include "szdd.h"
 #include "szdd_writer.h"
 #include "test_files.h"
+#include "stream_test_access.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ TEST(szdd_stream, keeps_the_name_it_was_opened_with) {
     ASSERT_TRUE(s.open_memory_resolve("PICTURE.ZBM", packed.data(), (uint32_t)packed.size(), false, 0));
     EXPECT_STREQ(s.name(), "PICTURE.ZBM");
     EXPECT_EQ(s.base_offset(), 0);
-    EXPECT_TRUE(s.is_memory());
+    EXPECT_TRUE(stream_test_access::is_memory(s));
     s.close();
 }
 

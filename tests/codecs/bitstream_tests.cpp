@@ -180,37 +180,30 @@ class BitReaderRules : public ::testing::Test {};
 struct unit_of_bitstream {
     using type = bitstream;
     static constexpr int unit = 8;
-    static constexpr bool returns_position = true;
 };
 struct unit_of_dual {
     using type = dual_bitstream;
     static constexpr int unit = 8;
-    static constexpr bool returns_position = true;
 };
 struct unit_of_lsb {
     using type = lsb_bitstream;
     static constexpr int unit = 8;
-    static constexpr bool returns_position = false;
 };
 struct unit_of_32 {
     using type = bitstream32;
     static constexpr int unit = 32;
-    static constexpr bool returns_position = false;
 };
 struct unit_of_32rev {
     using type = lsb_bitstream32_rev;
     static constexpr int unit = 32;
-    static constexpr bool returns_position = false;
 };
 struct unit_of_16 {
     using type = lsb_bitstream16;
     static constexpr int unit = 16;
-    static constexpr bool returns_position = false;
 };
 struct unit_of_16rev {
     using type = lsb_bitstream16_rev;
     static constexpr int unit = 16;
-    static constexpr bool returns_position = false;
 };
 
 using all_readers =
@@ -265,7 +258,7 @@ TYPED_TEST(BitReaderRules, SeekAlignedDropsPendingBits) {
     open_bytes(s, data);
     s.read_bits(5);
     int32_t r = s.seek_aligned(8, SEEK_FROM_START);
-    EXPECT_EQ(r, TypeParam::returns_position ? 8 : TypeParam::unit - 5);
+    EXPECT_EQ(r, 8);
     EXPECT_EQ(s.tell(), 8);
 
     bytes rest(data.begin() + 8, data.end());
@@ -276,7 +269,7 @@ TYPED_TEST(BitReaderRules, SeekAlignedDropsPendingBits) {
     // With nothing pending the drop count is 0 (bitstream still gives the position).
     typename TypeParam::type t(nullptr);
     open_bytes(t, data);
-    EXPECT_EQ(t.seek_aligned(4, SEEK_FROM_START), TypeParam::returns_position ? 4 : 0);
+    EXPECT_EQ(t.seek_aligned(4, SEEK_FROM_START), 4);
 }
 
 TYPED_TEST(BitReaderRules, PastTheEndReadsZeroBits) {

@@ -12,6 +12,7 @@
 #include "frames.h"
 #include "shortcut.h"
 #include "test_files.h"
+#include "stream_test_access.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(shortcut_resolution, tail_case_reads_the_hosts_block) {
     EXPECT_EQ(log.size, 9);
     EXPECT_EQ(log.tag, "lowtag");
     EXPECT_EQ(log.tail, "L\n123");
-    EXPECT_TRUE(s.is_memory());
+    EXPECT_TRUE(stream_test_access::is_memory(s));
     EXPECT_EQ(s.base_offset(), 0);
     EXPECT_EQ(read_all(s), log.answer);
     s.close();
@@ -137,7 +138,7 @@ TEST_F(shortcut_resolution, declining_reader_keeps_the_block_it_left_behind) {
     bytestream s(&cb);
     ASSERT_TRUE(open(s, to_bytes(shortcut(archive, "20", "6", "t", "tail"))));
     EXPECT_EQ(log.calls, 1);
-    EXPECT_FALSE(s.is_memory());
+    EXPECT_FALSE(stream_test_access::is_memory(s));
     EXPECT_EQ(read_all(s), bytes(archive_data.begin() + 20, archive_data.begin() + 26));
     s.close();
     EXPECT_EQ(host_owned[0], 9);

@@ -10,6 +10,7 @@
 #include "bytestream.h"
 #include "checked.h"
 #include "test_files.h"
+#include "stream_test_access.h"
 
 namespace {
 
@@ -57,11 +58,11 @@ struct opened {
         case mode::file: ok = s.open_file(path.c_str(), GENERIC_READ, OPEN_EXISTING, offset, size ? size : WHOLE_FILE); break;
         case mode::handle:
             fd.reset(new fd_guard(path));
-            ok = s.open_handle(path.c_str(), fd->handle(), offset, size);
+            ok = stream_test_access::open_handle(s, path.c_str(), fd->handle(), offset, size);
             break;
         case mode::mapped:
             fd.reset(new fd_guard(path));
-            ok = s.open_mapped(path.c_str(), fd->handle(), offset);
+            ok = stream_test_access::open_mapped(s, path.c_str(), fd->handle(), offset);
             break;
         case mode::memory: ok = s.open_memory("block", block.data(), (uint32_t)block.size(), false, offset); break;
         }
@@ -140,6 +141,24 @@ TEST_P(stream_contract, seek_clamps_to_the_window) {
     EXPECT_EQ(s.read_byte(), data[197]);
 }
 
+TEST_P(stream_contract, seek_to_reaches_any_position_and_stops_at_the_end) {
+    bytes data = pattern(300);
+    opened o(GetParam(), data, 0);
+    bytestream& s = o.s;
+    s.read_byte();
+    // Forward inside what a buffered read holds, backward, and to where the stream stands.
+    for (uint64_t position : {200u, 3u, 3u, 299u}) {
+        EXPECT_TRUE(s.seek_to(position)) << position;
+        EXPECT_EQ(s.tell(), (int32_t)position);
+        EXPECT_EQ(s.read_byte(), data[position]) << position;
+    }
+    EXPECT_FALSE(s.seek_to(0x100000000ull + 5));
+    EXPECT_EQ(s.tell(), 300);
+    EXPECT_EQ(s.error(), ERR_READ);
+    EXPECT_TRUE(s.seek_to(300));
+    EXPECT_EQ(s.error(), 0);
+}
+
 TEST_P(stream_contract, advance_base_drops_the_start_of_the_window) {
     bytes data = pattern(64);
     opened o(GetParam(), data, 4);
@@ -188,7 +207,7 @@ TEST(stream_buffered, moves_the_borrowed_handle_and_never_closes_it) {
     fd_guard fd(path);
     {
         bytestream s(nullptr);
-        ASSERT_TRUE(s.open_handle(path.c_str(), fd.handle(), 10, 20));
+        ASSERT_TRUE(stream_test_access::open_handle(s, path.c_str(), fd.handle(), 10, 20));
         EXPECT_EQ(s.size(), 20u);
         s.read_byte();
         s.close();
@@ -202,14 +221,15 @@ TEST(stream_buffered, open_handle_rules) {
     std::string path = dir.write("f", pattern(100));
     fd_guard fd(path);
     bytestream s(nullptr);
-    EXPECT_FALSE(s.open_handle(path.c_str(), INVALID_HANDLE_VALUE, 0, 0));
+    EXPECT_FALSE(stream_test_access::open_handle(s, path.c_str(), INVALID_HANDLE_VALUE, 0, 0));
     EXPECT_EQ(s.error(), ERR_OPEN);
-    EXPECT_FALSE(s.open_handle(path.c_str(), fd.handle(), 90, 11));  // file shorter than offset + size
+    // The file is shorter than offset + size.
+    EXPECT_FALSE(stream_test_access::open_handle(s, path.c_str(), fd.handle(), 90, 11));
     EXPECT_EQ(s.error(), ERR_OPEN);
-    EXPECT_TRUE(s.open_handle(path.c_str(), fd.handle(), 90, 10));
+    EXPECT_TRUE(stream_test_access::open_handle(s, path.c_str(), fd.handle(), 90, 10));
     // Offset 0xFFFFFFFF: wherever the handle stands.
     lseek(fd.fd, 40, SEEK_SET);
-    EXPECT_TRUE(s.open_handle(path.c_str(), fd.handle(), CURRENT_POSITION, 0));
+    EXPECT_TRUE(stream_test_access::open_handle(s, path.c_str(), fd.handle(), CURRENT_POSITION, 0));
     EXPECT_EQ(s.base_offset(), 40);
     EXPECT_EQ(s.size(), 60u);
     s.close();
@@ -224,9 +244,9 @@ TEST(stream_mapped, rejects_empty_files_and_offsets_past_the_end) {
     std::string four = dir.write("four", {1, 2, 3, 4});
     fd_guard e(empty), f(four);
     bytestream s(nullptr);
-    EXPECT_FALSE(s.open_mapped(empty.c_str(), e.handle(), 0));
+    EXPECT_FALSE(stream_test_access::open_mapped(s, empty.c_str(), e.handle(), 0));
     EXPECT_EQ(s.error(), ERR_OPEN);
-    EXPECT_FALSE(s.open_mapped(four.c_str(), f.handle(), 4));
+    EXPECT_FALSE(stream_test_access::open_mapped(s, four.c_str(), f.handle(), 4));
     EXPECT_EQ(s.error(), ERR_PAST_END);
     EXPECT_FALSE(s.open_handle_auto(empty.c_str(), e.handle(), 0));
     s.close();
@@ -245,7 +265,7 @@ TEST(stream_auto, maps_below_ten_mebibytes_and_buffers_from_there) {
         pwrite(fd, "Q", 1, c.size - 1);
         bytestream s(nullptr);
         ASSERT_TRUE(s.open_handle_auto(path.c_str(), as_handle(fd), 0));
-        EXPECT_EQ(s.is_memory(), c.mapped) << c.size;
+        EXPECT_EQ(stream_test_access::is_memory(s), c.mapped) << c.size;
         EXPECT_EQ(s.handle() == INVALID_HANDLE_VALUE, c.mapped);
         s.seek(1, SEEK_FROM_END);
         EXPECT_EQ(s.read_byte(), 'Q');
