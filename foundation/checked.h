@@ -26,18 +26,35 @@ inline bool size_mul(uint64_t a, uint64_t b, uint64_t* out) {
     return checked_mul(a, b, out) && *out <= MAX_BLOCK_SIZE;
 }
 
+// Saturating forms, for header values compared with what a file holds: an absurd size compares as larger than
+// any window instead of wrapping to a small one.
+inline uint64_t saturating_add(uint64_t a, uint64_t b) {
+    uint64_t r;
+    return checked_add(a, b, &r) ? r : UINT64_MAX;
+}
+inline uint64_t saturating_mul(uint64_t a, uint64_t b) {
+    uint64_t r;
+    return checked_mul(a, b, &r) ? r : UINT64_MAX;
+}
+
 // Whether [offset, offset + length) lies inside a window of `window` bytes, without wrapping.
 inline bool range_fits(uint64_t offset, uint64_t length, uint64_t window) {
     return offset <= window && length <= window - offset;
 }
 
-// Bytes of one pixel row: ceil(width * bits / 8) and that rounded up to 4; false when it cannot be had. Inline,
-// so that a host can use the same formula without linking the foundation.
+// Bytes of one pixel row in 64 bits: ceil(width * bits / 8), and that rounded up to 4. Exact whenever
+// width * bits fits in 64 bits (always for a 32-bit width); for comparing with what a file holds.
+inline void row_sizes(uint64_t width, uint32_t bits, uint64_t* row, uint64_t* stride) {
+    const uint64_t total = width * bits;
+    *row = total / 8 + (total % 8 != 0);
+    *stride = (*row + 3) & ~uint64_t{3};
+}
+// The same for a row of a block to allocate: false when width * bits overflows or the padded row passes
+// MAX_BLOCK_SIZE. Inline, so that a host can use the same formula without linking the foundation.
 inline bool row_bytes(uint64_t width, uint32_t bit_count, uint32_t* row, uint32_t* stride) {
-    uint64_t bits;
+    uint64_t bits, r, s;
     if (!checked_mul(width, bit_count, &bits)) return false;
-    const uint64_t r = bits / 8 + (bits % 8 != 0);
-    const uint64_t s = (r + 3) & ~(uint64_t)3;
+    row_sizes(width, bit_count, &r, &s);
     if (s > MAX_BLOCK_SIZE) return false;
     if (row) *row = (uint32_t)r;
     if (stride) *stride = (uint32_t)s;

@@ -25,23 +25,6 @@ constexpr uint32_t BMP_RLE4 = 2;
 constexpr uint32_t BMP_BITFIELDS = 3;
 constexpr uint32_t BMP_R565 = 0x35363552;  // "R565" read little-endian
 
-// Size arithmetic on header values that saturates instead of wrapping, so that an absurd size compares as
-// larger than any window.
-uint64_t sat_add(uint64_t a, uint64_t b) {
-    uint64_t r;
-    return checked_add(a, b, &r) ? r : UINT64_MAX;
-}
-uint64_t sat_mul(uint64_t a, uint64_t b) {
-    uint64_t r;
-    return checked_mul(a, b, &r) ? r : UINT64_MAX;
-}
-
-// ceil(width * bits / 8) and that rounded up to 4, in 64 bits (width < 2^32, bits <= 32: no overflow).
-void row_sizes(uint64_t width, uint32_t bits, uint64_t* row, uint64_t* stride) {
-    *row = (width * bits + 7) / 8;
-    *stride = (*row + 3) & ~uint64_t{3};
-}
-
 int lowest_bit(uint32_t m) {
     int i = 0;
     while (!(m & 1u)) {
@@ -210,21 +193,21 @@ bool DIB_FormatCheck(bytestream& s, BITMAPDATA& bmd, bool allow_no_magic, _pixel
 
     uint64_t data_length;
     if (compression == BMP_RGB || compression == BMP_BITFIELDS) {
-        data_length = sat_add(sat_mul(stride, height - 1), row);
+        data_length = saturating_add(saturating_mul(stride, height - 1), row);
     } else if (h.biSizeImage) {
         data_length = h.biSizeImage;
     } else {
         // Whatever follows the palette; a palette that does not fit leaves none, and fails the end check.
-        uint64_t before = sat_add(position, palette_bytes);
+        uint64_t before = saturating_add(position, palette_bytes);
         data_length = before < window ? window - before : 0;
     }
-    const uint64_t end = sat_add(sat_add(position, palette_bytes), data_length);
+    const uint64_t end = saturating_add(saturating_add(position, palette_bytes), data_length);
     if (bit_count <= 8 && end > window) return false;
     // Plain bitmaps with far more data after them than their pixels are something else that starts like one.
     if (compression == BMP_RGB && end > 1024 && h.biWidth >= 8 && h.biHeight >= 8 &&
-        window > sat_add(end, sat_mul(2, data_length)))
+        window > saturating_add(end, saturating_mul(2, data_length)))
         return false;
-    if (!no_file_header && off_bits != 0 && bit_count <= 8 && off_bits < sat_add(position, palette_bytes))
+    if (!no_file_header && off_bits != 0 && bit_count <= 8 && off_bits < saturating_add(position, palette_bytes))
         return false;
 
     bmd.compression = compression;

@@ -20,6 +20,7 @@
 // the form above.
 #include <cstring>
 
+#include "directory.h"
 #include "frames.h"
 #include "lzss.h"
 
@@ -176,45 +177,26 @@ struct gencszpak_format {
         if (slots == 0 || data_start >= window) return ERR_NOT_SUPPORTED;
         const uint64_t data_size = window - data_start;
 
-        // The table is judged and its members counted before the entries are allocated: the slots may be far
-        // more than the members, and a large file that is no archive must be refused as such.
-        uint32_t count = 0;
-        uint64_t used = 0;  // bytes of the data area taken so far
-        for (uint32_t i = 0; i < slots; i++) {
-            const uint32_t size = s.read_u32le();
-            if (size == 0) continue;
-            // used <= data_size holds before each slot, so data_size - used cannot wrap.
-            if (size > data_size - used) return ERR_NOT_SUPPORTED;
-            count++;
-            used += size;
-        }
-        if (count == 0 || used != data_size) return ERR_NOT_SUPPORTED;
-
-        auto* entries = (gencszpak_entry*)heap_alloc_array(count, sizeof(gencszpak_entry));
-        if (!entries) return ERR_NO_MEMORY;
-        // Read again, under the same rules, in case the file changed in between.
-        s.seek(4, SEEK_FROM_START);
-        uint32_t made = 0;
-        used = 0;
-        for (uint32_t i = 0; i < slots; i++) {
-            const uint32_t size = s.read_u32le();
-            if (size == 0) continue;
-            if (made == count || size > data_size - used) {
-                heap_free(entries);
-                return ERR_NOT_SUPPORTED;
+        // The members are the non-empty slots: far fewer, perhaps, than the slots.
+        auto pass = [&](auto entry_at, uint32_t* members) {
+            s.seek(4, SEEK_FROM_START);
+            uint32_t count = 0;
+            uint64_t used = 0;  // bytes of the data area taken so far
+            for (uint32_t i = 0; i < slots; i++) {
+                const uint32_t size = s.read_u32le();
+                if (size == 0) continue;
+                // used <= data_size holds before each slot, so data_size - used cannot wrap.
+                if (size > data_size - used) return false;
+                gencszpak_entry& e = entry_at(count);
+                e.offset = (uint32_t)(data_start + used);
+                e.size = size;
+                count++;
+                used += size;
             }
-            entries[made].offset = (uint32_t)(data_start + used);
-            entries[made].size = size;
-            made++;
-            used += size;
-        }
-        if (made != count || used != data_size) {
-            heap_free(entries);
-            return ERR_NOT_SUPPORTED;
-        }
-        index.entries = entries;
-        index.count = count;
-        return ERR_OK;
+            *members = count;
+            return count != 0 && used == data_size;
+        };
+        return judge_then_fill<gencszpak_entry>(pass, &index.entries, &index.count);
     }
 
     // The frames have no way to report a failure here: it is kept with the entry and write_member returns it

@@ -9,6 +9,7 @@
 // Refusals (ERR_NOT_SUPPORTED): a window of 24 bytes or less, D past the end or off the slot grid, a member
 // of size 0, starting inside the directory or past the end, or running past the end, an unruly name, and a
 // furthest member end that is not the end of the archive.
+#include "directory.h"
 #include "named_dir.h"
 
 namespace {
@@ -45,37 +46,21 @@ struct jastdat2_format {
         if (data_start < 4 || data_start >= window || (data_start - 4) % 20 != 0) return ERR_NOT_SUPPORTED;
         const uint32_t slots = (data_start - 4) / 20;
 
-        // The directory is judged and its members counted before the entries are allocated: the slots may be
-        // far more than the members, and a large file that is no archive must be refused as such.
-        uint32_t count = 0;
-        uint64_t furthest = 0;
-        bool end_of_directory = false;
-        named_entry scratch;
-        for (; count < slots; count++) {
-            if (read_slot(s, window, data_start, scratch, &end_of_directory, &furthest)) continue;
-            if (!end_of_directory) return ERR_NOT_SUPPORTED;
-            break;
-        }
-        if (furthest != window) return ERR_NOT_SUPPORTED;
-
-        auto* entries = (named_entry*)heap_alloc_array(count, sizeof(named_entry));
-        if (!entries) return ERR_NO_MEMORY;
-        // Read again, under the same rules, in case the file changed in between.
-        s.seek(4, SEEK_FROM_START);
-        uint64_t furthest_again = 0;
-        for (uint32_t i = 0; i < count; i++) {
-            if (!read_slot(s, window, data_start, entries[i], &end_of_directory, &furthest_again)) {
-                heap_free(entries);
-                return ERR_NOT_SUPPORTED;
+        // The members are the slots up to the first empty one: far fewer, perhaps, than the slots.
+        auto pass = [&](auto entry_at, uint32_t* members) {
+            s.seek(4, SEEK_FROM_START);
+            uint32_t count = 0;
+            uint64_t furthest = 0;
+            bool end_of_directory = false;
+            for (; count < slots; count++) {
+                if (read_slot(s, window, data_start, entry_at(count), &end_of_directory, &furthest)) continue;
+                if (!end_of_directory) return false;
+                break;
             }
-        }
-        if (furthest_again != window) {
-            heap_free(entries);
-            return ERR_NOT_SUPPORTED;
-        }
-        *entries_out = entries;
-        *count_out = count;
-        return ERR_OK;
+            *members = count;
+            return furthest == window;
+        };
+        return judge_then_fill<named_entry>(pass, entries_out, count_out);
     }
 };
 

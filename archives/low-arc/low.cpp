@@ -6,6 +6,7 @@
 //
 // Refusals (ERR_NOT_SUPPORTED): a window of 24 bytes or less, N = 0, a directory reaching the end, an empty
 // or unruly name (a byte 0xFF is refused too), a size of 0 or past the end, sizes not adding up to the data.
+#include "directory.h"
 #include "named_dir.h"
 
 namespace {
@@ -35,32 +36,15 @@ struct low_format {
         const uint64_t data_start = 20ull * count + 4;
         if (count == 0 || data_start >= window) return ERR_NOT_SUPPORTED;
 
-        // The whole directory is judged before the entries are allocated: a large file that is no archive
-        // must be refused as such, not for want of a block its count asks for.
-        uint64_t end = data_start;  // where the next member starts
-        named_entry scratch;
-        for (uint32_t i = 0; i < count; i++)
-            if (!read_record(s, window, data_start, &end, scratch)) return ERR_NOT_SUPPORTED;
-        if (end != window) return ERR_NOT_SUPPORTED;
-
-        auto* entries = (named_entry*)heap_alloc_array(count, sizeof(named_entry));
-        if (!entries) return ERR_NO_MEMORY;
-        // Read again, under the same rules, in case the file changed in between.
-        s.seek(4, SEEK_FROM_START);
-        end = data_start;
-        for (uint32_t i = 0; i < count; i++) {
-            if (!read_record(s, window, data_start, &end, entries[i])) {
-                heap_free(entries);
-                return ERR_NOT_SUPPORTED;
-            }
-        }
-        if (end != window) {
-            heap_free(entries);
-            return ERR_NOT_SUPPORTED;
-        }
-        *entries_out = entries;
-        *count_out = count;
-        return ERR_OK;
+        auto pass = [&](auto entry_at, uint32_t* members) {
+            s.seek(4, SEEK_FROM_START);
+            uint64_t end = data_start;  // where the next member starts
+            for (uint32_t i = 0; i < count; i++)
+                if (!read_record(s, window, data_start, &end, entry_at(i))) return false;
+            *members = count;
+            return end == window;
+        };
+        return judge_then_fill<named_entry>(pass, entries_out, count_out);
     }
 };
 

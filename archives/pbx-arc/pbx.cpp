@@ -6,6 +6,7 @@
 //
 // Refusals (ERR_NOT_SUPPORTED): a window below 32 bytes, D off the grid or reaching the end, ends that do
 // not rise strictly or pass the end, an unruly name, and a last end that is not the end of the archive.
+#include "directory.h"
 #include "named_dir.h"
 
 namespace {
@@ -35,32 +36,15 @@ struct pbx_format {
         if (data_start < 32 || data_start >= window || data_start % 16 != 0) return ERR_NOT_SUPPORTED;
         const uint32_t count = (data_start - 16) / 16;
 
-        // The whole directory is judged before the entries are allocated: a large file that is no archive
-        // must be refused as such, not for want of a block its directory end asks for.
-        uint32_t previous_end = data_start;
-        named_entry scratch;
-        for (uint32_t i = 0; i < count; i++)
-            if (!read_record(s, window, &previous_end, scratch)) return ERR_NOT_SUPPORTED;
-        if (previous_end != window) return ERR_NOT_SUPPORTED;
-
-        auto* entries = (named_entry*)heap_alloc_array(count, sizeof(named_entry));
-        if (!entries) return ERR_NO_MEMORY;
-        // Read again, under the same rules, in case the file changed in between.
-        s.seek(16, SEEK_FROM_START);
-        previous_end = data_start;
-        for (uint32_t i = 0; i < count; i++) {
-            if (!read_record(s, window, &previous_end, entries[i])) {
-                heap_free(entries);
-                return ERR_NOT_SUPPORTED;
-            }
-        }
-        if (previous_end != window) {
-            heap_free(entries);
-            return ERR_NOT_SUPPORTED;
-        }
-        *entries_out = entries;
-        *count_out = count;
-        return ERR_OK;
+        auto pass = [&](auto entry_at, uint32_t* members) {
+            s.seek(16, SEEK_FROM_START);
+            uint32_t previous_end = data_start;
+            for (uint32_t i = 0; i < count; i++)
+                if (!read_record(s, window, &previous_end, entry_at(i))) return false;
+            *members = count;
+            return previous_end == window;
+        };
+        return judge_then_fill<named_entry>(pass, entries_out, count_out);
     }
 };
 

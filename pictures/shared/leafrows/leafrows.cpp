@@ -57,7 +57,11 @@ private:
     uint32_t copy_left = 0;
 };
 
-uint32_t stride_of(uint64_t row_bytes) { return (uint32_t)((row_bytes + 3) & ~(uint64_t)3); }
+uint32_t stride_of(uint64_t width, uint32_t bits) {
+    uint64_t row, stride;
+    row_sizes(width, bits, &row, &stride);
+    return (uint32_t)stride;
+}
 
 BYTE widen5(uint32_t v) { return (BYTE)((v & 31) * 255 / 31); }
 
@@ -80,7 +84,7 @@ int decode_rows(bytestream* s, progress_reporter* reporter, int first_step, unsi
 
 int inverted_lzss_rows8(bytestream* s, progress_reporter* reporter, int first_step, unsigned width, unsigned rows,
                         BYTE* block, bool top_down) {
-    return decode_rows(s, reporter, first_step, rows, block, stride_of(width), top_down,
+    return decode_rows(s, reporter, first_step, rows, block, stride_of(width, 8), top_down,
                        [width](inverted_lzss_source& src, BYTE* row) {
                            for (unsigned x = 0; x < width; x++) row[x] = src.next();
                        });
@@ -88,7 +92,7 @@ int inverted_lzss_rows8(bytestream* s, progress_reporter* reporter, int first_st
 
 int inverted_lzss_rows555(bytestream* s, progress_reporter* reporter, int first_step, unsigned width, unsigned rows,
                           BYTE* block, bool top_down) {
-    return decode_rows(s, reporter, first_step, rows, block, stride_of(3 * (uint64_t)width), top_down,
+    return decode_rows(s, reporter, first_step, rows, block, stride_of(width, 24), top_down,
                        [width](inverted_lzss_source& src, BYTE* row) {
                            for (unsigned x = 0; x < width; x++) {
                                uint32_t low = src.next();
