@@ -1,5 +1,5 @@
 // The C25 plug-in: sprite tables whose rows are plain pixels.
-#include "c24.h"
+#include "c2x.h"
 #include "frames.h"
 
 namespace {
