@@ -31,22 +31,28 @@ inline std::vector<bytes> expected_jpeg_rows(const bytes& file) {
     return rows;
 }
 
-// A one-scan JPEG whose data ends early: the first `first_black` rows are libjpeg's own, the block row
-// boundary where the black rows begin is returned (the height when none are black).
-inline ::testing::AssertionResult rows_until_data_ended(const std::vector<bytes>& rows, const bytes& file,
-                                                        uint32_t block_rows, size_t* first_black) {
-    std::vector<bytes> ref = expected_jpeg_rows(file);
-    if (rows.size() != ref.size()) return ::testing::AssertionFailure() << "height " << rows.size();
-    size_t k = rows.size();
-    while (k > 0 && rows[k - 1] == bytes(rows[k - 1].size(), 0)) k--;
-    // A black row libjpeg made too belongs to the decoded part.
-    while (k < rows.size() && rows[k] == ref[k]) k++;
-    if (k % block_rows != 0 && k != rows.size())
-        return ::testing::AssertionFailure() << "black from row " << k << ", not a block row boundary";
-    for (size_t y = 0; y < k; y++)
-        if (rows[y] != ref[y]) return ::testing::AssertionFailure() << "row " << y << " differs from libjpeg's";
-    *first_black = k;
+// Rows compared one by one, naming the first that differs rather than printing every row.
+inline ::testing::AssertionResult same_rows(const std::vector<bytes>& got, const std::vector<bytes>& want) {
+    if (got.size() != want.size())
+        return ::testing::AssertionFailure() << got.size() << " rows, not " << want.size();
+    for (size_t y = 0; y < got.size(); y++) {
+        if (got[y] == want[y]) continue;
+        size_t x = 0;
+        while (x < got[y].size() && x < want[y].size() && got[y][x] == want[y][x]) x++;
+        return ::testing::AssertionFailure() << "row " << y << " differs from byte " << x << ": "
+                                             << (x < got[y].size() ? (int)got[y][x] : -1) << " for "
+                                             << (x < want[y].size() ? (int)want[y][x] : -1);
+    }
     return ::testing::AssertionSuccess();
+}
+
+// The last row a decode reported before its final report (rows are reported every 16 at most): where the
+// decoding stopped. -1 without reports.
+inline int last_row_reported(const std::vector<std::pair<int, int>>& calls) {
+    int last = -1;
+    for (const auto& c : calls)
+        if (c.first < c.second && c.first > last) last = c.first;
+    return last;
 }
 
 // The offset of the first marker `code` (FF code) in a JPEG file, or 0.

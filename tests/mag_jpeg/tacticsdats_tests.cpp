@@ -56,21 +56,22 @@ TEST_F(TacticsPicture, DisguisedJpegDecodes) {
     EXPECT_EQ(top_down_rows(d.pic), expected_jpeg_rows(jpeg));
 }
 
-// The rows the data reaches are libjpeg's; the rest of the picture, which libjpeg would make up from nothing,
-// stays black.
+// A one-scan JPEG whose data ends early is libjpeg's own picture of the file, the rows past the data (which
+// libjpeg makes from zero coefficients) included; but the decoding stops soon after the data does, as the
+// progress reports show.
 TEST_F(TacticsPicture, JpegThatEndsEarlyDecodesWhatItHolds) {
     for (int components : {1, 3}) {
         bytes jpeg = make_jpeg(jpeg_test_image(48, 512, components));
         bytes cut(jpeg.begin(), jpeg.begin() + (long)jpeg.size() / 4);
-        decoded d = decode_bytes(*p, dir, "c.TacticsDATs", tactics_scramble(cut));
+        progress_recorder rec(test_host());
+        decoded d = decode_bytes(*p, dir, "c.TacticsDATs", tactics_scramble(cut), test_host().cb());
         EXPECT_EQ(d.supported, ERR_OK);
         ASSERT_EQ(d.result, ERR_OK);
         EXPECT_EQ(d.pic.info()->header.biHeight, 512);
-        size_t first_black = 0;
-        uint32_t block_rows = components == 1 ? 8 : 16;
-        EXPECT_TRUE(rows_until_data_ended(top_down_rows(d.pic), cut, block_rows, &first_black)) << components;
-        EXPECT_GE(first_black, 64u) << components;
-        EXPECT_LE(first_black, 256u) << components;
+        EXPECT_TRUE(same_rows(top_down_rows(d.pic), expected_jpeg_rows(cut))) << components;
+        // Rows are reported every 16 at most: at least 64 rows were decoded, and fewer than 256.
+        EXPECT_GE(last_row_reported(rec.calls), 48) << components;
+        EXPECT_LT(last_row_reported(rec.calls), 256) << components;
     }
 }
 

@@ -90,8 +90,35 @@ TEST_F(TcgPicture, JpegThatEndsEarlyStillDecodes) {
     EXPECT_EQ(d.supported, ERR_OK);
     ASSERT_EQ(d.result, ERR_OK);
     EXPECT_EQ(d.pic.info()->header.biHeight, 48);
-    size_t first_black = 0;
-    EXPECT_TRUE(rows_until_data_ended(top_down_rows(d.pic), cut, 16, &first_black));
+    EXPECT_TRUE(same_rows(top_down_rows(d.pic), expected_jpeg_rows(cut)));
+}
+
+// The rows past the data of a cut file hold what libjpeg makes of zero coefficients in each colour space (grey
+// and colour mid-grey, CMYK and YCCK their own converted levels), while the decoding stops soon after the data.
+TEST_F(TcgPicture, RowsPastTheDataOfACutFileAreLibjpegsOwnInEveryColourSpace) {
+    struct kind {
+        const char* name;
+        int components;
+        bool rgb_as_stored, cmyk_as_ycck;
+    } kinds[] = {{"grey", 1, false, false},
+                 {"YCbCr", 3, false, false},
+                 {"RGB", 3, true, false},
+                 {"CMYK", 4, false, false},
+                 {"YCCK", 4, false, true}};
+    for (const kind& k : kinds) {
+        jpeg_options opt;
+        opt.rgb_as_stored = k.rgb_as_stored;
+        opt.cmyk_as_ycck = k.cmyk_as_ycck;
+        bytes jpeg = make_jpeg(jpeg_test_image(40, 512, k.components), opt);
+        bytes cut(jpeg.begin(), jpeg.begin() + (long)jpeg.size() / 4);
+        progress_recorder rec(test_host());
+        decoded d = decode_bytes(*p, dir, "cut.TCG", make_tcg(cut, 0), test_host().cb());
+        ASSERT_EQ(d.result, ERR_OK) << k.name;
+        std::vector<bytes> rows = top_down_rows(d.pic);
+        EXPECT_TRUE(same_rows(rows, expected_jpeg_rows(cut))) << k.name;
+        EXPECT_LE(last_row_reported(rec.calls), 256) << k.name;
+        EXPECT_NE(rows.back(), bytes(rows.back().size(), 0)) << k.name;
+    }
 }
 
 // A complete file is never cut short: where the last rows are flat, the decoder reads the end-of-image marker
@@ -120,7 +147,7 @@ TEST_F(TcgPicture, JpegDataEndsAtAMarkerOnlyWhenNothingFollows) {
         const char* what;
         bytes jpeg;
         uint8_t marker;
-        bool black_tail;
+        bool stops_early;
     } rows[] = {
         {"end of image, no restarts", make_jpeg(img), 0xD9, true},
         {"reserved marker, no restarts", make_jpeg(img), 0x01, true},
@@ -136,15 +163,16 @@ TEST_F(TcgPicture, JpegDataEndsAtAMarkerOnlyWhenNothingFollows) {
         while (file[at - 1] == 0xFF || file[at] == 0xFF || file[at + 1] == 0xFF || file[at + 2] == 0xFF) at++;
         file[at] = 0xFF;
         file[at + 1] = r.marker;
-        decoded d = decode_bytes(*p, dir, "m.TCG", make_tcg(file, 0));
+        progress_recorder rec(test_host());
+        decoded d = decode_bytes(*p, dir, "m.TCG", make_tcg(file, 0), test_host().cb());
         ASSERT_EQ(d.result, ERR_OK) << r.what;
-        size_t first_black = 0;
-        EXPECT_TRUE(rows_until_data_ended(top_down_rows(d.pic), file, 16, &first_black)) << r.what;
-        if (r.black_tail) {
-            EXPECT_GT(first_black, 16u) << r.what;
-            EXPECT_LT(first_black, 256u - 64) << r.what;
+        EXPECT_TRUE(same_rows(top_down_rows(d.pic), expected_jpeg_rows(file))) << r.what;
+        // Rows are reported every 16: the last report of a whole decode is row 240.
+        if (r.stops_early) {
+            EXPECT_GT(last_row_reported(rec.calls), 16) << r.what;
+            EXPECT_LT(last_row_reported(rec.calls), 256 - 64) << r.what;
         } else {
-            EXPECT_EQ(first_black, 256u) << r.what;
+            EXPECT_EQ(last_row_reported(rec.calls), 240) << r.what;
         }
     }
 }

@@ -28,6 +28,8 @@ bytes make_jpeg(const jpeg_image& img, const jpeg_options& opt) {
     }
     jpeg_set_defaults(&ci);
     if (img.components == 2) jpeg_set_colorspace(&ci, JCS_UNKNOWN);
+    if (img.components == 3 && opt.rgb_as_stored) jpeg_set_colorspace(&ci, JCS_RGB);
+    if (img.components == 4 && opt.cmyk_as_ycck) jpeg_set_colorspace(&ci, JCS_YCCK);
     jpeg_set_quality(&ci, opt.quality, TRUE);
     if (opt.progressive) jpeg_simple_progression(&ci);
     ci.restart_interval = opt.restart_interval;

@@ -22,6 +22,8 @@ struct jpeg_options {
     uint16_t y_density = 72;
     uint8_t density_unit = 1;    // dots per inch
     unsigned restart_interval = 0;  // MCUs between restart markers; 0: none
+    bool rgb_as_stored = false;     // three components stored as RGB rather than YCbCr
+    bool cmyk_as_ycck = false;      // four components stored as YCCK rather than CMYK
 };
 
 bytes make_jpeg(const jpeg_image& img, const jpeg_options& opt = {});

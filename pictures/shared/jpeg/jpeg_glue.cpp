@@ -187,6 +187,23 @@ void store_scanline(const JSAMPLE* in, BYTE* out, uint32_t width, int components
 #endif
 }
 
+// Rows first_row to the last of the picture as the library makes them from zero coefficients: every component
+// at the mid-level sample, which its colour conversion keeps (grey and colour come out mid-grey), except that
+// YCCK's conversion to CMYK inverts the three colour components. `line` holds a scanline's samples.
+void fill_rows_past_the_data(const jpeg_decompress_struct* ci, JSAMPLE* line, BYTE* bits, uint32_t stride,
+                             uint32_t first_row) {
+    const int components = ci->output_components;
+    const uint32_t width = ci->output_width, height = ci->output_height;
+    for (uint32_t x = 0; x < width; x++) {
+        JSAMPLE* sample = line + (size_t)x * components;
+        for (int c = 0; c < components; c++) sample[c] = CENTERJSAMPLE;
+        if (ci->jpeg_color_space == JCS_YCCK && components == 4)
+            for (int c = 0; c < 3; c++) sample[c] = MAXJSAMPLE - CENTERJSAMPLE;
+    }
+    for (uint32_t y = first_row; y < height; y++)
+        store_scanline(line, bits + (size_t)(height - 1 - y) * stride, width, components);
+}
+
 // Whether the data of a one-scan picture has ended: the Huffman decoder needed bits past a marker after which
 // it reads nothing more of this scan (an end of image, or any marker when there are no restart markers to pick
 // up the data at again). A marker merely seen is no end: the decoder reads ahead of the bits it decodes, and the
@@ -238,12 +255,13 @@ ERRCODE run_decode(jpeg_session* js) {
     fill_header(js, bit_count);
 
     // A picture of one scan is decoded as its rows are asked for. Once its data has ended, the rows still to
-    // come hold none of it (the library makes them from zero coefficients), so the decode stops after the block
-    // rows in the works, the one being output and the one the library may have decoded ahead for smoothing,
-    // and the rest of the picture stays black. The work then follows the data rather than the size the header
-    // announces. A picture of several scans has read all of its data by now. Arithmetic coding goes on past
-    // its data by design (an encoder leaves out the zero bytes at its end, which can code whole rows), so such
-    // a picture is decoded whole.
+    // come hold none of it (the library makes them from zero coefficients), so the decode stops early: after the
+    // block row being output, the one the library may have decoded ahead for smoothing (which may still hold
+    // data), and one more, whose first rows the smoothing of chroma draws from that one. The rest of the picture
+    // gets the one colour the library would have made (fill_rows_past_the_data), and the decoding work follows
+    // the data rather than the size the header announces. A picture of several scans has read all of its data
+    // by now. Arithmetic coding goes on past its data by design (an encoder leaves out the zero bytes at its
+    // end, which can code whole rows), so such a picture is decoded whole.
     const bool one_scan = !jpeg_has_multiple_scans(ci) && !ci->arith_code;
     const uint32_t block_rows = (uint32_t)ci->max_v_samp_factor * DCTSIZE;
     uint32_t last = height;
@@ -255,11 +273,14 @@ ERRCODE run_decode(jpeg_session* js) {
         if (jpeg_read_scanlines(ci, line, 1) != 1) return ERR_NOT_SUPPORTED;
         store_scanline(line[0], js->bits + (size_t)(height - 1 - y) * stride, width, components);
         if (one_scan && last == height && scan_data_ended(ci, &js->err)) {
-            uint64_t end = ((uint64_t)y / block_rows + 2) * block_rows;
+            uint64_t end = ((uint64_t)y / block_rows + 3) * block_rows;
             if (end < height) last = (uint32_t)end;
         }
     }
-    if (last == height) jpeg_finish_decompress(ci);
+    if (last == height)
+        jpeg_finish_decompress(ci);
+    else
+        fill_rows_past_the_data(ci, line[0], js->bits, stride, last);
     return ERR_OK;
 }
 
