@@ -1,18 +1,6 @@
-// The C24 plug-in: sprite tables whose rows are transparent gaps and coloured runs.
+// The C24 plug-in: sprite tables whose rows are transparent gaps and coloured runs. The table and both row
+// codings are described in multipictures/shared/c2x/c2x.cpp.
 #include "c2x.h"
 #include "frames.h"
 
-namespace {
-
-struct c24_format {
-    using header_type = c2x_header;
-
-    static bool check_multi(bytestream& s, c2x_header& h) { return c2x_check_multi(s, h, c2x_kind::c24); }
-    static ERRCODE decode_multi(bytestream& s, c2x_header& h, _callbackinfo* cb, _pixelinfo** infos, BYTE** bits) {
-        return c2x_decode_multi(s, h, c2x_kind::c24, cb, infos, bits);
-    }
-};
-
-}  // namespace
-
-VMX_MULTI_EXPORTS(c24_format)
+VMX_MULTI_EXPORTS(c2x_format<c2x_kind::c24>)

@@ -24,3 +24,14 @@ struct c2x_header {
 bool c2x_check_multi(bytestream& s, c2x_header& h, c2x_kind kind);
 ERRCODE c2x_decode_multi(bytestream& s, c2x_header& h, c2x_kind kind, _callbackinfo* cb, _pixelinfo** infos,
                          BYTE** bits);
+
+// The format struct of either plug-in, for VMX_MULTI_EXPORTS.
+template <c2x_kind kind>
+struct c2x_format {
+    using header_type = c2x_header;
+
+    static bool check_multi(bytestream& s, c2x_header& h) { return c2x_check_multi(s, h, kind); }
+    static ERRCODE decode_multi(bytestream& s, c2x_header& h, _callbackinfo* cb, _pixelinfo** infos, BYTE** bits) {
+        return c2x_decode_multi(s, h, kind, cb, infos, bits);
+    }
+};
