@@ -2,7 +2,6 @@
 // write.
 #pragma once
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,15 +113,6 @@ protected:
     temp_dir dir;
     int outs = 0;
 };
-
-// Whether a loaded module exports a symbol (the host's table covers only the exports it calls).
-inline bool exports_symbol(const std::string& module_path, const char* symbol) {
-    void* m = dlopen(module_path.c_str(), RTLD_LOCAL | RTLD_NOW);
-    if (!m) return false;
-    bool found = dlsym(m, symbol) != nullptr;
-    dlclose(m);
-    return found;
-}
 
 // Two pictures handed out by plug-ins are the same: header, palette and every pixel byte.
 inline void expect_same_picture(const vmx::picture& a, const vmx::picture& b) {

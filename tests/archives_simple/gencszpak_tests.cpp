@@ -86,15 +86,6 @@ protected:
     std::string archive;
 };
 
-TEST_F(gencszpak, announces_itself_and_exports_its_own_shortcut_decoder_instead_of_WriteOneFile) {
-    EXPECT_EQ(p->info().text, "ARC5/NOUSEMACBIN/3/gencszpak/*.DAT");
-    const std::string path = plugin_path("gencszpak-arc");
-    for (const char* name : {"GetVexilmoraPluginInfo", "IsSupported", "ExtractFiles", "ExtractOneFile", "ExtractShortcut"})
-        EXPECT_TRUE(exports_symbol(path, name)) << name;
-    for (const char* name : {"WriteOneFile", "GetPicture", "DIB_FormatCheck", "DIB_MakePixel"})
-        EXPECT_FALSE(exports_symbol(path, name)) << name;
-}
-
 TEST_F(gencszpak, writes_each_member_unpacked_under_a_number_and_the_extension_of_its_content) {
     EXPECT_EQ(p->is_supported(archive, 0, host.cb()), ERR_OK);
     EXPECT_EQ(p->is_supported(archive, 0, nullptr), ERR_OK);

@@ -16,17 +16,15 @@ namespace {
 
 struct format {
     const char* plugin;
-    const char* info;
     bytes (*build)(const archive_members&);
 };
 
 const format formats[] = {
-    {"low-arc", "ARC5/NOUSEMACBIN/3/low/*.LOW", [](const archive_members& m) { return low_archive(m); }},
-    {"nca-arc", "ARC5/NOUSEMACBIN/3/nca/*.NCA", [](const archive_members& m) { return nca_archive(m); }},
-    {"jastdat2-arc", "ARC5/NOUSEMACBIN/3/jastdat2/*.DAT",
-     [](const archive_members& m) { return jastdat2_archive(m); }},
-    {"tglpak-arc", "ARC5/NOUSEMACBIN/3/tglpak/*.PAK", [](const archive_members& m) { return tglpak_archive(m); }},
-    {"pbx-arc", "ARC5/NOUSEMACBIN/3/pbx/*.PBX", [](const archive_members& m) { return pbx_archive(m); }},
+    {"low-arc", [](const archive_members& m) { return low_archive(m); }},
+    {"nca-arc", [](const archive_members& m) { return nca_archive(m); }},
+    {"jastdat2-arc", [](const archive_members& m) { return jastdat2_archive(m); }},
+    {"tglpak-arc", [](const archive_members& m) { return tglpak_archive(m); }},
+    {"pbx-arc", [](const archive_members& m) { return pbx_archive(m); }},
 };
 
 // Two members that every format of the family can hold; their data differ, so each is found by its bytes.
@@ -47,21 +45,6 @@ std::string format_name(const ::testing::TestParamInfo<format>& info) {
     std::string n = info.param.plugin;
     std::replace(n.begin(), n.end(), '-', '_');
     return n;
-}
-
-TEST_P(named_dir, announces_itself_and_exports_what_a_stored_member_archive_exports) {
-    vmx::plugin* p = plugin(GetParam().plugin);
-    ASSERT_TRUE(p);
-    EXPECT_EQ(p->info().text, GetParam().info);
-    char buf[10];
-    EXPECT_EQ(p->exports().GetVexilmoraPluginInfo(buf, sizeof(buf)), 9);
-    EXPECT_EQ(std::string(buf), std::string(GetParam().info, 9));
-
-    const std::string path = plugin_path(GetParam().plugin);
-    for (const char* name : {"GetVexilmoraPluginInfo", "IsSupported", "ExtractFiles", "ExtractOneFile", "WriteOneFile"})
-        EXPECT_TRUE(exports_symbol(path, name)) << name;
-    for (const char* name : {"ExtractShortcut", "GetPicture", "GetMultiPicture", "DIB_FormatCheck"})
-        EXPECT_FALSE(exports_symbol(path, name)) << name;
 }
 
 TEST_P(named_dir, writes_every_member_under_its_stored_name_with_its_exact_bytes) {

@@ -56,20 +56,6 @@ bmp_image small_image() {
     return img;
 }
 
-TEST(bmp_plugins, announce_their_information_strings) {
-    const char* rows[][2] = {
-        {"bbm-pic", "DEC5/NOUSEMACBIN/1/bbm/*.BBM;*.ZBM;*.DAT"},
-        {"nhb-pic", "DEC5/NOUSEMACBIN/1/nhb/*.NHB"},
-        {"gainaxdat-pic", "DEC5/NOUSEMACBIN/1/gainaxdat/*.DAT"},
-        {"iaf-pic", "DEC5/NOUSEMACBIN/1/iaf/*.IAF"},
-    };
-    for (auto& r : rows) {
-        plugin_runner p(r[0]);
-        ASSERT_NE(p.get(), nullptr);
-        EXPECT_EQ(p.info_string(), r[1]);
-    }
-}
-
 TEST(bmp_plugins, answer_an_input_that_cannot_be_opened) {
     // An empty file cannot be mapped; only nhb-pic says "not mine" rather than "cannot open".
     const struct {

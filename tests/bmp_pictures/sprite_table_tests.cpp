@@ -152,12 +152,6 @@ c24_picture raw_valid_sprite(int32_t x = 0, int32_t y = 0) {
     return s;
 }
 
-TEST(sprite_tables, announce_their_information_strings) {
-    plugin_runner c24("c24-multi"), c25("c25-multi");
-    EXPECT_EQ(c24.info_string(), "MDC3/NOUSEMACBIN/1/c24/*.C24");
-    EXPECT_EQ(c25.info_string(), "MDC3/NOUSEMACBIN/1/c25/*.C25");
-}
-
 TEST(c24_multi, decodes_positioned_sprites_with_gaps_and_skips_empty_slots) {
     plugin_runner p("c24-multi");
     c24_picture a = sprite(23, 17, -20, 7, true), b = sprite(9, 30, 3, -9, true);

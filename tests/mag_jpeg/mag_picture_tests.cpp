@@ -16,26 +16,6 @@ palette24 widened(const palette24& pal, uint32_t depth) {
     return out;
 }
 
-TEST(MagPlugins, InformationStrings) {
-    const struct {
-        const char* plugin;
-        const char* info;
-    } rows[] = {
-        {"tacticsdats-pic", "DEC5/NOUSEMACBIN/1/tacticsdats/*.TacticsDATs;*.C18"},
-        {"tcg-pic", "DEC5/NOUSEMACBIN/1/tcg/*.TCG"},
-        {"scg-pic", "DEC5/NOUSEMACBIN/1/scg/*.SCG"},
-        {"nzt-pic", "DEC5/NOUSEMACBIN/1/nzt/*.NZT"},
-        {"speedgra-pic", "DEC5/NOUSEMACBIN/1/speedgra/*.GRA"},
-        {"moe-pic", "DEC5/NOUSEMACBIN/1/moe/*.MOE"},
-        {"tacticsdat-arc", "ARC5/NOUSEMACBIN/3/tacticsdat/*"},
-    };
-    for (const auto& r : rows) {
-        vmx::plugin* p = load_plugin(r.plugin);
-        ASSERT_NE(p, nullptr);
-        EXPECT_EQ(p->info().text, r.info);
-    }
-}
-
 class ScgPicture : public ::testing::Test {
 protected:
     void SetUp() override { p = load_plugin("scg-pic"); ASSERT_NE(p, nullptr); }

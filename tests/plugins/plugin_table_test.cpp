@@ -1,0 +1,152 @@
+// Every plug-in the build made, found by listing the plug-in directory as the Windows check does, against one
+// table: the information string its declaration generates, and exactly the exports it has. A plug-in added
+// without a row here fails, and so does a row whose plug-in was not built.
+#include <dirent.h>
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "vmxhost.h"
+
+namespace {
+
+enum : unsigned {
+    BMP_READER = 1u << 0,    // exports the BMP reader it links (DIB_FormatCheck, DIB_MakePixel)
+    MAG_DECODER = 1u << 1,   // exports the MAG decoder it links (magdata_init, mag_lineexpand)
+    OWN_SHORTCUT = 1u << 2,  // an archive with its own shortcut decoder (ExtractShortcut) in place of WriteOneFile
+};
+
+struct plugin_row {
+    const char* deliverable;
+    const char* info;
+    unsigned extras;
+};
+
+const plugin_row plugin_rows[] = {
+    {"bbm-pic", "DEC5/NOUSEMACBIN/1/bbm/*.BBM;*.ZBM;*.DAT", BMP_READER},
+    {"c24-multi", "MDC3/NOUSEMACBIN/1/c24/*.C24", 0},
+    {"c25-multi", "MDC3/NOUSEMACBIN/1/c25/*.C25", 0},
+    {"ed8-pic", "DEC5/NOUSEMACBIN/1/ed8/*.ED8", 0},
+    {"edo-pic", "DEC5/NOUSEMACBIN/1/edo/*.EDO", 0},
+    {"edt-pic", "DEC5/NOUSEMACBIN/1/edt/*.EDT", 0},
+    {"gainaxdat-pic", "DEC5/NOUSEMACBIN/1/gainaxdat/*.DAT", BMP_READER},
+    {"gencszpak-arc", "ARC5/NOUSEMACBIN/3/gencszpak/*.DAT", OWN_SHORTCUT},
+    {"iaf-pic", "DEC5/NOUSEMACBIN/1/iaf/*.IAF", BMP_READER},
+    {"jastdat2-arc", "ARC5/NOUSEMACBIN/3/jastdat2/*.DAT", 0},
+    {"lc3-multi", "MDC3/NOUSEMACBIN/1/lc3/*.LC3", 0},
+    {"leafgrp-multi", "MDC3/NOUSEMACBIN/1/leafgrp/*.GRP", 0},
+    {"leafgrp2-multi", "MDC3/NOUSEMACBIN/1/leafgrp2/*.LeafGRP2", 0},
+    {"leafmpi-pic", "DEC5/NOUSEMACBIN/1/leafmpi/*.MPI", 0},
+    {"leafspr-multi", "MDC3/NOUSEMACBIN/1/leafspr/*.SPR", 0},
+    {"leafspr2-multi", "MDC3/NOUSEMACBIN/1/leafspr2/*.LeafSPR2", 0},
+    {"lf2-pic", "DEC5/NOUSEMACBIN/1/lf2/*.LF2", 0},
+    {"lf3-pic", "DEC5/NOUSEMACBIN/1/lf3/*.LF3;*.GRP", 0},
+    {"lfb-pic", "DEC5/NOUSEMACBIN/5/lfb/*.LFB", 0},
+    {"lfg-pic", "DEC5/NOUSEMACBIN/1/lfg/*.LFG", 0},
+    {"low-arc", "ARC5/NOUSEMACBIN/3/low/*.LOW", 0},
+    {"moe-pic", "DEC5/NOUSEMACBIN/1/moe/*.MOE", MAG_DECODER},
+    {"nca-arc", "ARC5/NOUSEMACBIN/3/nca/*.NCA", 0},
+    {"nhb-pic", "DEC5/NOUSEMACBIN/1/nhb/*.NHB", BMP_READER},
+    {"nzt-pic", "DEC5/NOUSEMACBIN/1/nzt/*.NZT", MAG_DECODER},
+    {"pbx-arc", "ARC5/NOUSEMACBIN/3/pbx/*.PBX", 0},
+    {"pr4-pic", "DEC5/NOUSEMACBIN/1/pr4/*.PR3;*.PR4", 0},
+    {"ps1-pic", "DEC5/NOUSEMACBIN/1/ps1/*.PS1", 0},
+    {"scg-pic", "DEC5/NOUSEMACBIN/1/scg/*.SCG", MAG_DECODER},
+    {"speedgra-pic", "DEC5/NOUSEMACBIN/1/speedgra/*.GRA", MAG_DECODER},
+    {"tacticsdat-arc", "ARC5/NOUSEMACBIN/3/tacticsdat/*", BMP_READER},
+    {"tacticsdats-pic", "DEC5/NOUSEMACBIN/1/tacticsdats/*.TacticsDATs;*.C18", BMP_READER},
+    {"tcg-pic", "DEC5/NOUSEMACBIN/1/tcg/*.TCG", MAG_DECODER},
+    {"tglpak-arc", "ARC5/NOUSEMACBIN/3/tglpak/*.PAK", 0},
+};
+
+// Every name a plug-in of this library may export.
+const char* const interface_names[] = {
+    "GetVexilmoraPluginInfo", "IsSupported",     "GetPicture",    "GetMultiPicture", "ExtractFiles",
+    "ExtractOneFile",         "WriteOneFile",    "ExtractShortcut", "Configure",     "DlgWndProc",
+    "DIB_FormatCheck",        "DIB_MakePixel",   "magdata_init",  "mag_lineexpand",
+};
+
+std::set<std::string> expected_exports(const plugin_row& row) {
+    std::set<std::string> e = {"GetVexilmoraPluginInfo", "IsSupported"};
+    const std::string kind(row.info, 4);
+    if (kind == "DEC5") e.insert("GetPicture");
+    if (kind == "MDC3") e.insert("GetMultiPicture");
+    if (kind == "ARC5") {
+        e.insert({"ExtractFiles", "ExtractOneFile"});
+        e.insert((row.extras & OWN_SHORTCUT) ? "ExtractShortcut" : "WriteOneFile");
+    }
+    if (row.extras & BMP_READER) e.insert({"DIB_FormatCheck", "DIB_MakePixel"});
+    if (row.extras & MAG_DECODER) e.insert({"magdata_init", "mag_lineexpand"});
+    return e;
+}
+
+std::string plugin_path(const std::string& deliverable) {
+    return std::string(VMX_PLUGIN_DIR) + "/" + deliverable + ".vmx";
+}
+
+std::set<std::string> built_plugins() {
+    std::set<std::string> found;
+    if (DIR* d = opendir(VMX_PLUGIN_DIR)) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".vmx") == 0)
+                found.insert(name.substr(0, name.size() - 4));
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+#ifdef VMX_SOME_PLUGINS
+const bool some_plugins = true;
+#else
+const bool some_plugins = false;
+#endif
+
+// The rows to check: all of them, or in a build of a few plug-ins those it made.
+std::vector<plugin_row> rows_to_check() {
+    std::set<std::string> built = built_plugins();
+    std::vector<plugin_row> rows;
+    for (const plugin_row& r : plugin_rows)
+        if (!some_plugins || built.count(r.deliverable)) rows.push_back(r);
+    return rows;
+}
+
+TEST(plugin_table, lists_every_built_plugin_and_only_those) {
+    std::set<std::string> rows;
+    for (const plugin_row& r : plugin_rows) rows.insert(r.deliverable);
+    for (const std::string& built : built_plugins()) EXPECT_TRUE(rows.count(built)) << built << " has no row";
+    if (!some_plugins)
+        for (const std::string& row : rows) EXPECT_TRUE(built_plugins().count(row)) << row << " was not built";
+}
+
+TEST(plugin_table, each_plugin_announces_its_information_string_whole_and_cut_to_the_buffer) {
+    vmx::host h{{}};
+    for (const plugin_row& r : rows_to_check()) {
+        std::string error;
+        vmx::plugin* p = h.load(plugin_path(r.deliverable), &error);
+        ASSERT_NE(p, nullptr) << r.deliverable << ": " << error;
+        EXPECT_EQ(p->info().text, r.info) << r.deliverable;
+        char buf[10];
+        EXPECT_EQ(p->exports().GetVexilmoraPluginInfo(buf, sizeof(buf)), 9) << r.deliverable;
+        EXPECT_EQ(std::string(buf), std::string(r.info, 9)) << r.deliverable;
+    }
+}
+
+TEST(plugin_table, each_plugin_exports_exactly_the_functions_of_its_kind) {
+    for (const plugin_row& r : rows_to_check()) {
+        void* m = dlopen(plugin_path(r.deliverable).c_str(), RTLD_LOCAL | RTLD_NOW);
+        ASSERT_NE(m, nullptr) << r.deliverable;
+        std::set<std::string> exported;
+        for (const char* name : interface_names)
+            if (dlsym(m, name)) exported.insert(name);
+        dlclose(m);
+        EXPECT_EQ(exported, expected_exports(r)) << r.deliverable;
+    }
+}
+
+}  // namespace
