@@ -241,8 +241,8 @@ TEST(bbm_pic, restores_a_file_too_large_to_map) {
 TEST(bbm_pic, survives_cut_and_flipped_files) {
     plugin_runner p("bbm-pic");
     bytes b = make_bmp(small_image());
-    sweep_picture(p, bbm_invert(b), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
-    sweep_picture(p, szdd_pack(bbm_invert(b)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
+    sweep_damaged_inputs(p, bbm_invert(b), {{ERR_NOT_SUPPORTED}});
+    sweep_damaged_inputs(p, szdd_pack(bbm_invert(b)), {{ERR_NOT_SUPPORTED}});
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -289,7 +289,7 @@ TEST(nhb_pic, survives_cut_and_flipped_files) {
     plugin_runner p("nhb-pic");
     bmp_options bare;
     bare.file_header = false;
-    sweep_picture(p, make_bmp(small_image(), bare), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
+    sweep_damaged_inputs(p, make_bmp(small_image(), bare), {{ERR_NOT_SUPPORTED}});
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -331,7 +331,7 @@ TEST(gainaxdat_pic, rejects_sizes_and_data_that_do_not_agree) {
 
 TEST(gainaxdat_pic, survives_cut_and_flipped_files) {
     plugin_runner p("gainaxdat-pic");
-    sweep_picture(p, make_gainaxdat(make_bmp(small_image())), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
+    sweep_damaged_inputs(p, make_gainaxdat(make_bmp(small_image())), {{ERR_NOT_SUPPORTED}});
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -392,8 +392,8 @@ TEST(iaf_pic, rejects_sizes_and_data_that_do_not_agree) {
 TEST(iaf_pic, survives_cut_and_flipped_files) {
     plugin_runner p("iaf-pic");
     bytes b = make_bmp(small_image());
-    sweep_picture(p, make_iaf(b, iaf_packing::lzss), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
-    sweep_picture(p, make_iaf(b, iaf_packing::runs), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
+    sweep_damaged_inputs(p, make_iaf(b, iaf_packing::lzss), {{ERR_NOT_SUPPORTED}});
+    sweep_damaged_inputs(p, make_iaf(b, iaf_packing::runs), {{ERR_NOT_SUPPORTED}});
 }
 
 }  // namespace

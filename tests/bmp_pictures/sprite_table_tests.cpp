@@ -392,10 +392,10 @@ TEST(sprite_tables, stop_when_the_host_cancels_and_free_what_they_made) {
 TEST(sprite_tables, survive_cut_and_flipped_files) {
     plugin_runner c24("c24-multi"), c25("c25-multi");
     c24_picture a = sprite(6, 4, -3, 2, true), b = sprite(5, 3, 1, 1, true);
-    sweep_multi(c24, make_c24({a, std::nullopt, b}), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
+    sweep_damaged_inputs(c24, make_c24({a, std::nullopt, b}), {{ERR_NOT_SUPPORTED}});
     a.opaque.clear();
     b.opaque.clear();
-    sweep_multi(c25, make_c25({a, b}), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
+    sweep_damaged_inputs(c25, make_c25({a, b}), {{ERR_NOT_SUPPORTED}});
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "leaf_samples.h"
 #include "leaf_test_util.h"
+#include "plugin_runner.h"
 
 namespace {
 
@@ -88,27 +89,6 @@ TEST(leaf_samples, the_garden_png_shows_the_palette_colours) {
     EXPECT_EQ(img.pixels[at + 2], 0);
 }
 
-// Every picture handed out must convert: its header within bounds and its block at least as large as it says.
-void expect_well_formed(const vmx::plugin* p, const std::string& file, _callbackinfo* cb, const std::string& what) {
-    const ERRCODE is = p->is_supported(file, 0, cb);
-    EXPECT_TRUE(is == ERR_OK || is == ERR_NOT_SUPPORTED || is == ERR_OPEN || is == ERR_NO_MEMORY) << what << " " << is;
-    std::vector<vmx::picture> pics;
-    ERRCODE got;
-    if (p->info().kind == vmx::plugin_kind::picture) {
-        vmx::picture pic;
-        got = p->get_picture(file, 0, cb, &pic);
-        if (got == ERR_OK) pics.push_back(std::move(pic));
-    } else {
-        got = p->get_multi_picture(file, 0, cb, &pics);
-    }
-    EXPECT_TRUE(got == ERR_OK || got == ERR_NOT_SUPPORTED || got == ERR_OPEN || got == ERR_NO_MEMORY) << what;
-    for (const vmx::picture& pic : pics) {
-        vmx::image img;
-        std::string error;
-        EXPECT_TRUE(vmx::picture_to_image(pic, &img, &error)) << what << ": " << error;
-    }
-}
-
 TEST(leaf_samples, truncations_and_byte_flips_of_each_main_file) {
     registry_env reg;
     vmx::host h{{VMX_PLUGIN_DIR}};
@@ -120,20 +100,9 @@ TEST(leaf_samples, truncations_and_byte_flips_of_each_main_file) {
         const bytes original = read_file(file);
         for (int mode = 0; mode <= (c.reads_mode ? 1 : 0); mode++) {
             reg.set_mode(mode);
-            for (size_t n = 0; n < original.size(); n++) {
-                write_file(file, bytes(original.begin(), original.begin() + (long)n));
-                expect_well_formed(p, file, h.cb(), std::string(c.plugin) + " cut at " + std::to_string(n));
-            }
-            for (size_t i = 0; i < original.size(); i++) {
-                for (uint8_t flip : {0x01, 0x80, 0xFF}) {
-                    bytes b = original;
-                    b[i] ^= flip;
-                    write_file(file, b);
-                    expect_well_formed(p, file, h.cb(),
-                                       std::string(c.plugin) + " byte " + std::to_string(i) + " ^ " +
-                                           std::to_string(flip));
-                }
-            }
+            SCOPED_TRACE("ExpandMode " + std::to_string(mode));
+            const damage_sweep how = {{ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, 1, {0x01, 0x80, 0xFF}, h.cb()};
+            sweep_damaged_inputs(*p, file, original, how);
         }
     }
 }

@@ -90,7 +90,8 @@ TEST_F(ScgPicture, StartRoundsDownAndEndUp) {
 
 TEST_F(ScgPicture, DamagedFilesEndInTheirCodes) {
     mag_picture pic = mag_test_picture(32, 10, 8);
-    sweep_damaged_inputs(*p, make_scg(pic, mag_encode(pic), test_palette(256)), "s.SCG", {ERR_NOT_SUPPORTED}, 3);
+    sweep_damaged_inputs(*p, dir.file("s.SCG"), make_scg(pic, mag_encode(pic), test_palette(256)),
+                         mag_sweep({ERR_NOT_SUPPORTED}, 3));
 }
 
 class NztPicture : public ::testing::Test {
@@ -163,7 +164,8 @@ TEST_F(NztPicture, DamagedFilesEndInTheirCodes) {
     mag_picture pic = mag_test_picture(32, 10, 4);
     maki02_options opt;
     opt.end_y_first = true;
-    sweep_damaged_inputs(*p, make_maki02(pic, mag_encode(pic), test_palette(16), opt), "s.NZT", {ERR_NOT_SUPPORTED});
+    sweep_damaged_inputs(*p, dir.file("s.NZT"), make_maki02(pic, mag_encode(pic), test_palette(16), opt),
+                         mag_sweep({ERR_NOT_SUPPORTED}));
 }
 
 class GraPicture : public ::testing::Test {
@@ -246,7 +248,7 @@ TEST_F(GraPicture, CancelFreesAndReportsTheEnd) {
 TEST_F(GraPicture, DamagedFilesEndInTheirCodes) {
     mag_picture stored = mag_test_picture(16, 12, 8);
     bytes file = make_gra(stored, mag_encode(stored), test_palette(256));
-    sweep_damaged_inputs(*p, file, "s.GRA", {ERR_NOT_SUPPORTED}, 7);
+    sweep_damaged_inputs(*p, dir.file("s.GRA"), file, mag_sweep({ERR_NOT_SUPPORTED}, 7));
 }
 
 }  // namespace

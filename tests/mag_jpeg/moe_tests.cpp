@@ -209,8 +209,10 @@ TEST_F(MoePicture, CancelStopsBothKinds) {
 
 TEST_F(MoePicture, DamagedFilesEndInTheirCodes) {
     mag_picture pic = mag_test_picture(24, 10, 8);
-    sweep_damaged_inputs(*p, make_mmd(pic, mag_encode(pic), test_palette(64)), "m.MOE", {ERR_NOT_SUPPORTED}, 2);
-    sweep_damaged_inputs(*p, make_rle24(13, 9, rle_test_pixels(13, 9)), "r.MOE", {ERR_NOT_SUPPORTED});
+    sweep_damaged_inputs(*p, dir.file("m.MOE"), make_mmd(pic, mag_encode(pic), test_palette(64)),
+                         mag_sweep({ERR_NOT_SUPPORTED}, 2));
+    sweep_damaged_inputs(*p, dir.file("r.MOE"), make_rle24(13, 9, rle_test_pixels(13, 9)),
+                         mag_sweep({ERR_NOT_SUPPORTED}));
 }
 
 }  // namespace

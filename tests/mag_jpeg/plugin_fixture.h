@@ -90,9 +90,7 @@ private:
     vmx::host& host_;
 };
 
-// Every truncation of data (all lengths below its size, stepping by step) and every single-byte change at
-// each position (xor with each of masks), decoded under the sanitizers: each must end in one of the allowed
-// results, and a picture handed out must have a usable header.
-void sweep_damaged_inputs(const vmx::plugin& p, const bytes& data, const std::string& name,
-                          const std::vector<ERRCODE>& allowed, size_t step = 1,
-                          const std::vector<uint8_t>& masks = {0xFF, 0x01, 0x80});
+// The sweeps of these plug-ins: three changes of every byte, without a callback record.
+inline damage_sweep mag_sweep(std::vector<ERRCODE> allowed, size_t step = 1) {
+    return {std::move(allowed), step, {0xFF, 0x01, 0x80}, nullptr};
+}

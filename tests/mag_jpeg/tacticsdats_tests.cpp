@@ -175,9 +175,12 @@ TEST_F(TacticsPicture, CancelStops) {
 
 TEST_F(TacticsPicture, DamagedFilesEndInTheirCodes) {
     bytes jpeg = make_jpeg(jpeg_test_image(16, 16, 3));
-    sweep_damaged_inputs(*p, tactics_scramble(jpeg), "s.TacticsDATs", {ERR_NOT_SUPPORTED, ERR_NO_MEMORY});
-    sweep_damaged_inputs(*p, tactics_disguise(jpeg), "d.TacticsDATs", {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, 3);
-    sweep_damaged_inputs(*p, f0_rle_pack(make_bmp(test_bitmap(12, 6))), "b.TacticsDATs", {ERR_NOT_SUPPORTED});
+    sweep_damaged_inputs(*p, dir.file("s.TacticsDATs"), tactics_scramble(jpeg),
+                         mag_sweep({ERR_NOT_SUPPORTED, ERR_NO_MEMORY}));
+    sweep_damaged_inputs(*p, dir.file("d.TacticsDATs"), tactics_disguise(jpeg),
+                         mag_sweep({ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, 3));
+    sweep_damaged_inputs(*p, dir.file("b.TacticsDATs"), f0_rle_pack(make_bmp(test_bitmap(12, 6))),
+                         mag_sweep({ERR_NOT_SUPPORTED}));
 }
 
 }  // namespace

@@ -312,10 +312,10 @@ TEST_F(TcgPicture, ProgressEndsAtTheTotalAndCancelStops) {
 
 TEST_F(TcgPicture, DamagedFilesEndInTheirCodes) {
     bytes jpeg_file = make_tcg(make_jpeg(jpeg_test_image(24, 16, 3)), 0x00);
-    sweep_damaged_inputs(*p, jpeg_file, "j.TCG", {ERR_NOT_SUPPORTED, ERR_NO_MEMORY});
+    sweep_damaged_inputs(*p, dir.file("j.TCG"), jpeg_file, mag_sweep({ERR_NOT_SUPPORTED, ERR_NO_MEMORY}));
     mag_picture pic = mag_test_picture(32, 12, 4);
     bytes mag_file = make_tcg(make_maki02(pic, mag_encode(pic), test_palette(16)), 0xFF);
-    sweep_damaged_inputs(*p, mag_file, "m.TCG", {ERR_NOT_SUPPORTED});
+    sweep_damaged_inputs(*p, dir.file("m.TCG"), mag_file, mag_sweep({ERR_NOT_SUPPORTED}));
 }
 
 }  // namespace

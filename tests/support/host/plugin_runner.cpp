@@ -38,63 +38,55 @@ ERRCODE plugin_runner::get_multi(const bytes& data, std::vector<vmx::picture>* o
 
 namespace {
 
-bool allowed_code(ERRCODE r, std::initializer_list<ERRCODE> allowed) {
-    return std::find(allowed.begin(), allowed.end(), r) != allowed.end();
+bool answer_allowed(ERRCODE r, const std::vector<ERRCODE>& allowed) {
+    return r == ERR_OK || r == ERR_OPEN || std::find(allowed.begin(), allowed.end(), r) != allowed.end();
 }
 
-template <class Run>
-void sweep(const bytes& valid, size_t step, Run run) {
-    for (size_t n = 0; n < valid.size(); n += step) {
-        SCOPED_TRACE("cut to " + std::to_string(n) + " bytes");
-        run(bytes(valid.begin(), valid.begin() + (long)n));
-        if (::testing::Test::HasFatalFailure()) return;
+// One damaged input: empty when it keeps every rule, else what it broke.
+std::string read_damaged(const vmx::plugin& p, const std::string& path, _callbackinfo* cb,
+                         const std::vector<ERRCODE>& allowed) {
+    ERRCODE checked = p.is_supported(path, 0, cb);
+    std::vector<vmx::picture> pics;
+    ERRCODE decoded;
+    if (p.info().kind == vmx::plugin_kind::multi) {
+        decoded = p.get_multi_picture(path, 0, cb, &pics);
+    } else {
+        vmx::picture pic;
+        decoded = p.get_picture(path, 0, cb, &pic);
+        if (decoded == ERR_OK) pics.push_back(std::move(pic));
     }
-    for (size_t i = 0; i < valid.size(); i += step) {
-        SCOPED_TRACE("byte " + std::to_string(i) + " inverted");
-        bytes b = valid;
-        b[i] ^= 0xFF;
-        run(b);
-        if (::testing::Test::HasFatalFailure()) return;
+    if (!answer_allowed(checked, allowed) || !answer_allowed(decoded, allowed) ||
+        (checked == ERR_NOT_SUPPORTED && decoded != ERR_NOT_SUPPORTED && decoded != ERR_OPEN))
+        return std::string("IsSupported ") + vmx::errcode_name(checked) + ", decode " + vmx::errcode_name(decoded);
+    for (const vmx::picture& pic : pics) {
+        vmx::image img;
+        std::string error;
+        if (!vmx::picture_to_image(pic, &img, &error)) return "unusable picture: " + error;
     }
-}
-
-void expect_convertible(const vmx::picture& pic) {
-    vmx::image img;
-    std::string error;
-    ASSERT_TRUE(vmx::picture_to_image(pic, &img, &error)) << error;
-}
-
-// The host's view of one input: the check's answer, then the decode's, which must agree with it.
-template <class Decode>
-void check_and_decode(plugin_runner& p, const bytes& data, std::initializer_list<ERRCODE> allowed, Decode decode) {
-    std::string path = p.write(data, "sweep");
-    ERRCODE checked = p.get()->is_supported(path, 0, test_host().cb());
-    ERRCODE r = decode(path);
-    ASSERT_TRUE(allowed_code(checked, allowed)) << "IsSupported: " << vmx::errcode_name(checked);
-    ASSERT_TRUE(allowed_code(r, allowed)) << "decode: " << vmx::errcode_name(r);
-    if (checked == ERR_NOT_SUPPORTED && r != ERR_OPEN) {
-        ASSERT_EQ(r, ERR_NOT_SUPPORTED);
-    }
+    return "";
 }
 
 }  // namespace
 
-void sweep_picture(plugin_runner& p, const bytes& valid, std::initializer_list<ERRCODE> allowed, size_t step) {
-    sweep(valid, step, [&](const bytes& data) {
-        vmx::picture pic;
-        check_and_decode(p, data, allowed, [&](const std::string& path) {
-            return p.get()->get_picture(path, 0, test_host().cb(), &pic);
-        });
-        if (pic.info()) expect_convertible(pic);
-    });
+void sweep_damaged_inputs(const vmx::plugin& p, const std::string& path, const bytes& valid, const damage_sweep& how) {
+    _callbackinfo* cb = how.cb ? *how.cb : test_host().cb();
+    auto run = [&](const bytes& data, const std::string& what) {
+        write_file(path, data);
+        std::string broken = read_damaged(p, path, cb, how.allowed);
+        if (!broken.empty()) ADD_FAILURE() << p.name() << ", " << what << ": " << broken;
+        return broken.empty();
+    };
+    for (size_t n = 0; n < valid.size(); n += how.step)
+        if (!run(bytes(valid.begin(), valid.begin() + (long)n), "cut to " + std::to_string(n) + " bytes")) return;
+    for (size_t i = 0; i < valid.size(); i += how.step) {
+        for (uint8_t mask : how.masks) {
+            bytes b = valid;
+            b[i] ^= mask;
+            if (!run(b, "byte " + std::to_string(i) + " xor " + std::to_string(mask))) return;
+        }
+    }
 }
 
-void sweep_multi(plugin_runner& p, const bytes& valid, std::initializer_list<ERRCODE> allowed, size_t step) {
-    sweep(valid, step, [&](const bytes& data) {
-        std::vector<vmx::picture> pics;
-        check_and_decode(p, data, allowed, [&](const std::string& path) {
-            return p.get()->get_multi_picture(path, 0, test_host().cb(), &pics);
-        });
-        for (const vmx::picture& pic : pics) expect_convertible(pic);
-    });
+void sweep_damaged_inputs(plugin_runner& p, const bytes& valid, const damage_sweep& how) {
+    sweep_damaged_inputs(*p.get(), p.write({}, "sweep"), valid, how);
 }

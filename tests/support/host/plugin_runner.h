@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,19 @@ private:
     int files_ = 0;
 };
 
-// Every shorter cut of the input (every `step` bytes) and every `step`-th byte inverted: IsSupported and the
-// decode must each answer one of `allowed`, a rejected check must not decode, and any picture handed out must be
-// one the host can convert (its block as large as its header says).
-void sweep_picture(plugin_runner& p, const bytes& valid, std::initializer_list<ERRCODE> allowed, size_t step = 1);
-void sweep_multi(plugin_runner& p, const bytes& valid, std::initializer_list<ERRCODE> allowed, size_t step = 1);
+// How a damaged-input sweep runs.
+struct damage_sweep {
+    std::vector<ERRCODE> allowed;         // besides ERR_OK and ERR_OPEN, which every input may answer
+    size_t step = 1;                      // every step-th cut and byte
+    std::vector<uint8_t> masks = {0xFF};  // each changed byte is xored with each of these
+    std::optional<_callbackinfo*> cb;     // the record handed to the plug-in; unset: test_host().cb()
+};
+
+// The damaged-input sweep of every picture and multi-picture plug-in's tests: each shorter cut of `valid` and
+// each of its bytes changed, written to `path` (beside whatever companion files the test put there) and read
+// through the host as the plug-in's kind asks. IsSupported and the decode must each answer ERR_OK, ERR_OPEN or
+// one of `allowed`; a check that said no must not decode; every picture handed out must be one the host can
+// convert (its block as large as its header says). Stops at the first input that breaks a rule.
+void sweep_damaged_inputs(const vmx::plugin& p, const std::string& path, const bytes& valid, const damage_sweep& how);
+// The same on a file of the runner's own.
+void sweep_damaged_inputs(plugin_runner& p, const bytes& valid, const damage_sweep& how);
