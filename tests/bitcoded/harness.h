@@ -8,31 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "expect_picture.h"
 #include "plugin_runner.h"
 #include "test_files.h"
 #include "vmxhost.h"
-
-// A picture as the tests expect it: the fields of _pixelinfo and the pixels top row first, one byte per pixel
-// for 4 and 8 bits (the index), three (blue, green, red) for 24.
-struct expected_picture {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t source_depth = 0;
-    uint8_t transparent[4] = {0, 0, 0, 0xFF};
-    int32_t width = 0;
-    int32_t height = 0;
-    uint16_t bit_count = 8;
-    uint32_t colours_used = 0;
-    uint32_t size_image = 0;
-    std::vector<RGBQUAD> palette;  // entries past these must be zero
-    bytes pixels;
-};
-
-// Every field of the _pixelinfo and the whole pixel block (padding included) must match.
-void expect_picture(const vmx::picture& pic, const expected_picture& want);
-
-// The bottom-up block for top-down pixels as expected_picture holds them.
-bytes pixel_block(const bytes& pixels, int32_t width, int32_t height, uint16_t bit_count);
 
 // Deterministic test pictures: a gradient with runs and a sprinkle of noise, so a coder finds copies as well as
 // literals. Values are below `levels`.

@@ -143,10 +143,10 @@ TEST(bbm_pic, restores_bytes_100_to_999_in_8_bit_bitmaps_only) {
     vmx::picture pic24;
     ASSERT_EQ(p.get_picture(invert_head(b24, 1000), &pic24), ERR_OK);
     expected_picture want24 = expected_bitmap(i24, b24, 14);
-    bytes got(pic24.bits(), pic24.bits() + want24.bits.size());
-    EXPECT_EQ(bytes(got.begin() + 46, got.begin() + 946), invert_head(bytes(want24.bits.begin() + 46,
-                                                                              want24.bits.begin() + 946), 900));
-    EXPECT_EQ(bytes(got.begin(), got.begin() + 46), bytes(want24.bits.begin(), want24.bits.begin() + 46));
+    bytes got(pic24.bits(), pic24.bits() + want24.block.size());
+    EXPECT_EQ(bytes(got.begin() + 46, got.begin() + 946), invert_head(bytes(want24.block.begin() + 46,
+                                                                              want24.block.begin() + 946), 900));
+    EXPECT_EQ(bytes(got.begin(), got.begin() + 46), bytes(want24.block.begin(), want24.block.begin() + 46));
 }
 
 TEST(bbm_pic, restores_inverted_files_only_when_longer_than_100_bytes) {

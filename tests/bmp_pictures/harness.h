@@ -9,22 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "bmp_writer.h"
+#include "expect_picture.h"
 #include "plugin_runner.h"
 #include "test_files.h"
 #include "vmxhost.h"
-
-// What a handed-out picture must hold, every field of _pixelinfo and the whole pixel block.
-struct expected_picture {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t source_depth = 0;
-    uint8_t transparent[4] = {0, 0, 0, 0xFF};
-    BITMAPINFOHEADER header{};
-    std::vector<RGBQUAD> palette;  // entries past these stay zero
-    bytes bits;                    // the whole block, bottom row first
-};
-
-void expect_picture(const vmx::picture& pic, const expected_picture& want);
 
 // What the BMP reader makes of a bitmap built from img: the header as the file stores it (with the fields the
 // reader sets: positive height, compression 0, pels 1 and 1), the palette and the padded bottom-up rows.

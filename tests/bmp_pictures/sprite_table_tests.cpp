@@ -38,17 +38,13 @@ expected_picture expected_sprite(const c24_picture& p) {
     expected_picture e;
     e.left = p.x < 0 ? -(int64_t)p.x : p.x;
     e.top = p.y < 0 ? -(int64_t)p.y : p.y;
-    e.header.biSize = 40;
-    e.header.biWidth = (LONG)p.width;
-    e.header.biHeight = (LONG)p.height;
-    e.header.biPlanes = 1;
-    e.header.biBitCount = 24;
-    e.header.biXPelsPerMeter = 1;
-    e.header.biYPelsPerMeter = 1;
+    e.width = (int32_t)p.width;
+    e.height = (int32_t)p.height;
+    e.bit_count = 24;
     uint32_t stride = (3 * p.width + 3) & ~3u;
-    e.bits.assign((size_t)stride * p.height, 0);
+    e.block.assign((size_t)stride * p.height, 0);
     for (uint32_t row = 0; row < p.height; row++) {
-        uint8_t* out = e.bits.data() + (size_t)(p.height - 1 - row) * stride;
+        uint8_t* out = e.block.data() + (size_t)(p.height - 1 - row) * stride;
         for (uint32_t col = 0; col < p.width; col++) {
             size_t i = (size_t)row * p.width + col;
             if (!p.opaque.empty() && !p.opaque[i]) continue;

@@ -80,13 +80,6 @@ protected:
     vmx::plugin* tscr = nullptr;
 };
 
-void expect_same_image(const vmx::image& got, const vmx::image& want) {
-    EXPECT_EQ(got.width, want.width);
-    EXPECT_EQ(got.height, want.height);
-    EXPECT_EQ(got.channels, want.channels);
-    EXPECT_TRUE(got.pixels == want.pixels);
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Information strings
 

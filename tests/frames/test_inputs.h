@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "test_files.h"
 #include "vmxhost.h"
 
@@ -53,3 +55,11 @@ bytes make_tnum(const std::vector<bytes>& members);
 
 bytes to_bytes(const std::string& s);
 std::string to_string(const bytes& b);
+
+// Two images the host made are the same: size, channels and every pixel.
+inline void expect_same_image(const vmx::image& got, const vmx::image& want) {
+    EXPECT_EQ(got.width, want.width);
+    EXPECT_EQ(got.height, want.height);
+    EXPECT_EQ(got.channels, want.channels);
+    EXPECT_TRUE(got.pixels == want.pixels);
+}

@@ -54,13 +54,6 @@ protected:
     temp_dir io;  // captured output, kept out of the directory the tool writes into
 };
 
-void expect_same_image(const vmx::image& got, const vmx::image& want) {
-    EXPECT_EQ(got.width, want.width);
-    EXPECT_EQ(got.height, want.height);
-    EXPECT_EQ(got.channels, want.channels);
-    EXPECT_TRUE(got.pixels == want.pixels);
-}
-
 TEST_F(vmx_cli, help_is_there_for_every_command_and_wrong_usage_exits_2) {
     run_result r = run({"--help"});
     EXPECT_EQ(r.code, 0);
