@@ -115,19 +115,7 @@ bytes make_named(const char* magic, const std::vector<test_member>& members, boo
 bytes make_tarc(const std::vector<test_member>& members) { return make_named("TARC", members, false); }
 bytes make_tscr(const std::vector<test_member>& members) { return make_named("TSCR", members, true); }
 
-bytes make_tnum(const std::vector<bytes>& members) {
-    bytes b;
-    put_str(b, "TNUM");
-    put_u32le(b, (uint32_t)members.size());
-    uint32_t offset = 8 + 8 * (uint32_t)members.size();
-    for (const bytes& m : members) {
-        put_u32le(b, offset);
-        put_u32le(b, (uint32_t)m.size());
-        offset += (uint32_t)m.size();
-    }
-    for (const bytes& m : members) b.insert(b.end(), m.begin(), m.end());
-    return b;
-}
+bytes make_tnum(const std::vector<bytes>& members) { return offset_table_archive("TNUM", members); }
 
 bytes to_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
 std::string to_string(const bytes& b) { return std::string(b.begin(), b.end()); }

@@ -10,21 +10,6 @@
 
 namespace {
 
-// "YS ver1.00", the count, the records and the members in order.
-bytes make_ys_archive(const std::vector<bytes>& members) {
-    bytes b;
-    put_str(b, "YS ver1.00");
-    put_u32le(b, (uint32_t)members.size());
-    uint32_t offset = 14 + 8 * (uint32_t)members.size();
-    for (const bytes& m : members) {
-        put_u32le(b, offset);
-        put_u32le(b, (uint32_t)m.size());
-        offset += (uint32_t)m.size();
-    }
-    for (const bytes& m : members) b.insert(b.end(), m.begin(), m.end());
-    return b;
-}
-
 bytes small_bitmap() {
     bmp_image img;
     img.width = 4;

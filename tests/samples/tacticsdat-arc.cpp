@@ -25,15 +25,5 @@ bytes bitmap(uint32_t shade) {
 VMX_SAMPLES(tacticsdat_arc, "tacticsdat-arc") {
     std::vector<bytes> members = {tactics_scramble(make_jpeg(jpeg_test_image(48, 32, 3))), bitmap(3),
                                   f0_rle_pack(bitmap(5)), bytes{'s', 'c', 'e', 'n', 'e', ' ', '1', '\n'}};
-    bytes b;
-    put_str(b, "YS ver1.00");
-    put_u32le(b, (uint32_t)members.size());
-    uint32_t offset = 14 + 8 * (uint32_t)members.size();
-    for (const bytes& m : members) {
-        put_u32le(b, offset);
-        put_u32le(b, (uint32_t)m.size());
-        offset += (uint32_t)m.size();
-    }
-    for (const bytes& m : members) b.insert(b.end(), m.begin(), m.end());
-    return {{"SCENES.DAT", b}};
+    return {{"SCENES.DAT", make_ys_archive(members)}};
 }

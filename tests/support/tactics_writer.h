@@ -1,4 +1,5 @@
-// Tactics picture files for the tests: the key scrambling, the disguised JPEG and the F0 run-length code.
+// Tactics files for the tests: the key scrambling, the disguised JPEG, the F0 run-length code and the
+// "YS ver1.00" archive.
 #pragma once
 
 #include <cstring>
@@ -38,3 +39,6 @@ inline bytes f0_rle_pack(const bytes& data) {
     }
     return out;
 }
+
+// A "YS ver1.00" archive: the count, one record of offset and size per member, and the members in order.
+inline bytes make_ys_archive(const std::vector<bytes>& members) { return offset_table_archive("YS ver1.00", members); }

@@ -107,3 +107,17 @@ void put_u32be(bytes& b, uint32_t v) {
     put_u16be(b, v & 0xFFFF);
 }
 void put_str(bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+
+bytes offset_table_archive(const std::string& magic, const std::vector<bytes>& members) {
+    bytes b;
+    put_str(b, magic);
+    put_u32le(b, (uint32_t)members.size());
+    uint32_t offset = (uint32_t)(magic.size() + 4 + 8 * members.size());
+    for (const bytes& m : members) {
+        put_u32le(b, offset);
+        put_u32le(b, (uint32_t)m.size());
+        offset += (uint32_t)m.size();
+    }
+    for (const bytes& m : members) b.insert(b.end(), m.begin(), m.end());
+    return b;
+}

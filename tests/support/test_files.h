@@ -36,3 +36,7 @@ void put_u32le(bytes& b, uint32_t v);
 void put_u16be(bytes& b, uint32_t v);
 void put_u32be(bytes& b, uint32_t v);
 void put_str(bytes& b, const std::string& s);  // without NUL
+
+// The archive layout of a magic text, a u32 count, one u32 offset and u32 size per member (little-endian, from
+// the start of the archive) and the members back to back in order.
+bytes offset_table_archive(const std::string& magic, const std::vector<bytes>& members);
