@@ -15,7 +15,7 @@ expected_picture ed8_expected(uint16_t width, uint16_t height, const std::vector
     return e;
 }
 
-TEST(Ed8, BlockCodingDecodesExactly) {
+TEST(ed8, block_coding_decodes_exactly) {
     plugin_runner p("ed8-pic");
     const uint16_t w = 37, h = 23;
     auto palette = pattern_palette(200);
@@ -30,7 +30,7 @@ TEST(Ed8, BlockCodingDecodesExactly) {
     }
 }
 
-TEST(Ed8, BitCodingDecodesExactlyAtEveryRingSize) {
+TEST(ed8, bit_coding_decodes_exactly_at_every_ring_size) {
     plugin_runner p("ed8-pic");
     // Width 1 makes some neighbour distances 0 or negative; 1000 needs a ring of 8192, 800 one of 4096.
     const uint16_t sizes[][2] = {{37, 23}, {1, 40}, {2, 9}, {800, 3}, {1000, 3}};
@@ -80,7 +80,7 @@ const header_case header_cases[] = {
      ERR_NOT_SUPPORTED},
 };
 
-TEST(Ed8, HeaderRules) {
+TEST(ed8, header_rules) {
     plugin_runner p("ed8-pic");
     for (const header_case& c : header_cases) {
         bytes file = small_block_file();
@@ -91,7 +91,7 @@ TEST(Ed8, HeaderRules) {
     }
 }
 
-TEST(Ed8, PaletteSizeLimits) {
+TEST(ed8, palette_size_limits) {
     plugin_runner p("ed8-pic");
     bytes data = ed8_blocks({0, 0, 0, 0}, 100);
     EXPECT_EQ(p.is_supported(ed8_file(2, 2, 1, pattern_palette(256), data)), ERR_OK);
@@ -99,7 +99,7 @@ TEST(Ed8, PaletteSizeLimits) {
     EXPECT_EQ(p.is_supported(ed8_file(2, 2, 1, {}, data)), ERR_NOT_SUPPORTED);
 }
 
-TEST(Ed8, OnlyTheBitCodingNeedsWholeWords) {
+TEST(ed8, only_the_bit_coding_needs_whole_words) {
     plugin_runner p("ed8-pic");
     // 14 data bytes: one block of 4 bytes fits the block coding, but is no whole number of 32-bit words.
     bytes blocks = ed8_blocks({1, 2, 3, 4}, 4);
@@ -129,7 +129,7 @@ const block_case block_cases[] = {
     {"rows go top first", 2, 2, {{1, 2, 3, 4}}, {1, 2, 3, 4}},
 };
 
-TEST(Ed8, BlockCodes) {
+TEST(ed8, block_codes) {
     plugin_runner p("ed8-pic");
     for (const block_case& c : block_cases) {
         bytes data;
@@ -145,7 +145,7 @@ TEST(Ed8, BlockCodes) {
     }
 }
 
-TEST(Ed8, BitChainOfOneCodeCopiesOnce) {
+TEST(ed8, bit_chain_of_one_code_copies_once) {
     plugin_runner p("ed8-pic");
     // Literal 9; chain: code 2 (two back), L = 0 copies two pixels (ring zero, then 9); code 2 again ends the
     // chain; literal 5 completes the picture.
@@ -162,7 +162,7 @@ TEST(Ed8, BitChainOfOneCodeCopiesOnce) {
     expect_picture(pic, ed8_expected(4, 1, pattern_palette(16), {9, 0, 9, 5}));
 }
 
-TEST(Ed8, LengthCodeOfEndlessOneBitsFillsThePicture) {
+TEST(ed8, length_code_of_endless_one_bits_fills_the_picture) {
     plugin_runner p("ed8-pic");
     // Literal 3, a chain with code 0 (the previous pixel), then nothing but one bits: the length code never
     // sees its zero bit. It is capped where it already covers the picture.
@@ -179,7 +179,7 @@ TEST(Ed8, LengthCodeOfEndlessOneBitsFillsThePicture) {
     expect_picture(pic, ed8_expected(16, 16, pattern_palette(16), bytes(256, 3)));
 }
 
-TEST(Ed8, BitStreamThatRunsOutStillEnds) {
+TEST(ed8, bit_stream_that_runs_out_still_ends) {
     plugin_runner p("ed8-pic");
     // One word of data for a picture of 3000 x 2000: the zero bits past the end make pixels 0, which the rows
     // below the first all are.
@@ -192,7 +192,7 @@ TEST(Ed8, BitStreamThatRunsOutStillEnds) {
     EXPECT_EQ(std::count(bits, bits + 1999 * 3000, 0), 1999 * 3000);
 }
 
-TEST(Ed8, CancelReleasesEverything) {
+TEST(ed8, cancel_releases_everything) {
     plugin_runner p("ed8-pic");
     bytes pixels = pattern_indices(20, 60, 100);
     bytes file = ed8_file(20, 60, 0, pattern_palette(100), ed8_bit_code(pixels, 20));
@@ -203,7 +203,7 @@ TEST(Ed8, CancelReleasesEverything) {
     EXPECT_GT(host.reports, 0);
 }
 
-TEST(Ed8, ProgressReportsRowsAndEndsAtTheTotal) {
+TEST(ed8, progress_reports_rows_and_ends_at_the_total) {
     plugin_runner p("ed8-pic");
     bytes pixels = pattern_indices(20, 40, 100);
     bytes file = ed8_file(20, 40, 1, pattern_palette(100), ed8_blocks(ed8_block_code(pixels), 50));

@@ -79,7 +79,7 @@ const picture_case picture_cases[] = {
     {"flags name colour 5, runs not coded", 3, 8, 0x45, 16, false, 5, 4},
 };
 
-TEST(Edo, PicturesDecodeExactly) {
+TEST(edo, pictures_decode_exactly) {
     plugin_runner p("edo-pic");
     for (const picture_case& c : picture_cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +93,7 @@ TEST(Edo, PicturesDecodeExactly) {
     }
 }
 
-TEST(Edo, EveryCopyDistance) {
+TEST(edo, every_copy_distance) {
     plugin_runner p("edo-pic");
     // Bands whose positions repeat every 16, 4 or 2 places, shifted from band to band, and a band that repeats
     // the one above shifted by one or two places either way: each copy code is the best one somewhere.
@@ -112,7 +112,7 @@ TEST(Edo, EveryCopyDistance) {
     expect_picture(pic, edo_expected(in, -1));
 }
 
-TEST(Edo, HeaderRules) {
+TEST(edo, header_rules) {
     plugin_runner p("edo-pic");
     edo_picture base = make_picture(1, 2, 0, std::vector<int>(16, 3));
     bytes stream = edo_encode(base);
@@ -141,7 +141,7 @@ TEST(Edo, HeaderRules) {
     EXPECT_EQ(p.is_supported(file), ERR_NOT_SUPPORTED) << "36 bytes";
 }
 
-TEST(Edo, RepeatedColoursInAnOrderTableStillFillIt) {
+TEST(edo, repeated_colours_in_an_order_table_still_fill_it) {
     plugin_runner p("edo-pic");
     // Every table stores colour 0 eight times: it reads 0 x 8, then 1..8.
     edo_picture in = make_picture(1, 2, 0, {});
@@ -161,7 +161,7 @@ TEST(Edo, RepeatedColoursInAnOrderTableStillFillIt) {
     expect_picture(pic, edo_expected(in, -1));
 }
 
-TEST(Edo, RunsAndCopiesStopAtTheLastBand) {
+TEST(edo, runs_and_copies_stop_at_the_last_band) {
     plugin_runner p("edo-pic");
     edo_picture in = make_picture(1, 4, 0x80, {});
     bit_writer bw = writer_for_lsb_bitstream16_rev();
@@ -186,7 +186,7 @@ TEST(Edo, RunsAndCopiesStopAtTheLastBand) {
     expect_picture(pic, edo_expected(in, 1));
 }
 
-TEST(Edo, LengthCodeOfEndlessOneBitsFillsThePicture) {
+TEST(edo, length_code_of_endless_one_bits_fills_the_picture) {
     plugin_runner p("edo-pic");
     edo_picture in = make_picture(2, 6, 0, {});
     bit_writer bw = writer_for_lsb_bitstream16_rev();
@@ -200,7 +200,7 @@ TEST(Edo, LengthCodeOfEndlessOneBitsFillsThePicture) {
     expect_picture(pic, edo_expected(in, -1));
 }
 
-TEST(Edo, CancelReleasesEverything) {
+TEST(edo, cancel_releases_everything) {
     plugin_runner p("edo-pic");
     edo_picture in = make_picture(4, 60, 0x80, pattern_pixels(32, 60, 12, true));
     bytes file = edo_file(in, edo_encode(in));

@@ -13,7 +13,7 @@ expected_picture edt_expected(uint16_t width, uint16_t height, const bytes& bgr)
     return e;
 }
 
-TEST(Edt, CommandsDecodeExactly) {
+TEST(edt, commands_decode_exactly) {
     plugin_runner p("edt-pic");
     const uint16_t sizes[][2] = {{29, 17}, {4, 30}, {64, 5}};
     for (auto& s : sizes) {
@@ -63,7 +63,7 @@ std::vector<header_case> header_cases() {
     return cases;
 }
 
-TEST(Edt, HeaderRules) {
+TEST(edt, header_rules) {
     plugin_runner p("edt-pic");
     for (const header_case& c : header_cases()) {
         EXPECT_EQ(p.is_supported(c.file), c.want) << c.name;
@@ -150,7 +150,7 @@ const command_case command_cases[] = {
      {7, 7, 7}, {7, 7, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
 };
 
-TEST(Edt, Commands) {
+TEST(edt, commands) {
     plugin_runner p("edt-pic");
     for (const command_case& c : command_cases) {
         bit_writer bw = writer_for_lsb_bitstream32_rev();
@@ -163,7 +163,7 @@ TEST(Edt, Commands) {
     }
 }
 
-TEST(Edt, LengthCodeOfEndlessOneBitsFillsThePicture) {
+TEST(edt, length_code_of_endless_one_bits_fills_the_picture) {
     plugin_runner p("edt-pic");
     bit_writer bw = writer_for_lsb_bitstream32_rev();
     bw.put_bits(2, 2);
@@ -181,7 +181,7 @@ TEST(Edt, LengthCodeOfEndlessOneBitsFillsThePicture) {
 
 // Once the bits and the literals are used up the rest of the picture is black, however large: one command for
 // 3000 x 3000 pixels, a delta of +2 on the black first pixel (no literals).
-TEST(Edt, PictureBeyondItsDataIsBlack) {
+TEST(edt, picture_beyond_its_data_is_black) {
     plugin_runner p("edt-pic");
     bit_writer bw = writer_for_lsb_bitstream32_rev();
     bw.put_bits(3, 6);  // 1 1 0: the pixel to the left, changed
@@ -197,7 +197,7 @@ TEST(Edt, PictureBeyondItsDataIsBlack) {
     expect_picture(pic, edt_expected(3000, 3000, want));
 }
 
-TEST(Edt, CancelReleasesEverything) {
+TEST(edt, cancel_releases_everything) {
     plugin_runner p("edt-pic");
     bytes bgr = pattern_bgr(16, 50);
     edt_code code = edt_encode(bgr, 16);

@@ -7,7 +7,7 @@ namespace {
 const char* const bitcoded_plugins[] = {"ed8-pic", "edt-pic", "edo-pic", "pr4-pic", "ps1-pic",
                                         "lf2-pic", "lf3-pic", "lfg-pic", "lfb-pic", "lc3-multi"};
 
-TEST(BitcodedInfo, EmptyAndMissingFilesAreRefusedByEveryPlugin) {
+TEST(bitcoded_info, empty_and_missing_files_are_refused_by_every_plugin) {
     for (const char* deliverable : bitcoded_plugins) {
         plugin_runner p(deliverable);
         // A zero-length file cannot be mapped.

@@ -37,7 +37,7 @@ std::vector<RGBQUAD> mask_palette() {
     return out;
 }
 
-TEST(Lc3, ColourPictureAndMask) {
+TEST(lc3, colour_picture_and_mask) {
     plugin_runner p("lc3-multi");
     const uint16_t sizes[][4] = {{21, 9, 100, 200}, {1, 1, 0, 0}, {2500, 2, 0, 0}};
     for (auto& s : sizes) {
@@ -65,7 +65,7 @@ TEST(Lc3, ColourPictureAndMask) {
     }
 }
 
-TEST(Lc3, MaskPaletteRepeatsEvery32Entries) {
+TEST(lc3, mask_palette_repeats_every32_entries) {
     auto pal = mask_palette();
     EXPECT_EQ(pal[33].rgbRed, pal[1].rgbRed);
     EXPECT_EQ(pal[31].rgbRed, 255);
@@ -86,7 +86,7 @@ bytes header(uint32_t a, uint32_t b, uint32_t key = 0xFFFFFFFF, uint16_t x = 0, 
     return f;
 }
 
-TEST(Lc3, HeaderRules) {
+TEST(lc3, header_rules) {
     plugin_runner p("lc3-multi");
     struct rule {
         const char* name;
@@ -116,7 +116,7 @@ TEST(Lc3, HeaderRules) {
     }
 }
 
-TEST(Lc3, CancelInTheMaskFreesTheColourPicture) {
+TEST(lc3, cancel_in_the_mask_frees_the_colour_picture) {
     plugin_runner p("lc3-multi");
     lc3_input in = make_lc3(8, 100);
     for (int at : {32, 132}) {  // in the colour rows, and in the mask rows after the colour picture is made

@@ -10,7 +10,7 @@ bytes lf2_for(const bytes& pixels, uint16_t width, uint16_t height, const std::v
                     leaf_lzss_pack(leaf_rows8(pixels, width, height), leaf_rows_format()));
 }
 
-TEST(Lf2, PicturesDecodeExactly) {
+TEST(lf2, pictures_decode_exactly) {
     plugin_runner p("lf2-pic");
     struct size_case {
         uint16_t width, height, x, y, transparent;
@@ -44,7 +44,7 @@ TEST(Lf2, PicturesDecodeExactly) {
 
 // Data that ends early decodes as far as it goes; the rows after it stay zero, however many the header
 // announces (made from nothing, they would cost work and memory out of proportion to the file).
-TEST(Lf2, RowsAfterTheDataStayZero) {
+TEST(lf2, rows_after_the_data_stay_zero) {
     plugin_runner p("lf2-pic");
     const uint16_t width = 40, height = 200, stored = 6;
     auto palette = pattern_palette(256);
@@ -64,7 +64,7 @@ TEST(Lf2, RowsAfterTheDataStayZero) {
         EXPECT_EQ(std::count(got + y * 40, got + y * 40 + width, 0), width) << "row " << y;
 }
 
-TEST(Lf2, NoPaletteGivesBlack) {
+TEST(lf2, no_palette_gives_black) {
     plugin_runner p("lf2-pic");
     bytes pixels = {1, 2, 3, 4};
     vmx::picture pic;
@@ -98,7 +98,7 @@ const rule_case lf2_rules[] = {
     {"width 0x8000", 0, 0, 0x8000, 1, 0xFFFF, 0, 4, ERR_NOT_SUPPORTED},
 };
 
-TEST(Lf2, HeaderRules) {
+TEST(lf2, header_rules) {
     plugin_runner p("lf2-pic");
     bytes packed = leaf_lzss_pack(bytes(8, 1), leaf_rows_format());
     for (const rule_case& c : lf2_rules) {
@@ -115,7 +115,7 @@ TEST(Lf2, HeaderRules) {
     EXPECT_EQ(p.is_supported(file), ERR_NOT_SUPPORTED) << "signature";
 }
 
-TEST(Lf2, CancelReleasesEverything) {
+TEST(lf2, cancel_releases_everything) {
     plugin_runner p("lf2-pic");
     bytes pixels = pattern_indices(30, 80, 64);
     cancelling_host host(16);
@@ -144,7 +144,7 @@ words_picture pattern_words(uint32_t width, uint32_t height) {
     return out;
 }
 
-TEST(Lf3, PicturesDecodeExactly) {
+TEST(lf3, pictures_decode_exactly) {
     plugin_runner p("lf3-pic");
     const uint16_t sizes[][4] = {{33, 14, 5, 6}, {3000, 2, 0, 0}, {1, 1, 0x7FFE, 0x7FFE}};
     for (auto& s : sizes) {
@@ -166,7 +166,7 @@ TEST(Lf3, PicturesDecodeExactly) {
     }
 }
 
-TEST(Lf3, HeaderRules) {
+TEST(lf3, header_rules) {
     plugin_runner p("lf3-pic");
     bytes packed = leaf_lzss_pack(bytes(8, 1), leaf_rows_format());
     EXPECT_EQ(p.is_supported(lf3_file(0, 0, 2, 2, packed)), ERR_OK);

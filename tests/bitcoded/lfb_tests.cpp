@@ -31,7 +31,7 @@ expected_picture bmp_expected(const bmp_image& img, const bytes& bmp) {
     return e;
 }
 
-TEST(Lfb, PackedBitmapsDecodeExactly) {
+TEST(lfb, packed_bitmaps_decode_exactly) {
     plugin_runner p("lfb-pic");
     for (uint16_t bits : {8, 24}) {
         SCOPED_TRACE(bits);
@@ -52,7 +52,7 @@ bytes with_size(uint32_t unpacked, const bytes& packed) {
     return f;
 }
 
-TEST(Lfb, SizeAndUnpackRules) {
+TEST(lfb, size_and_unpack_rules) {
     plugin_runner p("lfb-pic");
     bytes bmp = make_bmp(pattern_bmp(8, 4, 8));
     bytes packed = leaf_lzss_pack(bmp, lfb_format());
@@ -97,7 +97,7 @@ TEST(Lfb, SizeAndUnpackRules) {
     }
 }
 
-TEST(Lfb, FilesOfThreeMegabytesAreRefused) {
+TEST(lfb, files_of_three_megabytes_are_refused) {
     plugin_runner p("lfb-pic");
     bytes bmp = make_bmp(pattern_bmp(8, 4, 8));
     bytes file = lfb_file(bmp);
@@ -106,7 +106,7 @@ TEST(Lfb, FilesOfThreeMegabytesAreRefused) {
     EXPECT_EQ(p.is_supported(file), ERR_NOT_SUPPORTED);
 }
 
-TEST(Lfb, CancelReleasesEverything) {
+TEST(lfb, cancel_releases_everything) {
     plugin_runner p("lfb-pic");
     bmp_image img = pattern_bmp(40, 200, 8);
     cancelling_host host(1);

@@ -62,7 +62,7 @@ const picture_case picture_cases[] = {
     {"the whole grid", 0, 0, 80, 400, 0, 0xFF, true},
 };
 
-TEST(Lfg, PicturesDecodeExactly) {
+TEST(lfg, pictures_decode_exactly) {
     plugin_runner p("lfg-pic");
     for (const picture_case& c : picture_cases) {
         SCOPED_TRACE(c.name);
@@ -76,7 +76,7 @@ TEST(Lfg, PicturesDecodeExactly) {
     }
 }
 
-TEST(Lfg, InterleaveOfOneByte) {
+TEST(lfg, interleave_of_one_byte) {
     plugin_runner p("lfg-pic");
     // One unit, one row, literals only: bytes 0x80 then zeros.
     for (bool inverted : {false, true}) {
@@ -91,7 +91,7 @@ TEST(Lfg, InterleaveOfOneByte) {
     }
 }
 
-TEST(Lfg, PaletteNibbles) {
+TEST(lfg, palette_nibbles) {
     plugin_runner p("lfg-pic");
     lfg_fields h = make_fields(0, 0, 1, 1, 1, 0xFF);
     bytes file = lfg_for(h, bytes(8, 0), false);
@@ -129,7 +129,7 @@ const rule_case rule_cases[] = {
     {"transparent 15", 0, 0, 1, 1, 1, 15, ERR_OK},
 };
 
-TEST(Lfg, HeaderRules) {
+TEST(lfg, header_rules) {
     plugin_runner p("lfg-pic");
     for (const rule_case& c : rule_cases) {
         lfg_fields h = make_fields(0, 0, 1, 1, c.layout, c.transparent);
@@ -157,7 +157,7 @@ TEST(Lfg, HeaderRules) {
     EXPECT_EQ(p.is_supported(file), ERR_NOT_SUPPORTED) << "signature";
 }
 
-TEST(Lfg, CancelReleasesEverything) {
+TEST(lfg, cancel_releases_everything) {
     plugin_runner p("lfg-pic");
     lfg_fields h = make_fields(0, 0, 2, 60, 1, 0xFF);
     bytes file = lfg_for(h, pattern_indices(16, 60, 16), false);

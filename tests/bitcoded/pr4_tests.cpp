@@ -62,7 +62,7 @@ const picture_case picture_cases[] = {
     {"bits outside the tested ones are free", 0xA4, 0xFF, 0, 0, 2, 2, 1},
 };
 
-TEST(Pr4, PicturesDecodeExactly) {
+TEST(pr4, pictures_decode_exactly) {
     plugin_runner p("pr4-pic");
     for (const picture_case& c : picture_cases) {
         SCOPED_TRACE(c.name);
@@ -79,7 +79,7 @@ TEST(Pr4, PicturesDecodeExactly) {
     }
 }
 
-TEST(Pr4, PackedPaletteNibbles) {
+TEST(pr4, packed_palette_nibbles) {
     plugin_runner p("pr4-pic");
     pr4_fields h = make_fields(1, 1);
     bytes pixels(8, 0);
@@ -118,7 +118,7 @@ const rule_case rule_cases[] = {
     {"word at 6 is 0x7CFF", [](pr4_fields& h) { h.unused = 0x7CFF; }, ERR_OK},
 };
 
-TEST(Pr4, HeaderRules) {
+TEST(pr4, header_rules) {
     plugin_runner p("pr4-pic");
     bytes pixels = pattern_indices(24, 4, 16);
     bytes stream = pi_encode(pixels, 24, 4);
@@ -134,7 +134,7 @@ TEST(Pr4, HeaderRules) {
     for (uint16_t height : {0, 481}) EXPECT_EQ(p.is_supported(pr4_file(make_fields(3, height), stream)), ERR_NOT_SUPPORTED);
 }
 
-TEST(Pr4, TheStreamMustEndWithItsLastCode) {
+TEST(pr4, the_stream_must_end_with_its_last_code) {
     plugin_runner p("pr4-pic");
     bytes pixels = pattern_indices(16, 6, 16);
     bytes stream = pi_encode(pixels, 16, 4);
@@ -147,7 +147,7 @@ TEST(Pr4, TheStreamMustEndWithItsLastCode) {
     EXPECT_EQ(p.is_supported(pr4_file(h, shorter)), ERR_NOT_SUPPORTED);
 }
 
-TEST(Pr4, HandMadeCodes) {
+TEST(pr4, hand_made_codes) {
     plugin_runner p("pr4-pic");
     // Polarity 1 throughout (the dry run tries it first). Table t starts as entry k = (16 - t - k) mod 16.
     bit_writer bw = writer_for_lsb_bitstream();
@@ -188,7 +188,7 @@ TEST(Pr4, HandMadeCodes) {
     expect_picture(pic, pr4_expected(h, want));
 }
 
-TEST(Pr4, LengthCodeRunningIntoTheEndIsRefusedPromptly) {
+TEST(pr4, length_code_running_into_the_end_is_refused_promptly) {
     plugin_runner p("pr4-pic");
     // A copy whose length code is nothing but zero bits to the end of the file.
     bit_writer bw = writer_for_lsb_bitstream();
@@ -258,7 +258,7 @@ const long_length_case long_length_cases[] = {
      {}},
 };
 
-TEST(Pr4, LengthCodesAreReadToTheirEnd) {
+TEST(pr4, length_codes_are_read_to_their_end) {
     plugin_runner p("pr4-pic");
     pr4_fields h = make_fields(1, 1);
     for (const long_length_case& c : long_length_cases) {
@@ -277,7 +277,7 @@ TEST(Pr4, LengthCodesAreReadToTheirEnd) {
     }
 }
 
-TEST(Pr4, CancelReleasesEverything) {
+TEST(pr4, cancel_releases_everything) {
     plugin_runner p("pr4-pic");
     bytes pixels = pattern_indices(16, 64, 16);
     bytes file = pr4_file(make_fields(2, 64), pi_encode(pixels, 16, 4));

@@ -28,7 +28,7 @@ ps1_fields make_fields(uint16_t width, uint16_t height) {
     return h;
 }
 
-TEST(Ps1, PicturesDecodeExactly) {
+TEST(ps1, pictures_decode_exactly) {
     plugin_runner p("ps1-pic");
     struct size_case {
         uint16_t width, height, x, y, transparent;
@@ -51,7 +51,7 @@ TEST(Ps1, PicturesDecodeExactly) {
     }
 }
 
-TEST(Ps1, OnePixelDecodesItsSecondCodeWithoutStoringIt) {
+TEST(ps1, one_pixel_decodes_its_second_code_without_storing_it) {
     plugin_runner p("ps1-pic");
     ps1_fields h = make_fields(1, 1);
     bit_writer bw = writer_for_lsb_bitstream();
@@ -95,7 +95,7 @@ const rule_case rule_cases[] = {
     {"no data", [](bytes& f) { f.resize(1037); }, ERR_NOT_SUPPORTED},
 };
 
-TEST(Ps1, HeaderRules) {
+TEST(ps1, header_rules) {
     plugin_runner p("ps1-pic");
     bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8};
     for (const rule_case& c : rule_cases) {
@@ -107,7 +107,7 @@ TEST(Ps1, HeaderRules) {
     }
 }
 
-TEST(Ps1, PaletteBytesAreUnusedGreenRedBlue) {
+TEST(ps1, palette_bytes_are_unused_green_red_blue) {
     plugin_runner p("ps1-pic");
     ps1_fields h = make_fields(2, 1);
     bytes file = ps1_file(h, pi_encode({0, 1}, 2, 8));

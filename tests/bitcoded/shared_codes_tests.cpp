@@ -18,7 +18,7 @@ void open_bytes(Stream& s, bytes& data) {
     ASSERT_TRUE(s.open_memory("memory", data.data(), (uint32_t)data.size(), false, 0));
 }
 
-TEST(SharedCodes, LengthCodeCapCoversThePicture) {
+TEST(shared_codes, length_code_cap_covers_the_picture) {
     EXPECT_EQ(length_code_cap(1), 1);
     EXPECT_EQ(length_code_cap(2), 2);   // 2^2 - 1 = 3 >= 2
     EXPECT_EQ(length_code_cap(3), 2);
@@ -28,7 +28,7 @@ TEST(SharedCodes, LengthCodeCapCoversThePicture) {
     EXPECT_EQ(length_code_cap(UINT64_MAX), 31);
 }
 
-TEST(SharedCodes, LengthCodeRoundTrips) {
+TEST(shared_codes, length_code_round_trips) {
     const uint32_t lengths[] = {0, 1, 2, 3, 6, 7, 14, 15, 100, 29999, 30000, 65535, 1000000};
     bit_writer bw = writer_for_lsb_bitstream32_rev();
     for (uint32_t l : lengths) put_length_code(bw, l);
@@ -40,7 +40,7 @@ TEST(SharedCodes, LengthCodeRoundTrips) {
     EXPECT_EQ(s.error(), 0);
 }
 
-TEST(SharedCodes, LengthCodeStopsCountingAtItsCap) {
+TEST(shared_codes, length_code_stops_counting_at_its_cap) {
     bytes ones(64, 0xFF);
     lsb_bitstream32_rev s(nullptr);
     open_bytes(s, ones);
@@ -50,7 +50,7 @@ TEST(SharedCodes, LengthCodeStopsCountingAtItsCap) {
     EXPECT_EQ(read_length_code(s, 31), 0xFFFFFFFEu);
 }
 
-TEST(SharedCodes, PositionCode14RoundTrips) {
+TEST(shared_codes, position_code14_round_trips) {
     bit_writer bw = writer_for_lsb_bitstream16_rev();
     for (unsigned c = 0; c < 14; c++) put_position_code14(bw, c);
     bytes data = bw.finish();
@@ -59,7 +59,7 @@ TEST(SharedCodes, PositionCode14RoundTrips) {
     for (unsigned c = 0; c < 14; c++) EXPECT_EQ(read_position_code14(s), c);
 }
 
-TEST(SharedCodes, PairCodesRoundTrip) {
+TEST(shared_codes, pair_codes_round_trip) {
     bit_writer bw = writer_for_lsb_bitstream();
     const uint32_t pairs[] = {1, 2, 3, 4, 5, 7, 8, 100, 153599};
     for (unsigned c = 0; c < 12; c++) put_pi_position_code(bw, c);
@@ -71,7 +71,7 @@ TEST(SharedCodes, PairCodesRoundTrip) {
     for (uint32_t n : pairs) EXPECT_EQ(pi_length_code(s, pi_length_cap(153600)), n);
 }
 
-TEST(SharedCodes, PairLengthOfEndlessZeroBitsEndsAtItsCap) {
+TEST(shared_codes, pair_length_of_endless_zero_bits_ends_at_its_cap) {
     bytes zeros(16, 0);
     lsb_bitstream s(nullptr);
     open_bytes(s, zeros);
@@ -82,7 +82,7 @@ TEST(SharedCodes, PairLengthOfEndlessZeroBitsEndsAtItsCap) {
     EXPECT_EQ(pi_length_cap(UINT64_MAX), 30);
 }
 
-TEST(SharedCodes, PairDistances) {
+TEST(shared_codes, pair_distances) {
     const int64_t want[12] = {16, 2, 8, 18, 32, 6, 14, 10, 34, 30, 20, 12};
     for (unsigned c = 0; c < 12; c++) EXPECT_EQ(pi_distance(c, 8), want[c]) << c;
     EXPECT_EQ(pi_distance(5, 1), -1);
@@ -105,7 +105,7 @@ row_result decode_rows8(bytes packed, unsigned width, unsigned rows, bool top_do
     return out;
 }
 
-TEST(LeafRows, RowsGoUpOrDownTheBlock) {
+TEST(leaf_rows, rows_go_up_or_down_the_block) {
     bytes data = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     bytes packed = leaf_lzss_pack(data, leaf_rows_format());
     row_result up = decode_rows8(packed, 5, 3, false);
@@ -121,7 +121,7 @@ TEST(LeafRows, RowsGoUpOrDownTheBlock) {
     EXPECT_EQ(down.block, want_down);
 }
 
-TEST(LeafRows, ReferencesCarryIntoTheNextRowAndReadZerosAtTheStart) {
+TEST(leaf_rows, references_carry_into_the_next_row_and_read_zeros_at_the_start) {
     // One flag byte (stored complemented): a reference, then literals. The reference copies 18 of the ring's
     // zeros from position 0: a whole row of 12 and 6 bytes of the next; the literals finish that row.
     bytes packed = {(uint8_t)~0x7F, (uint8_t)~0x0F, (uint8_t)~0x00};
@@ -133,7 +133,7 @@ TEST(LeafRows, ReferencesCarryIntoTheNextRowAndReadZerosAtTheStart) {
     EXPECT_EQ(r.block, want);
 }
 
-TEST(LeafRows, RowsLongerThanTheRingComeOutWhole) {
+TEST(leaf_rows, rows_longer_than_the_ring_come_out_whole) {
     const unsigned width = 5000;
     bytes data(2 * width);
     for (size_t i = 0; i < data.size(); i++) data[i] = (uint8_t)((i * 7 + i / 300) & 0xFF);
@@ -146,7 +146,7 @@ TEST(LeafRows, RowsLongerThanTheRingComeOutWhole) {
             << "row " << row;
 }
 
-TEST(LeafRows, Rows555WidenEachField) {
+TEST(leaf_rows, rows555_widen_each_field) {
     std::vector<uint16_t> words = {0x7FFF, 0x8000, 0x001F, 0x03E0, 0x7C00, 0x4210};
     bytes data = leaf_rows555(words, 3, 2);
     bytes packed = leaf_lzss_pack(data, leaf_rows_format());
@@ -163,7 +163,7 @@ TEST(LeafRows, Rows555WidenEachField) {
 
 int cancel_at_step(int done, int, const _callbackinfo*) { return done >= 7 ? 1 : 0; }
 
-TEST(LeafRows, CancelAnswersOneAtTheStepAsked) {
+TEST(leaf_rows, cancel_answers_one_at_the_step_asked) {
     _callbackinfo cb{};
     cb.progress = cancel_at_step;
     bytes packed = leaf_lzss_pack(bytes(40, 1), leaf_rows_format());

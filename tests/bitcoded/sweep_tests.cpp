@@ -10,7 +10,7 @@ namespace {
 
 const damage_sweep picture_results = {{ERR_NOT_SUPPORTED, ERR_NO_MEMORY}};
 
-TEST(Sweep, Ed8BothCodings) {
+TEST(sweep, ed8_both_codings) {
     plugin_runner p("ed8-pic");
     bytes pixels = pattern_indices(19, 9, 40);
     sweep_damaged_inputs(p, ed8_file(19, 9, 1, pattern_palette(40), ed8_blocks(ed8_block_code(pixels), 30)),
@@ -18,14 +18,14 @@ TEST(Sweep, Ed8BothCodings) {
     sweep_damaged_inputs(p, ed8_file(19, 9, 0, pattern_palette(40), ed8_bit_code(pixels, 19)), picture_results);
 }
 
-TEST(Sweep, Edt) {
+TEST(sweep, edt) {
     plugin_runner p("edt-pic");
     bytes bgr = pattern_bgr(13, 7);
     edt_code code = edt_encode(bgr, 13);
     sweep_damaged_inputs(p, edt_file(13, 7, code.stream, code.literals), picture_results);
 }
 
-TEST(Sweep, Edo) {
+TEST(sweep, edo) {
     plugin_runner p("edo-pic");
     edo_picture in;
     in.width_units = 2;
@@ -38,7 +38,7 @@ TEST(Sweep, Edo) {
     sweep_damaged_inputs(p, edo_file(in, edo_encode(in)), picture_results);
 }
 
-TEST(Sweep, Pr4AndPs1) {
+TEST(sweep, pr4_and_ps1) {
     plugin_runner pr4("pr4-pic");
     pr4_fields h;
     h.width_units = 2;
@@ -54,7 +54,7 @@ TEST(Sweep, Pr4AndPs1) {
     sweep_damaged_inputs(ps1, ps1_file(f, pi_encode(pattern_indices(11, 5, 256), 11, 8)), picture_results);
 }
 
-TEST(Sweep, LeafRowsPlugins) {
+TEST(sweep, leaf_rows_plugins) {
     plugin_runner lf2("lf2-pic");
     bytes pixels = pattern_indices(17, 6, 30);
     sweep_damaged_inputs(lf2, lf2_file(3, 4, 17, 6, 2, 0, pattern_palette(30),
@@ -75,7 +75,7 @@ TEST(Sweep, LeafRowsPlugins) {
                 picture_results);
 }
 
-TEST(Sweep, Lfg) {
+TEST(sweep, lfg) {
     plugin_runner p("lfg-pic");
     lfg_fields h;
     h.x1 = 1;
@@ -91,7 +91,7 @@ TEST(Sweep, Lfg) {
     }
 }
 
-TEST(Sweep, Lfb) {
+TEST(sweep, lfb) {
     plugin_runner p("lfb-pic");
     bmp_image img;
     img.width = 9;

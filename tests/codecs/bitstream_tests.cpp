@@ -11,7 +11,7 @@ namespace {
 
 bytes b4_3c() { return {0xB4, 0x3C}; }
 
-TEST(BitReaders, BitstreamMostSignificantFirst) {
+TEST(bit_readers, bitstream_most_significant_first) {
     bytes data = b4_3c();
     bitstream s(nullptr);
     open_bytes(s, data);
@@ -22,7 +22,7 @@ TEST(BitReaders, BitstreamMostSignificantFirst) {
     EXPECT_EQ(s.error(), 0);
 }
 
-TEST(BitReaders, BitstreamReadsAcrossFourBytes) {
+TEST(bit_readers, bitstream_reads_across_four_bytes) {
     bytes data = {0xB4, 0x3C, 0x5A, 0x96, 0x78};
     bitstream s(nullptr);
     open_bytes(s, data);
@@ -31,7 +31,7 @@ TEST(BitReaders, BitstreamReadsAcrossFourBytes) {
     EXPECT_EQ(s.read_bits(4), 0x8u);
 }
 
-TEST(BitReaders, LsbBitstreamLeastSignificantFirst) {
+TEST(bit_readers, lsb_bitstream_least_significant_first) {
     bytes data = b4_3c();
     lsb_bitstream s(nullptr);
     open_bytes(s, data);
@@ -41,7 +41,7 @@ TEST(BitReaders, LsbBitstreamLeastSignificantFirst) {
     EXPECT_EQ(s.read_bits(5), 0x07u);  // bits 3-7 of 3C: 00111
 }
 
-TEST(BitReaders, LsbBitstreamWholeWordAcrossBytes) {
+TEST(bit_readers, lsb_bitstream_whole_word_across_bytes) {
     bytes data = {0xB4, 0x3C, 0x5A, 0x96, 0x78};
     lsb_bitstream s(nullptr);
     open_bytes(s, data);
@@ -50,7 +50,7 @@ TEST(BitReaders, LsbBitstreamWholeWordAcrossBytes) {
     EXPECT_EQ(s.read_bits(4), 0x7u);
 }
 
-TEST(BitReaders, DualBitstreamBothOrders) {
+TEST(bit_readers, dual_bitstream_both_orders) {
     bytes data = b4_3c();
     {
         dual_bitstream s(nullptr);
@@ -83,7 +83,7 @@ TEST(BitReaders, DualBitstreamBothOrders) {
     }
 }
 
-TEST(BitReaders, DualBitstreamMixedOrdersShareTheBuffer) {
+TEST(bit_readers, dual_bitstream_mixed_orders_share_the_buffer) {
     bytes data = b4_3c();
     dual_bitstream s(nullptr);
     open_bytes(s, data);
@@ -95,7 +95,7 @@ TEST(BitReaders, DualBitstreamMixedOrdersShareTheBuffer) {
     EXPECT_EQ(s.read_bits(8), 0x3Cu);
 }
 
-TEST(BitReaders, Lsb16TakesBitZeroOfTheWordFirst) {
+TEST(bit_readers, lsb16_takes_bit_zero_of_the_word_first) {
     bytes data = b4_3c();
     lsb_bitstream16 s(nullptr);
     open_bytes(s, data);
@@ -112,7 +112,7 @@ TEST(BitReaders, Lsb16TakesBitZeroOfTheWordFirst) {
     EXPECT_EQ(w.read_bits(16), 0x965Au);
 }
 
-TEST(BitReaders, Lsb16ThirtyTwoBitsSpanTwoWords) {
+TEST(bit_readers, lsb16_thirty_two_bits_span_two_words) {
     bytes data = {0xB4, 0x3C, 0x5A, 0x96, 0x78, 0x56};
     lsb_bitstream16 s(nullptr);
     open_bytes(s, data);
@@ -121,7 +121,7 @@ TEST(BitReaders, Lsb16ThirtyTwoBitsSpanTwoWords) {
     EXPECT_EQ(s.read_bits(12), 0x567u);
 }
 
-TEST(BitReaders, Lsb16RevAppendsBitsAtTheBottom) {
+TEST(bit_readers, lsb16_rev_appends_bits_at_the_bottom) {
     bytes data = b4_3c();
     lsb_bitstream16_rev s(nullptr);
     open_bytes(s, data);
@@ -134,7 +134,7 @@ TEST(BitReaders, Lsb16RevAppendsBitsAtTheBottom) {
     EXPECT_EQ(w.read_bits(16), 0x2D3Cu);  // 3CB4 bit-reversed
 }
 
-TEST(BitReaders, Bitstream32WholeWords) {
+TEST(bit_readers, bitstream32_whole_words) {
     bytes data = {0xB4, 0x3C, 0x5A, 0x96, 0x78, 0x56, 0x34, 0x12};
     {
         bitstream32 s(nullptr);
@@ -159,7 +159,7 @@ TEST(BitReaders, Bitstream32WholeWords) {
     }
 }
 
-TEST(BitReaders, Lsb32RevWholeWords) {
+TEST(bit_readers, lsb32_rev_whole_words) {
     bytes data = {0xB4, 0x3C, 0x5A, 0x96, 0x00, 0x00, 0x00, 0x80};
     lsb_bitstream32_rev s(nullptr);
     open_bytes(s, data);
@@ -175,7 +175,7 @@ TEST(BitReaders, Lsb32RevWholeWords) {
 
 // Rules every class shares, run over each of them.
 template <typename T>
-class BitReaderRules : public ::testing::Test {};
+class bit_reader_rules : public ::testing::Test {};
 
 struct unit_of_bitstream {
     using type = bitstream;
@@ -208,7 +208,7 @@ struct unit_of_16rev {
 
 using all_readers =
     ::testing::Types<unit_of_bitstream, unit_of_dual, unit_of_lsb, unit_of_32, unit_of_32rev, unit_of_16, unit_of_16rev>;
-TYPED_TEST_SUITE(BitReaderRules, all_readers);
+TYPED_TEST_SUITE(bit_reader_rules, all_readers);
 
 // Sixteen bytes whose units all differ.
 bytes numbered_bytes() {
@@ -217,7 +217,7 @@ bytes numbered_bytes() {
     return b;
 }
 
-TYPED_TEST(BitReaderRules, ZeroAndNegativeCountsReadNothing) {
+TYPED_TEST(bit_reader_rules, zero_and_negative_counts_read_nothing) {
     bytes data = numbered_bytes();
     typename TypeParam::type s(nullptr);
     open_bytes(s, data);
@@ -233,7 +233,7 @@ TYPED_TEST(BitReaderRules, ZeroAndNegativeCountsReadNothing) {
     EXPECT_EQ(s.read_bits(7), fresh.read_bits(7));
 }
 
-TYPED_TEST(BitReaderRules, DropBitsContinuesAtTheNextUnit) {
+TYPED_TEST(bit_reader_rules, drop_bits_continues_at_the_next_unit) {
     bytes data = numbered_bytes();
     const int unit_bytes = TypeParam::unit / 8;
     typename TypeParam::type s(nullptr);
@@ -252,7 +252,7 @@ TYPED_TEST(BitReaderRules, DropBitsContinuesAtTheNextUnit) {
     EXPECT_EQ(s.read_bits(11), fresh.read_bits(11));
 }
 
-TYPED_TEST(BitReaderRules, SeekAlignedDropsPendingBits) {
+TYPED_TEST(bit_reader_rules, seek_aligned_drops_pending_bits) {
     bytes data = numbered_bytes();
     typename TypeParam::type s(nullptr);
     open_bytes(s, data);
@@ -272,7 +272,7 @@ TYPED_TEST(BitReaderRules, SeekAlignedDropsPendingBits) {
     EXPECT_EQ(t.seek_aligned(4, SEEK_FROM_START), 4);
 }
 
-TYPED_TEST(BitReaderRules, PastTheEndReadsZeroBits) {
+TYPED_TEST(bit_reader_rules, past_the_end_reads_zero_bits) {
     bytes data = {0xFF};
     typename TypeParam::type s(nullptr);
     open_bytes(s, data);
@@ -284,7 +284,7 @@ TYPED_TEST(BitReaderRules, PastTheEndReadsZeroBits) {
     EXPECT_EQ(s.error(), ERR_READ);
 }
 
-TYPED_TEST(BitReaderRules, ManyWidthsMatchSingleBits) {
+TYPED_TEST(bit_reader_rules, many_widths_match_single_bits) {
     // A read of n bits carries the same bits as n single reads, in the class's assembly order; checked against
     // the classes' own single-bit reads over a longer input.
     bytes data;

@@ -144,7 +144,7 @@ void expect_plain_header(const _pixelinfo& info, int width, int height, int bit_
 
 // ---- plain depths ----
 
-TEST(Dib, IndexedAndTrueColourDepths) {
+TEST(dib, indexed_and_true_colour_depths) {
     struct row {
         int bits;
         int width;
@@ -178,7 +178,7 @@ TEST(Dib, IndexedAndTrueColourDepths) {
     }
 }
 
-TEST(Dib, OneBitBlockBytes) {
+TEST(dib, one_bit_block_bytes) {
     // 10 x 2, top row 1000000001, bottom row 0101010101: rows of 2 bytes padded to 4, bottom row first.
     bmp_image img;
     img.width = 10;
@@ -192,7 +192,7 @@ TEST(Dib, OneBitBlockBytes) {
     EXPECT_EQ(d.info.palette[1].rgbRed, 0xFF);
 }
 
-TEST(Dib, TwoBitWidensToFourBits) {
+TEST(dib, two_bit_widens_to_four_bits) {
     bmp_image img;
     img.width = 5;
     img.height = 2;
@@ -212,7 +212,7 @@ TEST(Dib, TwoBitWidensToFourBits) {
     }
 }
 
-TEST(Dib, TopDownRowsComeOutBottomUp) {
+TEST(dib, top_down_rows_come_out_bottom_up) {
     for (int bits : {1, 4, 8, 24}) {
         SCOPED_TRACE(bits);
         bmp_image img = bits == 24 ? rgb_image(7, 5) : indexed_image(7, 5, bits);
@@ -248,7 +248,7 @@ bytes field_row(const field_case& c) {
     return row;
 }
 
-TEST(Dib, BitFieldConversions) {
+TEST(dib, bit_field_conversions) {
     const field_case cases[] = {
         {"5-5-5", 16, BMP_RGB, {}, {0x7FFF, 0x7C00, 0x03E0, 0x001F, 0x4210, 0x8000},
          {255, 255, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 131, 131, 131, 0, 0, 0}},
@@ -295,7 +295,7 @@ TEST(Dib, BitFieldConversions) {
     }
 }
 
-TEST(Dib, BitFieldShiftsAndWidths) {
+TEST(dib, bit_field_shifts_and_widths) {
     bmp_image img;
     img.width = 1;
     img.height = 1;
@@ -318,7 +318,7 @@ TEST(Dib, BitFieldShiftsAndWidths) {
 
 // ---- the 12-byte core header ----
 
-TEST(Dib, CoreHeader) {
+TEST(dib, core_header) {
     for (int bits : {1, 4, 8, 24}) {
         SCOPED_TRACE(bits);
         bmp_image img = bits == 24 ? rgb_image(6, 4) : indexed_image(6, 4, bits);
@@ -339,7 +339,7 @@ TEST(Dib, CoreHeader) {
     }
 }
 
-TEST(Dib, CoreHeaderRefusals) {
+TEST(dib, core_header_refusals) {
     bmp_image img = indexed_image(6, 4, 8);
     bmp_options o;
     o.core_header = true;
@@ -364,7 +364,7 @@ TEST(Dib, CoreHeaderRefusals) {
 
 // ---- header data offsets and palettes ----
 
-TEST(Dib, PixelDataOffsetIsFollowed) {
+TEST(dib, pixel_data_offset_is_followed) {
     bmp_image img = indexed_image(4, 2, 8);
     bmp_options o;
     bytes plain = make_bmp(img, o);
@@ -380,7 +380,7 @@ TEST(Dib, PixelDataOffsetIsFollowed) {
     EXPECT_EQ(d.block, bmp_pixel_rows(img));
 }
 
-TEST(Dib, ShortPalette) {
+TEST(dib, short_palette) {
     bmp_image img = indexed_image(5, 3, 4);
     img.palette.resize(3);  // biClrUsed 3: 12 palette bytes, pixels right after
     for (auto& r : img.rows)
@@ -392,7 +392,7 @@ TEST(Dib, ShortPalette) {
     EXPECT_EQ(d.block, bmp_pixel_rows(img));
 }
 
-TEST(Dib, ThreeHundredColoursKeepTheFirst256) {
+TEST(dib, three_hundred_colours_keep_the_first256) {
     bmp_image img = indexed_image(9, 4, 8);
     img.palette = grey_palette(300);
     bytes file = make_bmp(img);
@@ -458,7 +458,7 @@ bmp_image rgb32(int w, int h) {
 constexpr size_t OFF_BITS = 10, HEADER_SIZE = 14, WIDTH = 18, HEIGHT = 22, BIT_COUNT = 28, COMPRESSION = 30,
                  SIZE_IMAGE = 34, CLR_USED = 46;
 
-TEST(Dib, Refusals) {
+TEST(dib, refusals) {
     const refusal rows[] = {
         {"wrong magic", [] { return with_options(indexed_image(16, 12, 8), [](bmp_options& o) { o.magic = 0x4D43; }); }, {}},
         {"window of 18 bytes", [] { return head(eight_bit(), 18); }, {}},
@@ -518,7 +518,7 @@ TEST(Dib, Refusals) {
     }
 }
 
-TEST(Dib, MagicIsOptionalWhenAllowed) {
+TEST(dib, magic_is_optional_when_allowed) {
     bytes file = with_options(indexed_image(16, 12, 8), [](bmp_options& o) { o.magic = 0x1234; });
     read_options r;
     r.allow_no_magic = true;
@@ -527,7 +527,7 @@ TEST(Dib, MagicIsOptionalWhenAllowed) {
     EXPECT_EQ(d.block, bmp_pixel_rows(indexed_image(16, 12, 8)));
 }
 
-TEST(Dib, PlausibilityOfTrailingData) {
+TEST(dib, plausibility_of_trailing_data) {
     // 100 x 100 at 8 bits: pixel data 10000 bytes ending at 14 + 40 + 1024 + 10000 = 11078; a window of more
     // than 11078 + 2 * 10000 bytes is something else.
     bmp_image img = indexed_image(100, 100, 8);
@@ -554,7 +554,7 @@ TEST(Dib, PlausibilityOfTrailingData) {
     EXPECT_TRUE(read_bmp(make_bmp(img, rle)).accepted);
 }
 
-TEST(Dib, ShortPixelData) {
+TEST(dib, short_pixel_data) {
     // Above 8 bits a short file is accepted and the missing rows stay black.
     bmp_image img = rgb_image(4, 3);
     bytes file = make_bmp(img);
@@ -578,7 +578,7 @@ TEST(Dib, ShortPixelData) {
     }
 }
 
-TEST(Dib, RowsPastShortDataStayZero) {
+TEST(dib, rows_past_short_data_stay_zero) {
     // Cut after two whole stored rows: those decode as in the full file, the block rows the data never reaches
     // are zero (and the conversion stops there rather than converting zeros row by row).
     struct row {
@@ -614,7 +614,7 @@ TEST(Dib, RowsPastShortDataStayZero) {
     }
 }
 
-TEST(Dib, DataCutAnywhereReadsAsZeros) {
+TEST(dib, data_cut_anywhere_reads_as_zeros) {
     // Cut at any byte of the pixel data, even inside the first row or a pixel: the picture is that of the whole
     // file with the missing bytes zero.
     for (const bmp_image& img : {rgb16(7, 3), rgb32(7, 3)}) {
@@ -631,7 +631,7 @@ TEST(Dib, DataCutAnywhereReadsAsZeros) {
     }
 }
 
-TEST(Dib, AbsurdSizesAboveEightBits) {
+TEST(dib, absurd_sizes_above_eight_bits) {
     // Accepted by the check (a short window is allowed above 8 bits), refused by the block allocation.
     for (uint16_t bits : {16, 24, 32}) {
         bytes file = make_bmp(bits == 24 ? rgb_image(2, 2) : bits == 16 ? rgb16(2, 2) : rgb32(2, 2));
@@ -646,7 +646,7 @@ TEST(Dib, AbsurdSizesAboveEightBits) {
     }
 }
 
-TEST(Dib, UnknownCompressionIsNotSupported) {
+TEST(dib, unknown_compression_is_not_supported) {
     bytes file = patch32(eight_bit(), COMPRESSION, 4);
     decoded d = read_bmp(file);
     ASSERT_TRUE(d.accepted);
@@ -656,7 +656,7 @@ TEST(Dib, UnknownCompressionIsNotSupported) {
 
 // ---- RLE ----
 
-TEST(Dib, RleRoundTrip) {
+TEST(dib, rle_round_trip) {
     for (int bits : {4, 8}) {
         SCOPED_TRACE(bits);
         bmp_image img = indexed_image(37, 9, bits);
@@ -690,7 +690,7 @@ decoded rle(int bits, bytes codes, const _callbackinfo* cb = nullptr) {
     return read_bmp(make_bmp(img, o), r);
 }
 
-TEST(Dib, Rle8Codes) {
+TEST(dib, rle8_codes) {
     struct row {
         const char* name;
         bytes codes;
@@ -724,7 +724,7 @@ TEST(Dib, Rle8Codes) {
     }
 }
 
-TEST(Dib, Rle8ManyDeltasStayInTheBlock) {
+TEST(dib, rle8_many_deltas_stay_in_the_block) {
     // x grows far beyond the row through deltas and runs; every write past the block is dropped.
     bytes codes;
     for (int i = 0; i < 2000; i++) {
@@ -736,7 +736,7 @@ TEST(Dib, Rle8ManyDeltasStayInTheBlock) {
     EXPECT_EQ(d.block, bytes(24, 0));
 }
 
-TEST(Dib, Rle4Codes) {
+TEST(dib, rle4_codes) {
     struct row {
         const char* name;
         bytes codes;
@@ -770,7 +770,7 @@ TEST(Dib, Rle4Codes) {
 
 // ---- progress and cancellation ----
 
-TEST(Dib, StraightCopyReportsTenSteps) {
+TEST(dib, straight_copy_reports_ten_steps) {
     progress_log log;
     bmp_image img = indexed_image(16, 12, 8);
     read_options r;
@@ -784,7 +784,7 @@ TEST(Dib, StraightCopyReportsTenSteps) {
     EXPECT_EQ(log.calls, expected);
 }
 
-TEST(Dib, CancelFreesTheBlock) {
+TEST(dib, cancel_frees_the_block) {
     struct row {
         const char* name;
         bytes file;
@@ -814,7 +814,7 @@ TEST(Dib, CancelFreesTheBlock) {
     }
 }
 
-TEST(Dib, RleFirstReportCannotCancel) {
+TEST(dib, rle_first_report_cannot_cancel) {
     progress_log log;
     log.cancel_at = 0;
     decoded d = rle(8, {3, 7, 0, 1}, &log.cb);
@@ -823,7 +823,7 @@ TEST(Dib, RleFirstReportCannotCancel) {
 
 // ---- buffered streams ----
 
-TEST(Dib, BufferedFileStream) {
+TEST(dib, buffered_file_stream) {
     temp_dir dir;
     for (bool top_down : {false, true}) {
         bmp_image img = rgb_image(333, 70);  // more than one 32 KB buffer
@@ -846,7 +846,7 @@ TEST(Dib, BufferedFileStream) {
 
 // ---- byte flips and truncation: every variant must be refused or decoded without leaving its buffers ----
 
-TEST(Dib, FlipAndTruncationSweep) {
+TEST(dib, flip_and_truncation_sweep) {
     std::vector<bytes> samples;
     samples.push_back(make_bmp(indexed_image(5, 3, 4)));
     bmp_options rle8;

@@ -37,7 +37,7 @@ decode_result decode(bytes packed, const lzss_params& p, uint32_t unpacked_size,
 
 bytes text(const std::string& t) { return bytes(t.begin(), t.end()); }
 
-TEST(Lzss, Mode0EightLiterals) {
+TEST(lzss, mode0_eight_literals) {
     bytes packed = {0xFF, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H'};
     decode_result r = decode(packed, params(0, 0xFEE), 8);
     EXPECT_EQ(r.code, 0);
@@ -45,7 +45,7 @@ TEST(Lzss, Mode0EightLiterals) {
     EXPECT_EQ(r.consumed, 9);
 }
 
-TEST(Lzss, Mode0ReferenceMakesARun) {
+TEST(lzss, mode0_reference_makes_a_run) {
     // A literal at 0xFEE, then EE F2: from 0xFEE, 5 bytes, overlapping its own output.
     bytes packed = {0x01, 'A', 0xEE, 0xF2};
     decode_result r = decode(packed, params(0, 0xFEE), 6);
@@ -53,7 +53,7 @@ TEST(Lzss, Mode0ReferenceMakesARun) {
     EXPECT_EQ(r.out, text("AAAAAA"));
 }
 
-TEST(Lzss, InvertedFlags) {
+TEST(lzss, inverted_flags) {
     bytes packed = {0x00, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'};
     EXPECT_EQ(decode(packed, params(0, 0xFEE, 0, true), 8).out, text("abcdefgh"));
     // Stored 01, used FE: bit 0 is a reference, the rest literals.
@@ -63,14 +63,14 @@ TEST(Lzss, InvertedFlags) {
     EXPECT_EQ(r.out, text("---x"));
 }
 
-TEST(Lzss, ReferencesBeforeAnyOutputReadTheFill) {
+TEST(lzss, references_before_any_output_read_the_fill) {
     bytes packed = {0x00, 0x00, 0x00};  // mode 0: ring position 0, 3 bytes
     decode_result r = decode(packed, params(0, 0xFEE, 0x20), 3);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, text("   "));
 }
 
-TEST(Lzss, Mode1DistanceBack) {
+TEST(lzss, mode1_distance_back) {
     // Start 0: "AB" at 0 and 1; word 0x0021: distance 2, length 1 + 3.
     bytes packed = {0x03, 'A', 'B', 0x21, 0x00};
     decode_result r = decode(packed, params(1, 0), 6);
@@ -83,7 +83,7 @@ TEST(Lzss, Mode1DistanceBack) {
     EXPECT_EQ(r2.out, text("ZZZZZZ"));
 }
 
-TEST(Lzss, Mode2HighNibbleInTheLowHalf) {
+TEST(lzss, mode2_high_nibble_in_the_low_half) {
     // Literal X at 0xFEE; reference EE 1F: position 0xFEE, length 1 + 3.
     bytes packed = {0x01, 'X', 0xEE, 0x1F};
     decode_result r = decode(packed, params(2, 0xFEE), 5);
@@ -95,7 +95,7 @@ TEST(Lzss, Mode2HighNibbleInTheLowHalf) {
     EXPECT_EQ(r0.out, text("X..................") );
 }
 
-TEST(Lzss, Slacks) {
+TEST(lzss, slacks) {
     // Seven literals where eight bytes are expected.
     bytes packed = {0x7F, '1', '2', '3', '4', '5', '6', '7'};
     lzss_params p = params(0, 0xFEE);
@@ -118,7 +118,7 @@ TEST(Lzss, Slacks) {
     EXPECT_EQ(r.out, text("abcdef"));
 }
 
-TEST(Lzss, DecodeFailures) {
+TEST(lzss, decode_failures) {
     struct row {
         const char* name;
         bytes packed;
@@ -143,7 +143,7 @@ TEST(Lzss, DecodeFailures) {
     EXPECT_EQ(decode({0xFF, 'a', 'b'}, params(7, 0), 2).code, 0);
 }
 
-TEST(Lzss, CountsPackedBytesNotTheStream) {
+TEST(lzss, counts_packed_bytes_not_the_stream) {
     // The stream holds more than packed_size: decoding stops on the count.
     bytes packed = {0xFF, 'A', 'B', 'C', 'D'};
     decode_result r = decode(packed, params(0, 0), 3, 4);
@@ -164,7 +164,7 @@ TEST(Lzss, CountsPackedBytesNotTheStream) {
     EXPECT_EQ(decode({0x00}, slack, 1).code, 0);
 }
 
-TEST(Lzss, RoundTripsThroughTheTestPacker) {
+TEST(lzss, round_trips_through_the_test_packer) {
     bytes data;
     for (int i = 0; i < 20000; i++) {
         int k = i % 700;
@@ -214,7 +214,7 @@ scan_result scan(bytes packed, const lzss_params& p) {
 // A first reference to ring position pos (mode 0, length 3).
 bytes first_reference_to(uint32_t pos) { return {0x00, static_cast<uint8_t>(pos & 0xFF), static_cast<uint8_t>((pos >> 4) & 0xF0)}; }
 
-TEST(LzssScan, AcceptsUnwrittenPositionsOnlyJustBelowTheStart) {
+TEST(lzss_scan, accepts_unwritten_positions_only_just_below_the_start) {
     const lzss_params p = params(0, 0xFEE);
     struct row {
         uint32_t pos;
@@ -234,12 +234,12 @@ TEST(LzssScan, AcceptsUnwrittenPositionsOnlyJustBelowTheStart) {
     EXPECT_EQ(scan({0x00, 0xFF, 0xFF}, p).code, 2);
 }
 
-TEST(LzssScan, NonZeroFillNeverRejects) {
+TEST(lzss_scan, non_zero_fill_never_rejects) {
     EXPECT_EQ(scan(first_reference_to(0), params(0, 0xFEE, 0x20)).code, 0);
     EXPECT_EQ(scan(first_reference_to(0x800), params(0, 0, 1)).code, 0);
 }
 
-TEST(LzssScan, WrittenPositionsAreAccepted) {
+TEST(lzss_scan, written_positions_are_accepted) {
     // Start 0: literals at 0..2, then a reference back to 0 (mode 1, distance 3).
     bytes packed = {0x07, 'a', 'b', 'c', 0x33, 0x00};
     scan_result r = scan(packed, params(1, 0));
@@ -250,7 +250,7 @@ TEST(LzssScan, WrittenPositionsAreAccepted) {
     EXPECT_EQ(scan(over, params(0, 0)).code, 2);
 }
 
-TEST(LzssScan, CountsAndFailures) {
+TEST(lzss_scan, counts_and_failures) {
     const lzss_params p = params(0, 0xFEE);
     // Literals and a run: 1 + 5.
     EXPECT_EQ(scan({0x01, 'A', 0xEE, 0xF2}, p).size, 6u);
@@ -267,7 +267,7 @@ TEST(LzssScan, CountsAndFailures) {
 
 // ---- lzss_decode_head ----
 
-TEST(LzssHead, StopsInTheMiddleOfACopy) {
+TEST(lzss_head, stops_in_the_middle_of_a_copy) {
     bytes packed = {0x01, 'A', 0xEE, 0xF2};
     const lzss_params p = params(0, 0xFEE);
     for (uint32_t wanted = 1; wanted <= 6; wanted++) {
@@ -281,7 +281,7 @@ TEST(LzssHead, StopsInTheMiddleOfACopy) {
     }
 }
 
-TEST(LzssHead, EndsWithThePackedData) {
+TEST(lzss_head, ends_with_the_packed_data) {
     bytes packed = {0xFF, 'a', 'b', 'c'};
     const lzss_params p = params(0, 0);
     bytestream s(nullptr);
@@ -291,7 +291,7 @@ TEST(LzssHead, EndsWithThePackedData) {
     EXPECT_EQ(out, (bytes{'a', 'b', 'c', 0xCC, 0xCC, 0xCC, 0xCC, 0xCC}));
 }
 
-TEST(LzssHead, Failures) {
+TEST(lzss_head, failures) {
     const lzss_params p = params(0, 0xFEE);
     const lzss_params bad = params(9, 0xFEE);
     bytes out(8, 0xCC);

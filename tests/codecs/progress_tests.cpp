@@ -9,7 +9,7 @@ namespace {
 
 using calls = std::vector<std::pair<int, int>>;
 
-TEST(Progress, ReportsEveryStepAndTheTotalOnce) {
+TEST(progress, reports_every_step_and_the_total_once) {
     progress_log log;
     {
         progress_reporter p(100, 2, &log.cb);
@@ -22,7 +22,7 @@ TEST(Progress, ReportsEveryStepAndTheTotalOnce) {
     EXPECT_EQ(log.calls, (calls{{0, 100}, {2, 100}, {4, 100}, {100, 100}}));
 }
 
-TEST(Progress, StepsCountFromTheLastReport) {
+TEST(progress, steps_count_from_the_last_report) {
     progress_log log;
     {
         progress_reporter p(1000, 16, &log.cb);
@@ -32,7 +32,7 @@ TEST(Progress, StepsCountFromTheLastReport) {
     EXPECT_EQ(log.calls, (calls{{5, 1000}, {21, 1000}, {37, 1000}, {53, 1000}, {999, 1000}, {1000, 1000}}));
 }
 
-TEST(Progress, CancelThenTheDestructorCloses) {
+TEST(progress, cancel_then_the_destructor_closes) {
     progress_log log;
     log.cancel_at = 40;
     {
@@ -44,7 +44,7 @@ TEST(Progress, CancelThenTheDestructorCloses) {
     EXPECT_EQ(log.calls, (calls{{0, 100}, {20, 100}, {40, 100}, {100, 100}}));
 }
 
-TEST(Progress, CancelOnTheFinalReport) {
+TEST(progress, cancel_on_the_final_report) {
     progress_log log;
     log.cancel_at = 100;
     {
@@ -54,7 +54,7 @@ TEST(Progress, CancelOnTheFinalReport) {
     EXPECT_EQ(log.calls, (calls{{100, 100}}));
 }
 
-TEST(Progress, ForceReportsWithoutAStep) {
+TEST(progress, force_reports_without_a_step) {
     progress_log log;
     {
         progress_reporter p(100, 10, &log.cb);
@@ -67,7 +67,7 @@ TEST(Progress, ForceReportsWithoutAStep) {
     EXPECT_EQ(log.calls, (calls{{0, 100}, {2, 100}, {12, 100}, {100, 100}}));
 }
 
-TEST(Progress, SilentCases) {
+TEST(progress, silent_cases) {
     // Never updated: nothing, also from the destructor.
     {
         progress_log log;
@@ -100,7 +100,7 @@ TEST(Progress, SilentCases) {
     }
 }
 
-TEST(Progress, DefaultAndReset) {
+TEST(progress, default_and_reset) {
     progress_log log;
     {
         progress_reporter p;

@@ -83,11 +83,11 @@ std::string test_name(const std::string& text) {
     return name;
 }
 
-class SavedCrasher : public ::testing::TestWithParam<saved_crasher> {};
+class saved_crasher_replay : public ::testing::TestWithParam<saved_crasher> {};
 
 }  // namespace
 
-TEST_P(SavedCrasher, RunsClean) {
+TEST_P(saved_crasher_replay, runs_clean) {
     const saved_crasher& c = GetParam();
     // A build configured for some plug-ins only has not built the others.
     if (!exists(std::string(VMX_PLUGIN_DIR) + "/" + c.deliverable + ".vmx")) return;
@@ -100,12 +100,12 @@ TEST_P(SavedCrasher, RunsClean) {
     EXPECT_EQ(d->run(data.data(), data.size()), "") << c.deliverable << " with " << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(FuzzReplay, SavedCrasher, ::testing::ValuesIn(saved_crashers()),
+INSTANTIATE_TEST_SUITE_P(fuzz_replay, saved_crasher_replay, ::testing::ValuesIn(saved_crashers()),
                          [](const ::testing::TestParamInfo<saved_crasher>& info) {
                              return test_name(info.param.deliverable + "__" + info.param.fault);
                          });
 
-TEST(FuzzReplay, HandMadeSeedsRunCleanThroughEveryPlugin) {
+TEST(fuzz_replay, hand_made_seeds_run_clean_through_every_plugin) {
     for (const std::string& path : vmx::find_plugin_files(VMX_PLUGIN_DIR)) {
         std::string deliverable = path.substr(path.find_last_of('/') + 1);
         deliverable.resize(deliverable.size() - 4);
@@ -115,7 +115,7 @@ TEST(FuzzReplay, HandMadeSeedsRunCleanThroughEveryPlugin) {
 }
 
 // The checks no sanitizer makes, shown on a plug-in that misbehaves on request.
-TEST(FuzzDriver, SeesWhatTheSanitizersDoNot) {
+TEST(fuzz_driver, sees_what_the_sanitizers_do_not) {
     std::string error;
     auto d = vmx_fuzz::driver::create(std::string(VMX_TEST_PLUGIN_DIR) + "/fuzz/fuzz-misbehaving-test.vmx", "", &error);
     ASSERT_TRUE(d) << error;

@@ -55,7 +55,7 @@ palette24 grey_palette(uint32_t n) {
     return p;
 }
 
-TEST(MagDecoder, InitSetsTheSixteenVectorsAndClearsTheRest) {
+TEST(mag_decoder, init_sets_the_sixteen_vectors_and_clears_the_rest) {
     magdata m;
     memset(&m, 0xAB, sizeof(m));
     magdata_init(&m);
@@ -73,7 +73,7 @@ TEST(MagDecoder, InitSetsTheSixteenVectorsAndClearsTheRest) {
 
 // Every code, at both depths: the encoder takes turns among matching copies, so all 16 codes occur, and the
 // decoder must give back the picture exactly.
-TEST(MagDecoder, EveryCodeReproducesThePicture) {
+TEST(mag_decoder, every_code_reproduces_the_picture) {
     for (uint32_t depth : {4u, 8u}) {
         mag_picture pic = mag_test_picture(64, 40, depth);
         mag_coded coded = mag_encode(pic);
@@ -87,7 +87,7 @@ TEST(MagDecoder, EveryCodeReproducesThePicture) {
     }
 }
 
-TEST(MagDecoder, FirstLineAtTheBottomReversesTheRows) {
+TEST(mag_decoder, first_line_at_the_bottom_reverses_the_rows) {
     mag_picture pic = mag_test_picture(16, 5, 8);
     loaded_picture out = load_and_decode(make_maki02(pic, mag_encode(pic), grey_palette(256)), true);
     ASSERT_EQ(out.result, ERR_OK);
@@ -100,7 +100,7 @@ struct rounding_case {
     int32_t x0, width;
 };
 
-TEST(MagDecoder, StartAndEndRoundToUnitGroups) {
+TEST(mag_decoder, start_and_end_round_to_unit_groups) {
     const rounding_case cases[] = {
         {4, 3, 10, 0, 16},
         {8, 3, 10, 0, 12},
@@ -123,7 +123,7 @@ TEST(MagDecoder, StartAndEndRoundToUnitGroups) {
     }
 }
 
-TEST(MagDecoder, HeaderRejections) {
+TEST(mag_decoder, header_rejections) {
     mag_picture pic = mag_test_picture(16, 4, 8);
     mag_coded coded = mag_encode(pic);
     bytes good = make_maki02(pic, coded, {});
@@ -172,7 +172,7 @@ TEST(MagDecoder, HeaderRejections) {
 
 // A hand-made stream: width 24 at depth 4 gives 3 flag bytes per line, so flag A byte 0 serves lines 0 and 1
 // and two flag bytes of line 2, and its last bit and flag A byte 1 carry on from there.
-TEST(MagDecoder, FlagABitsCarryAcrossLines) {
+TEST(mag_decoder, flag_a_bits_carry_across_lines) {
     // Flag lines: 10 00 01 | 10 00 01 | 10 40 01 | 00 40 01. Changed bytes, one flag A bit each:
     // 1 0 1 | 0 0 0 | 0 1 0 | 1 0 0  ->  1010 0001, 0100 (0000)
     mag_coded coded;
@@ -211,7 +211,7 @@ TEST(MagDecoder, FlagABitsCarryAcrossLines) {
 
 // Copies from lines above the first read the zero-filled ring; an odd unit with code 1 repeats the even unit
 // just decoded; a forced copy from left of unit 0 gives zero bytes.
-TEST(MagDecoder, CopiesFromOutsideThePictureGiveZeros) {
+TEST(mag_decoder, copies_from_outside_the_picture_give_zeros) {
     mag_picture pic = mag_test_picture(16, 20, 8);
     mag_codes forced(20, std::vector<int>(8, -1));
     for (int y = 0; y < 16; y++) forced[y][3] = 15;  // 16 lines up
@@ -235,7 +235,7 @@ TEST(MagDecoder, CopiesFromOutsideThePictureGiveZeros) {
 
 // Data that ends before the lines need it reads as zero bytes: flag A, flag B and pixels all stay inside the
 // loaded block.
-TEST(MagDecoder, ReadsPastTheLoadedDataGiveZeros) {
+TEST(mag_decoder, reads_past_the_loaded_data_give_zeros) {
     mag_picture pic = mag_test_picture(32, 12, 8);
     mag_encode_options no_copies;
     no_copies.copies = false;
@@ -264,7 +264,7 @@ TEST(MagDecoder, ReadsPastTheLoadedDataGiveZeros) {
 // Every line takes flag A bits: once they are used up the data has ended, and the decode stops there however
 // many lines the header announces (otherwise it would go on making lines from whatever lies beyond). Flag A
 // is stored last here, so the lines it covers are exact and nothing is left to read after them.
-TEST(MagDecoder, LinesAfterTheFlagDataStayColourZero) {
+TEST(mag_decoder, lines_after_the_flag_data_stay_colour_zero) {
     mag_picture pic = mag_test_picture(32, 12, 8);
     mag_coded coded = mag_encode(pic);
     ASSERT_EQ(coded.flag_a.size(), 12u);  // 12 lines of 8 flag bytes, one bit each
@@ -286,7 +286,7 @@ TEST(MagDecoder, LinesAfterTheFlagDataStayColourZero) {
     EXPECT_EQ(nonzero, 0u);
 }
 
-TEST(MagDecoder, PaletteOrderAndFourBitWidening) {
+TEST(mag_decoder, palette_order_and_four_bit_widening) {
     mag_picture pic4 = mag_test_picture(8, 1, 4);
     palette24 p4(16, 0);
     p4[0] = 0xF07000;  // stored green 0x70, red 0xF0, blue 0x00
@@ -315,7 +315,7 @@ TEST(MagDecoder, PaletteOrderAndFourBitWidening) {
 }
 
 // A file that ends inside its palette: the entries it lacks are zero, never bytes from beyond the data.
-TEST(MagDecoder, PaletteCutByTheFileEndReadsZeros) {
+TEST(mag_decoder, palette_cut_by_the_file_end_reads_zeros) {
     mag_picture pic;
     pic.width = 8;
     pic.height = 1;
@@ -333,7 +333,7 @@ TEST(MagDecoder, PaletteCutByTheFileEndReadsZeros) {
     EXPECT_EQ(out.info.palette[255].rgbRed, 0);
 }
 
-TEST(MagDecoder, DoubleLinesOutputEveryLineTwice) {
+TEST(mag_decoder, double_lines_output_every_line_twice) {
     mag_picture pic = mag_test_picture(16, 200, 4);
     maki02_options opt;
     opt.double_lines = true;

@@ -16,14 +16,11 @@ palette24 widened(const palette24& pal, uint32_t depth) {
     return out;
 }
 
-class ScgPicture : public ::testing::Test {
-protected:
-    void SetUp() override { p = load_plugin("scg-pic"); ASSERT_NE(p, nullptr); }
-    vmx::plugin* p = nullptr;
-    temp_dir dir;
+struct scg_picture : plugin_test {
+    scg_picture() : plugin_test("scg-pic") {}
 };
 
-TEST_F(ScgPicture, DecodesBothDepthsExactly) {
+TEST_F(scg_picture, decodes_both_depths_exactly) {
     for (uint32_t depth : {4u, 8u}) {
         mag_picture pic = mag_test_picture(40, 26, depth, 3);
         palette24 pal = test_palette(1u << depth);
@@ -41,7 +38,7 @@ TEST_F(ScgPicture, DecodesBothDepthsExactly) {
 }
 
 // Header words: 16 x start, 18 x end, 20 y start, 22 y end, 24 depth, 26 flag B, 30 pixels.
-TEST_F(ScgPicture, HeaderChecks) {
+TEST_F(scg_picture, header_checks) {
     mag_picture pic = mag_test_picture(16, 4, 4);
     mag_coded coded = mag_encode(pic);
     bytes good = make_scg(pic, coded, test_palette(16));
@@ -77,7 +74,7 @@ TEST_F(ScgPicture, HeaderChecks) {
     }
 }
 
-TEST_F(ScgPicture, StartRoundsDownAndEndUp) {
+TEST_F(scg_picture, start_rounds_down_and_end_up) {
     mag_picture pic = mag_test_picture(16, 2, 4);
     bytes file = make_scg(pic, mag_encode(pic), test_palette(16));
     file[16] = 9;   // x start 9
@@ -88,20 +85,17 @@ TEST_F(ScgPicture, StartRoundsDownAndEndUp) {
     EXPECT_EQ(d.pic.info()->header.biWidth, 16);
 }
 
-TEST_F(ScgPicture, DamagedFilesEndInTheirCodes) {
+TEST_F(scg_picture, damaged_files_end_in_their_codes) {
     mag_picture pic = mag_test_picture(32, 10, 8);
     sweep_damaged_inputs(*p, dir.file("s.SCG"), make_scg(pic, mag_encode(pic), test_palette(256)),
                          mag_sweep({ERR_NOT_SUPPORTED}, 3));
 }
 
-class NztPicture : public ::testing::Test {
-protected:
-    void SetUp() override { p = load_plugin("nzt-pic"); ASSERT_NE(p, nullptr); }
-    vmx::plugin* p = nullptr;
-    temp_dir dir;
+struct nzt_picture : plugin_test {
+    nzt_picture() : plugin_test("nzt-pic") {}
 };
 
-TEST_F(NztPicture, DecodesWithTheEndsSwapped) {
+TEST_F(nzt_picture, decodes_with_the_ends_swapped) {
     for (uint32_t depth : {4u, 8u}) {
         mag_picture pic = mag_test_picture(56, 30, depth, 5);
         palette24 pal = test_palette(1u << depth);
@@ -119,7 +113,7 @@ TEST_F(NztPicture, DecodesWithTheEndsSwapped) {
     }
 }
 
-TEST_F(NztPicture, ScreenLimitAndSize) {
+TEST_F(nzt_picture, screen_limit_and_size) {
     mag_picture full;
     full.width = 640;
     full.height = 400;
@@ -160,7 +154,7 @@ TEST_F(NztPicture, ScreenLimitAndSize) {
     }
 }
 
-TEST_F(NztPicture, DamagedFilesEndInTheirCodes) {
+TEST_F(nzt_picture, damaged_files_end_in_their_codes) {
     mag_picture pic = mag_test_picture(32, 10, 4);
     maki02_options opt;
     opt.end_y_first = true;
@@ -168,14 +162,11 @@ TEST_F(NztPicture, DamagedFilesEndInTheirCodes) {
                          mag_sweep({ERR_NOT_SUPPORTED}));
 }
 
-class GraPicture : public ::testing::Test {
-protected:
-    void SetUp() override { p = load_plugin("speedgra-pic"); ASSERT_NE(p, nullptr); }
-    vmx::plugin* p = nullptr;
-    temp_dir dir;
+struct gra_picture : plugin_test {
+    gra_picture() : plugin_test("speedgra-pic") {}
 };
 
-TEST_F(GraPicture, FirstStoredLineIsTheBottomRow) {
+TEST_F(gra_picture, first_stored_line_is_the_bottom_row) {
     for (uint32_t w : {8u, 44u}) {
         mag_picture pic = mag_test_picture(w, w == 8 ? 2 : 37, 8, w);
         mag_picture stored = mag_flip(pic);
@@ -197,7 +188,7 @@ TEST_F(GraPicture, FirstStoredLineIsTheBottomRow) {
 }
 
 // Header words: 0 width, 2 height, 4 flag A, 8 flag B, 12 flag B size, 16 pixels, 20 pixel size.
-TEST_F(GraPicture, SizesMustAddUp) {
+TEST_F(gra_picture, sizes_must_add_up) {
     mag_picture stored = mag_test_picture(16, 6, 8);
     bytes good = make_gra(stored, mag_encode(stored), test_palette(256));
     auto word = [&](size_t at) { return (uint32_t)(good[at] | good[at + 1] << 8 | good[at + 2] << 16 | good[at + 3] << 24); };
@@ -234,7 +225,7 @@ TEST_F(GraPicture, SizesMustAddUp) {
     }
 }
 
-TEST_F(GraPicture, CancelFreesAndReportsTheEnd) {
+TEST_F(gra_picture, cancel_frees_and_reports_the_end) {
     mag_picture stored = mag_test_picture(16, 64, 8);
     std::string path = dir.write("c.GRA", make_gra(stored, mag_encode(stored), test_palette(256)));
     progress_recorder rec(test_host());
@@ -245,7 +236,7 @@ TEST_F(GraPicture, CancelFreesAndReportsTheEnd) {
     EXPECT_EQ(rec.calls.back(), std::make_pair(64, 64));
 }
 
-TEST_F(GraPicture, DamagedFilesEndInTheirCodes) {
+TEST_F(gra_picture, damaged_files_end_in_their_codes) {
     mag_picture stored = mag_test_picture(16, 12, 8);
     bytes file = make_gra(stored, mag_encode(stored), test_palette(256));
     sweep_damaged_inputs(*p, dir.file("s.GRA"), file, mag_sweep({ERR_NOT_SUPPORTED}, 7));

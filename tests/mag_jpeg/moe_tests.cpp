@@ -59,14 +59,11 @@ palette24 test_palette(uint32_t n) {
     return p;
 }
 
-class MoePicture : public ::testing::Test {
-protected:
-    void SetUp() override { p = load_plugin("moe-pic"); ASSERT_NE(p, nullptr); }
-    vmx::plugin* p = nullptr;
-    temp_dir dir;
+struct moe_picture : plugin_test {
+    moe_picture() : plugin_test("moe-pic") {}
 };
 
-TEST_F(MoePicture, MmdDecodesWithItsPaletteFromTheEnd) {
+TEST_F(moe_picture, mmd_decodes_with_its_palette_from_the_end) {
     mag_picture pic = mag_test_picture(48, 30, 8, 7);
     for (uint32_t c = 0; c < pic.lines.size(); c++)
         for (uint8_t& v : pic.lines[c]) v %= 16;  // the palette holds 16 entries
@@ -84,7 +81,7 @@ TEST_F(MoePicture, MmdDecodesWithItsPaletteFromTheEnd) {
     for (uint32_t j = 16; j < 256; j++) EXPECT_EQ(got[j], 0u) << j;
 }
 
-TEST_F(MoePicture, MmdStoredWidthRoundsUp) {
+TEST_F(moe_picture, mmd_stored_width_rounds_up) {
     mag_picture pic = mag_test_picture(32, 9, 8);
     decoded d = decode_bytes(*p, dir, "w.MOE", make_mmd(pic, mag_encode(pic), test_palette(256), 30));
     ASSERT_EQ(d.result, ERR_OK);
@@ -93,7 +90,7 @@ TEST_F(MoePicture, MmdStoredWidthRoundsUp) {
 }
 
 // Header words: 4 width, 6 height, 8 A, 12 E, 16 D, 20 N.
-TEST_F(MoePicture, MmdHeaderChecks) {
+TEST_F(moe_picture, mmd_header_checks) {
     mag_picture pic = mag_test_picture(16, 8, 8);
     mag_coded coded = mag_encode(pic);
     bytes good = make_mmd(pic, coded, test_palette(4));
@@ -135,7 +132,7 @@ TEST_F(MoePicture, MmdHeaderChecks) {
     }
 }
 
-TEST_F(MoePicture, Rle24DecodesExactly) {
+TEST_F(moe_picture, rle24_decodes_exactly) {
     for (auto [w, h, literal_max] : {std::tuple{37u, 23u, 127u}, std::tuple{4u, 100u, 5u}, std::tuple{200u, 3u, 127u}}) {
         bytes pixels = rle_test_pixels(w, h);
         decoded d = decode_bytes(*p, dir, "r.MOE", make_rle24((uint16_t)w, (uint16_t)h, pixels, literal_max));
@@ -148,7 +145,7 @@ TEST_F(MoePicture, Rle24DecodesExactly) {
     }
 }
 
-TEST_F(MoePicture, Rle24RepeatRunFillsRowsAcross) {
+TEST_F(moe_picture, rle24_repeat_run_fills_rows_across) {
     bytes file;
     put_u16le(file, 3);
     put_u16le(file, 2);
@@ -162,7 +159,7 @@ TEST_F(MoePicture, Rle24RepeatRunFillsRowsAcross) {
     EXPECT_EQ(bytes(bits + 12, bits + 24), want) << "row 0 at offset 12";
 }
 
-TEST_F(MoePicture, Rle24RunChecks) {
+TEST_F(moe_picture, rle24_run_checks) {
     auto file = [](uint16_t w, uint16_t h, bytes runs) {
         bytes b;
         put_u16le(b, w);
@@ -192,7 +189,7 @@ TEST_F(MoePicture, Rle24RunChecks) {
     }
 }
 
-TEST_F(MoePicture, CancelStopsBothKinds) {
+TEST_F(moe_picture, cancel_stops_both_kinds) {
     mag_picture pic = mag_test_picture(16, 64, 8);
     bytes mmd = make_mmd(pic, mag_encode(pic), test_palette(256));
     bytes rle = make_rle24(16, 64, rle_test_pixels(16, 64));
@@ -207,7 +204,7 @@ TEST_F(MoePicture, CancelStopsBothKinds) {
     }
 }
 
-TEST_F(MoePicture, DamagedFilesEndInTheirCodes) {
+TEST_F(moe_picture, damaged_files_end_in_their_codes) {
     mag_picture pic = mag_test_picture(24, 10, 8);
     sweep_damaged_inputs(*p, dir.file("m.MOE"), make_mmd(pic, mag_encode(pic), test_palette(64)),
                          mag_sweep({ERR_NOT_SUPPORTED}, 2));

@@ -19,6 +19,21 @@ inline vmx::plugin* load_plugin(const std::string& name) {
     return p;
 }
 
+// A test of one plug-in of the build, loaded through the host, with a temporary directory for its inputs.
+class plugin_test : public ::testing::Test {
+protected:
+    explicit plugin_test(const char* deliverable) : deliverable_(deliverable) {}
+    void SetUp() override {
+        p = load_plugin(deliverable_);
+        ASSERT_NE(p, nullptr);
+    }
+    vmx::plugin* p = nullptr;
+    temp_dir dir;
+
+private:
+    const char* deliverable_;
+};
+
 // The outcome of IsSupported and GetPicture on one input file.
 struct decoded {
     ERRCODE supported = ERR_INTERNAL;

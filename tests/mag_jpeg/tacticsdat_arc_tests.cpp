@@ -19,7 +19,7 @@ bytes small_bitmap() {
     return make_bmp(img);
 }
 
-class TacticsArchive : public ::testing::Test {
+class tactics_archive : public ::testing::Test {
 protected:
     void SetUp() override {
         arc = load_plugin("tacticsdat-arc");
@@ -61,7 +61,7 @@ protected:
     std::string archive, out;
 };
 
-TEST_F(TacticsArchive, ExtractsEveryMemberUnderItsNumberedName) {
+TEST_F(tactics_archive, extracts_every_member_under_its_numbered_name) {
     ASSERT_EQ(arc->is_supported(archive, 0, nullptr), ERR_OK);
     ASSERT_EQ(arc->extract_files(archive, 0, out, test_host().cb()), ERR_OK);
     std::vector<std::string> want;
@@ -80,7 +80,7 @@ TEST_F(TacticsArchive, ExtractsEveryMemberUnderItsNumberedName) {
     EXPECT_EQ(top_down_rows(first.pic), expected_jpeg_rows(jpeg));
 }
 
-TEST_F(TacticsArchive, ShortcutsDecodeThroughThePictureReader) {
+TEST_F(tactics_archive, shortcuts_decode_through_the_picture_reader) {
     _callbackinfo* cb = test_host().cb();
     cb->flags = CB_WRITE_SHORTCUTS;
     ERRCODE r = arc->extract_files(archive, 0, out, cb);
@@ -95,7 +95,7 @@ TEST_F(TacticsArchive, ShortcutsDecodeThroughThePictureReader) {
     EXPECT_EQ(top_down_rows(d.pic), expected_jpeg_rows(jpeg));
 }
 
-TEST_F(TacticsArchive, ExtractOneFileTakesTheNamesExtractFilesGives) {
+TEST_F(tactics_archive, extract_one_file_takes_the_names_extract_files_gives) {
     _callbackinfo* cb = test_host().cb();
     for (size_t i = 0; i < members.size(); i++) {
         ASSERT_EQ(arc->extract_one_file(archive, 0, out, member_name(i), cb), ERR_OK) << member_name(i);
@@ -110,7 +110,7 @@ TEST_F(TacticsArchive, ExtractOneFileTakesTheNamesExtractFilesGives) {
     EXPECT_FALSE(file_exists(dir.path() + "/GAME-00001.TacticsDATs"));
 }
 
-TEST_F(TacticsArchive, ArchiveInsideALargerFile) {
+TEST_F(tactics_archive, archive_inside_a_larger_file) {
     bytes padded(1000, 0xEE);
     bytes a = make_ys_archive(members);
     padded.insert(padded.end(), a.begin(), a.end());
@@ -121,7 +121,7 @@ TEST_F(TacticsArchive, ArchiveInsideALargerFile) {
 }
 
 // Directory words: 10 count, 14 + 8i offset, 18 + 8i size.
-TEST(TacticsArchiveIndex, DirectoryChecks) {
+TEST(tactics_archive_index, directory_checks) {
     vmx::plugin* arc = load_plugin("tacticsdat-arc");
     ASSERT_NE(arc, nullptr);
     temp_dir dir;
@@ -168,7 +168,7 @@ namespace {
 
 // Every cut and many single-byte changes of a small archive: the directory checks answer, extraction writes
 // only numbered members inside the output directory, and nothing crashes under the sanitizers.
-TEST(TacticsArchiveIndex, DamagedArchivesEndInTheirCodes) {
+TEST(tactics_archive_index, damaged_archives_end_in_their_codes) {
     vmx::plugin* arc = load_plugin("tacticsdat-arc");
     ASSERT_NE(arc, nullptr);
     temp_dir dir;

@@ -20,14 +20,11 @@ bmp_image test_bitmap(int32_t width, int32_t height) {
     return img;
 }
 
-class TacticsPicture : public ::testing::Test {
-protected:
-    void SetUp() override { p = load_plugin("tacticsdats-pic"); ASSERT_NE(p, nullptr); }
-    vmx::plugin* p = nullptr;
-    temp_dir dir;
+struct tactics_picture : plugin_test {
+    tactics_picture() : plugin_test("tacticsdats-pic") {}
 };
 
-TEST_F(TacticsPicture, ScrambledJpegDecodes) {
+TEST_F(tactics_picture, scrambled_jpeg_decodes) {
     for (int components : {1, 3, 4}) {
         jpeg_options opt;
         opt.quality = 97;
@@ -48,7 +45,7 @@ TEST_F(TacticsPicture, ScrambledJpegDecodes) {
     }
 }
 
-TEST_F(TacticsPicture, DisguisedJpegDecodes) {
+TEST_F(tactics_picture, disguised_jpeg_decodes) {
     bytes jpeg = make_jpeg(jpeg_test_image(33, 17, 3));
     decoded d = decode_bytes(*p, dir, "b.C18", tactics_disguise(jpeg));
     ASSERT_EQ(d.supported, ERR_OK);
@@ -59,7 +56,7 @@ TEST_F(TacticsPicture, DisguisedJpegDecodes) {
 // A one-scan JPEG whose data ends early is libjpeg's own picture of the file, the rows past the data (which
 // libjpeg makes from zero coefficients) included; but the decoding stops soon after the data does, as the
 // progress reports show.
-TEST_F(TacticsPicture, JpegThatEndsEarlyDecodesWhatItHolds) {
+TEST_F(tactics_picture, jpeg_that_ends_early_decodes_what_it_holds) {
     for (int components : {1, 3}) {
         bytes jpeg = make_jpeg(jpeg_test_image(48, 512, components));
         bytes cut(jpeg.begin(), jpeg.begin() + (long)jpeg.size() / 4);
@@ -75,7 +72,7 @@ TEST_F(TacticsPicture, JpegThatEndsEarlyDecodesWhatItHolds) {
     }
 }
 
-TEST_F(TacticsPicture, RunLengthBitmapDecodes) {
+TEST_F(tactics_picture, run_length_bitmap_decodes) {
     bmp_image img = test_bitmap(30, 20);
     bytes bmp = make_bmp(img);
     bytes packed = f0_rle_pack(bmp);
@@ -104,7 +101,7 @@ TEST_F(TacticsPicture, RunLengthBitmapDecodes) {
 }
 
 // The codes F0 00 (nothing), F0 02 (two F0 bytes) and F0 05 41 (five 0x41) inside a bitmap's pixel data.
-TEST_F(TacticsPicture, EscapeCodes) {
+TEST_F(tactics_picture, escape_codes) {
     bmp_image img;
     img.width = 8;
     img.height = 1;
@@ -120,7 +117,7 @@ TEST_F(TacticsPicture, EscapeCodes) {
     EXPECT_EQ(top_down_rows(d.pic), img.rows);
 }
 
-TEST_F(TacticsPicture, Rejections) {
+TEST_F(tactics_picture, rejections) {
     bytes jpeg = make_jpeg(jpeg_test_image(16, 16, 3));
     bytes bmp = f0_rle_pack(make_bmp(test_bitmap(8, 8)));
     bytes escape_last = bmp;
@@ -151,7 +148,7 @@ TEST_F(TacticsPicture, Rejections) {
 }
 
 // An output about 85 times its packed size, grown many times over while unpacking.
-TEST_F(TacticsPicture, LargeOutputUnpacks) {
+TEST_F(tactics_picture, large_output_unpacks) {
     bmp_image img;
     img.width = 2000;
     img.height = 2000;
@@ -164,7 +161,7 @@ TEST_F(TacticsPicture, LargeOutputUnpacks) {
     EXPECT_EQ(top_down_rows(d.pic)[1999], bytes(2000, 0x11));
 }
 
-TEST_F(TacticsPicture, CancelStops) {
+TEST_F(tactics_picture, cancel_stops) {
     std::string path = dir.write("c.TacticsDATs", tactics_scramble(make_jpeg(jpeg_test_image(16, 64, 3))));
     progress_recorder rec(test_host());
     rec.cancel_at = 16;
@@ -173,7 +170,7 @@ TEST_F(TacticsPicture, CancelStops) {
     EXPECT_EQ(pic.info(), nullptr);
 }
 
-TEST_F(TacticsPicture, DamagedFilesEndInTheirCodes) {
+TEST_F(tactics_picture, damaged_files_end_in_their_codes) {
     bytes jpeg = make_jpeg(jpeg_test_image(16, 16, 3));
     sweep_damaged_inputs(*p, dir.file("s.TacticsDATs"), tactics_scramble(jpeg),
                          mag_sweep({ERR_NOT_SUPPORTED, ERR_NO_MEMORY}));

@@ -23,14 +23,11 @@ palette24 test_palette(uint32_t n) {
     return p;
 }
 
-class TcgPicture : public ::testing::Test {
-protected:
-    void SetUp() override { p = load_plugin("tcg-pic"); ASSERT_NE(p, nullptr); }
-    vmx::plugin* p = nullptr;
-    temp_dir dir;
+struct tcg_picture : plugin_test {
+    tcg_picture() : plugin_test("tcg-pic") {}
 };
 
-TEST_F(TcgPicture, JpegBodiesDecodeAsLibjpegDecodesThem) {
+TEST_F(tcg_picture, jpeg_bodies_decode_as_libjpeg_decodes_them) {
     struct kind {
         const char* what;
         int components;
@@ -67,7 +64,7 @@ TEST_F(TcgPicture, JpegBodiesDecodeAsLibjpegDecodesThem) {
     }
 }
 
-TEST_F(TcgPicture, DensitiesGiveResolutionOnlyWhenTheyDiffer) {
+TEST_F(tcg_picture, densities_give_resolution_only_when_they_differ) {
     const struct {
         uint16_t x, y;
         int32_t x_out, y_out;
@@ -83,7 +80,7 @@ TEST_F(TcgPicture, DensitiesGiveResolutionOnlyWhenTheyDiffer) {
     }
 }
 
-TEST_F(TcgPicture, JpegThatEndsEarlyStillDecodes) {
+TEST_F(tcg_picture, jpeg_that_ends_early_still_decodes) {
     bytes jpeg = make_jpeg(jpeg_test_image(64, 48, 3));
     bytes cut(jpeg.begin(), jpeg.begin() + (long)(jpeg.size() * 2 / 3));
     decoded d = decode_bytes(*p, dir, "cut.TCG", make_tcg(cut, 0));
@@ -95,7 +92,7 @@ TEST_F(TcgPicture, JpegThatEndsEarlyStillDecodes) {
 
 // The rows past the data of a cut file hold what libjpeg makes of zero coefficients in each colour space (grey
 // and colour mid-grey, CMYK and YCCK their own converted levels), while the decoding stops soon after the data.
-TEST_F(TcgPicture, RowsPastTheDataOfACutFileAreLibjpegsOwnInEveryColourSpace) {
+TEST_F(tcg_picture, rows_past_the_data_of_a_cut_file_are_libjpegs_own_in_every_colour_space) {
     struct kind {
         const char* name;
         int components;
@@ -123,7 +120,7 @@ TEST_F(TcgPicture, RowsPastTheDataOfACutFileAreLibjpegsOwnInEveryColourSpace) {
 
 // A complete file is never cut short: where the last rows are flat, the decoder reads the end-of-image marker
 // several block rows before it has decoded them from the bits it holds.
-TEST_F(TcgPicture, JpegWithFewBitsAtItsEndDecodesWhole) {
+TEST_F(tcg_picture, jpeg_with_few_bits_at_its_end_decodes_whole) {
     for (int components : {1, 3}) {
         jpeg_image img = jpeg_test_image(8, 256, components);
         for (size_t i = img.samples.size() / 4; i < img.samples.size(); i++) img.samples[i] = 77;
@@ -139,7 +136,7 @@ TEST_F(TcgPicture, JpegWithFewBitsAtItsEndDecodesWhole) {
 
 // The entropy decoder stopping at a marker ends the data when nothing can pick it up again: an end of image,
 // or any marker in a file without restart markers. With restart markers the data goes on at the next one.
-TEST_F(TcgPicture, JpegDataEndsAtAMarkerOnlyWhenNothingFollows) {
+TEST_F(tcg_picture, jpeg_data_ends_at_a_marker_only_when_nothing_follows) {
     jpeg_image img = jpeg_test_image(32, 256, 3);
     jpeg_options restarts;
     restarts.restart_interval = 1;
@@ -180,7 +177,7 @@ TEST_F(TcgPicture, JpegDataEndsAtAMarkerOnlyWhenNothingFollows) {
 // Library errors give the codes the format fixes, and nothing crosses the export: a frame too large for
 // its pixel block, or for the library's working memory, is ERR_NO_MEMORY, any other library error
 // ERR_NOT_SUPPORTED.
-TEST_F(TcgPicture, JpegFailureCodes) {
+TEST_F(tcg_picture, jpeg_failure_codes) {
     bytes colour = make_jpeg(jpeg_test_image(16, 16, 3));
     bytes grey = make_jpeg(jpeg_test_image(16, 16, 1));
     jpeg_options progression;
@@ -209,7 +206,7 @@ TEST_F(TcgPicture, JpegFailureCodes) {
     }
 }
 
-TEST_F(TcgPicture, MagBodiesAtBothDepths) {
+TEST_F(tcg_picture, mag_bodies_at_both_depths) {
     for (uint32_t depth : {4u, 8u}) {
         mag_picture pic = mag_test_picture(48, 33, depth, depth);
         palette24 pal = test_palette(1u << depth);
@@ -240,7 +237,7 @@ TEST_F(TcgPicture, MagBodiesAtBothDepths) {
     }
 }
 
-TEST_F(TcgPicture, MagScreenModeDoublesTheLines) {
+TEST_F(tcg_picture, mag_screen_mode_doubles_the_lines) {
     mag_picture pic = mag_test_picture(16, 7, 8);
     maki02_options opt;
     opt.double_lines = true;
@@ -254,7 +251,7 @@ TEST_F(TcgPicture, MagScreenModeDoublesTheLines) {
     }
 }
 
-TEST_F(TcgPicture, HeaderAndBodyRejections) {
+TEST_F(tcg_picture, header_and_body_rejections) {
     mag_picture pic = mag_test_picture(16, 4, 8);
     mag_coded coded = mag_encode(pic);
     bytes mag = make_maki02(pic, coded, {});
@@ -285,7 +282,7 @@ TEST_F(TcgPicture, HeaderAndBodyRejections) {
     }
 }
 
-TEST_F(TcgPicture, ProgressEndsAtTheTotalAndCancelStops) {
+TEST_F(tcg_picture, progress_ends_at_the_total_and_cancel_stops) {
     for (uint8_t kind : {0x00, 0xFF}) {
         bytes body = kind == 0 ? make_jpeg(jpeg_test_image(16, 100, 3))
                                : make_maki02(mag_test_picture(16, 100, 8), mag_encode(mag_test_picture(16, 100, 8)), {});
@@ -310,7 +307,7 @@ TEST_F(TcgPicture, ProgressEndsAtTheTotalAndCancelStops) {
     }
 }
 
-TEST_F(TcgPicture, DamagedFilesEndInTheirCodes) {
+TEST_F(tcg_picture, damaged_files_end_in_their_codes) {
     bytes jpeg_file = make_tcg(make_jpeg(jpeg_test_image(24, 16, 3)), 0x00);
     sweep_damaged_inputs(*p, dir.file("j.TCG"), jpeg_file, mag_sweep({ERR_NOT_SUPPORTED, ERR_NO_MEMORY}));
     mag_picture pic = mag_test_picture(32, 12, 4);

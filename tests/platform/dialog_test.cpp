@@ -47,7 +47,7 @@ INT_PTR CALLBACK settings_proc(HWND dialog, UINT msg, WPARAM wparam, LPARAM lpar
     return 0;
 }
 
-class PlatformDialog : public ::testing::Test {
+class platform_dialog : public ::testing::Test {
 protected:
     void SetUp() override {
         g_drive = nullptr;
@@ -67,7 +67,7 @@ extern "C" __attribute__((visibility("default"))) void vexilmora_dialog_driver(H
     if (g_drive) g_drive(dialog, proc);
 }
 
-TEST_F(PlatformDialog, InitThenClicksThenOk) {
+TEST_F(platform_dialog, init_then_clicks_then_ok) {
     g_choice = 1;
     HWND driven = nullptr;
     g_drive = [&](HWND dialog, DLGPROC proc) {
@@ -95,7 +95,7 @@ TEST_F(PlatformDialog, InitThenClicksThenOk) {
     EXPECT_EQ(IsDlgButtonChecked(driven, 1001), BST_UNCHECKED);
 }
 
-TEST_F(PlatformDialog, Cancel) {
+TEST_F(platform_dialog, cancel) {
     g_drive = [](HWND dialog, DLGPROC proc) {
         proc(dialog, WM_COMMAND, 1000, 0);
         proc(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -103,7 +103,7 @@ TEST_F(PlatformDialog, Cancel) {
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, settings_proc, 0), 0);
 }
 
-TEST_F(PlatformDialog, NothingIsDeliveredAfterEndDialog) {
+TEST_F(platform_dialog, nothing_is_delivered_after_end_dialog) {
     g_choice = 1;
     g_drive = [](HWND dialog, DLGPROC proc) {
         proc(dialog, WM_COMMAND, IDOK, 0);
@@ -115,7 +115,7 @@ TEST_F(PlatformDialog, NothingIsDeliveredAfterEndDialog) {
     EXPECT_EQ(g_messages.size(), 2u);
 }
 
-TEST_F(PlatformDialog, EndDuringInitSkipsTheDriver) {
+TEST_F(platform_dialog, end_during_init_skips_the_driver) {
     auto proc = [](HWND dialog, UINT msg, WPARAM, LPARAM lparam) -> INT_PTR {
         if (msg == WM_INITDIALOG) EndDialog(dialog, lparam);
         return 1;
@@ -124,7 +124,7 @@ TEST_F(PlatformDialog, EndDuringInitSkipsTheDriver) {
     EXPECT_EQ(g_driver_calls, 0);
 }
 
-TEST_F(PlatformDialog, ADriverThatLeavesTheDialogOpenClosesIt) {
+TEST_F(platform_dialog, a_driver_that_leaves_the_dialog_open_closes_it) {
     g_drive = [](HWND dialog, DLGPROC proc) { proc(dialog, WM_COMMAND, 1002, 0); };
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, settings_proc, 0), 0);
     EXPECT_EQ(g_choice, 2);
@@ -140,7 +140,7 @@ TEST_F(PlatformDialog, ADriverThatLeavesTheDialogOpenClosesIt) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANCELLED));
 }
 
-TEST_F(PlatformDialog, ButtonStates) {
+TEST_F(platform_dialog, button_states) {
     g_drive = [](HWND dialog, DLGPROC proc) {
         EXPECT_TRUE(CheckDlgButton(dialog, 7, BST_INDETERMINATE));
         EXPECT_EQ(IsDlgButtonChecked(dialog, 7), BST_INDETERMINATE);
@@ -155,13 +155,13 @@ TEST_F(PlatformDialog, ButtonStates) {
     EXPECT_FALSE(EndDialog(nullptr, 0));
 }
 
-TEST_F(PlatformDialog, NoProcedure) {
+TEST_F(platform_dialog, no_procedure) {
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, nullptr, 0), -1);
     EXPECT_EQ(g_driver_calls, 0);
 }
 
 // The layer inside a module (each plug-in carries its own hidden copy) finds the driver this executable exports.
-TEST_F(PlatformDialog, FromInsideALoadedModule) {
+TEST_F(platform_dialog, from_inside_a_loaded_module) {
     void* module = dlopen(PLATFORM_PLUGIN_MODULE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     auto configure = reinterpret_cast<int (*)(int, int*)>(dlsym(module, "module_configure"));

@@ -33,7 +33,7 @@ std::string hundred_bytes() {
 
 }  // namespace
 
-TEST(PlatformFiles, CreateWriteSeekReadAndSize) {
+TEST(platform_files, create_write_seek_read_and_size) {
     temp_dir dir;
     std::string path = dir.file("a.bin");
     HANDLE h = open_file(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
@@ -81,7 +81,7 @@ TEST(PlatformFiles, CreateWriteSeekReadAndSize) {
     EXPECT_EQ(slurp(path), data);
 }
 
-TEST(PlatformFiles, SixtyFourBitPositionsAndSizes) {
+TEST(platform_files, sixty_four_bit_positions_and_sizes) {
     temp_dir dir;
     std::string path = dir.file("big.bin");
     spit(path, "x");
@@ -109,7 +109,7 @@ TEST(PlatformFiles, SixtyFourBitPositionsAndSizes) {
     EXPECT_TRUE(CloseHandle(h));
 }
 
-TEST(PlatformFiles, Dispositions) {
+TEST(platform_files, dispositions) {
     temp_dir dir;
     std::string path = dir.file("d.txt");
 
@@ -155,7 +155,7 @@ TEST(PlatformFiles, Dispositions) {
     EXPECT_EQ(CreateFileA("", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
 }
 
-TEST(PlatformFiles, AccessDirection) {
+TEST(platform_files, access_direction) {
     temp_dir dir;
     std::string path = dir.file("w.txt");
     HANDLE h = open_file(path, GENERIC_WRITE, CREATE_NEW);
@@ -176,7 +176,7 @@ TEST(PlatformFiles, AccessDirection) {
     CloseHandle(h);
 }
 
-TEST(PlatformFiles, InvalidHandles) {
+TEST(platform_files, invalid_handles) {
     char c;
     DWORD got;
     EXPECT_FALSE(ReadFile(INVALID_HANDLE_VALUE, &c, 1, &got, nullptr));
@@ -191,7 +191,7 @@ TEST(PlatformFiles, InvalidHandles) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
-TEST(PlatformFiles, RegularFilesOnly) {
+TEST(platform_files, regular_files_only) {
     temp_dir dir;
     std::string fifo = dir.file("pipe");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -208,7 +208,7 @@ TEST(PlatformFiles, RegularFilesOnly) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
-TEST(PlatformFiles, SeparatorConversion) {
+TEST(platform_files, separator_conversion) {
     using vmx_layer::posix_path;
     EXPECT_EQ(posix_path("C:\\dir\\file.txt"), "C:/dir/file.txt");
     EXPECT_EQ(posix_path("a/b\\c"), "a/b/c");
@@ -237,7 +237,7 @@ TEST(PlatformFiles, SeparatorConversion) {
     EXPECT_EQ(GetFileAttributesA((dir.path() + "\\" + dbcs_dir).c_str()), FILE_ATTRIBUTE_DIRECTORY);
 }
 
-TEST(PlatformFiles, MappingAWholeFile) {
+TEST(platform_files, mapping_a_whole_file) {
     temp_dir dir;
     std::string path = dir.file("m.bin");
     std::string data = hundred_bytes();
@@ -258,7 +258,7 @@ TEST(PlatformFiles, MappingAWholeFile) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_ADDRESS));
 }
 
-TEST(PlatformFiles, MappingRefusals) {
+TEST(platform_files, mapping_refusals) {
     temp_dir dir;
     std::string empty = dir.file("empty.bin");
     spit(empty, "");
@@ -291,7 +291,7 @@ TEST(PlatformFiles, MappingRefusals) {
     CloseHandle(h);
 }
 
-TEST(PlatformFiles, Directories) {
+TEST(platform_files, directories) {
     temp_dir dir;
     std::string sub = dir.path() + "\\made";
     EXPECT_TRUE(CreateDirectoryA(sub.c_str(), nullptr));
@@ -314,7 +314,7 @@ TEST(PlatformFiles, Directories) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
-TEST(PlatformFiles, LastErrorIsPerThread) {
+TEST(platform_files, last_error_is_per_thread) {
     SetLastError(1234);
     DWORD other = 99;
     std::thread t([&] { other = GetLastError(); });

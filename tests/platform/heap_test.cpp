@@ -14,7 +14,7 @@ static bool all_zero(const void* p, size_t from, size_t to) {
     return true;
 }
 
-TEST(PlatformHeap, ZeroFilledAllocation) {
+TEST(platform_heap, zero_filled_allocation) {
     HANDLE heap = GetProcessHeap();
     EXPECT_NE(heap, nullptr);
     // Dirty some memory first so that a recycled block would show.
@@ -31,7 +31,7 @@ TEST(PlatformHeap, ZeroFilledAllocation) {
     EXPECT_TRUE(HeapFree(heap, 0, block));
 }
 
-TEST(PlatformHeap, ZeroSizeGivesDistinctBlocks) {
+TEST(platform_heap, zero_size_gives_distinct_blocks) {
     void* a = HeapAlloc(GetProcessHeap(), 0, 0);
     void* b = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, 0);
     ASSERT_NE(a, nullptr);
@@ -42,7 +42,7 @@ TEST(PlatformHeap, ZeroSizeGivesDistinctBlocks) {
     EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, nullptr));
 }
 
-TEST(PlatformHeap, ReallocZeroFillsTheNewPart) {
+TEST(platform_heap, realloc_zero_fills_the_new_part) {
     HANDLE heap = GetProcessHeap();
     unsigned char* p = static_cast<unsigned char*>(HeapAlloc(heap, 0, 10));
     ASSERT_NE(p, nullptr);

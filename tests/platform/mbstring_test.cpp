@@ -22,7 +22,7 @@ const unsigned char* u(const char* s) { return reinterpret_cast<const unsigned c
 
 }  // namespace
 
-TEST(PlatformMbstring, LeadBytes) {
+TEST(platform_mbstring, lead_bytes) {
     EXPECT_FALSE(_ismbblead(0x80));
     EXPECT_TRUE(_ismbblead(0x81));
     EXPECT_TRUE(_ismbblead(0x9F));
@@ -35,7 +35,7 @@ TEST(PlatformMbstring, LeadBytes) {
     EXPECT_FALSE(_ismbblead('\\'));
 }
 
-TEST(PlatformMbstring, SplitPath) {
+TEST(platform_mbstring, split_path) {
     parts p = split("C:\\dir\\sub\\name.ext");
     EXPECT_EQ(p.drive, "C:");
     EXPECT_EQ(p.dir, "\\dir\\sub\\");
@@ -66,7 +66,7 @@ TEST(PlatformMbstring, SplitPath) {
     EXPECT_STREQ(fname, "b");
 }
 
-TEST(PlatformMbstring, SplitPathKeepsDoubleByteCharactersWhole) {
+TEST(platform_mbstring, split_path_keeps_double_byte_characters_whole) {
     // "C:\<hyo>\<so>.bmp": both characters end with a 0x5C trail byte, which is no separator.
     parts p = split("C:\\\x95\x5C\\\x83\x5C.bmp");
     EXPECT_EQ(p.drive, "C:");
@@ -84,7 +84,7 @@ TEST(PlatformMbstring, SplitPathKeepsDoubleByteCharactersWhole) {
     EXPECT_EQ(p.fname, "\x95\x5C\x83\x5C");
 }
 
-TEST(PlatformMbstring, SplitPathCutsLongPartsSafely) {
+TEST(platform_mbstring, split_path_cuts_long_parts_safely) {
     // "ab" and 150 double-byte characters: 302 bytes; the name holds at most 255, cut before a character.
     std::string name = "ab";
     for (int i = 0; i < 150; ++i) name += "\x95\x5C";
@@ -110,7 +110,7 @@ TEST(PlatformMbstring, SplitPathCutsLongPartsSafely) {
     for (size_t i = _MAX_DIR; i < sizeof dir; ++i) EXPECT_EQ(dir[i], 0x7F);
 }
 
-TEST(PlatformMbstring, CaseInsensitiveCompare) {
+TEST(platform_mbstring, case_insensitive_compare) {
     EXPECT_EQ(_mbsicmp(u("ABC.txt"), u("abc.TXT")), 0);
     EXPECT_LT(_mbsicmp(u("abc"), u("abd")), 0);
     EXPECT_GT(_mbsicmp(u("abd"), u("ABC")), 0);
@@ -130,7 +130,7 @@ TEST(PlatformMbstring, CaseInsensitiveCompare) {
     EXPECT_EQ(_mbsicmp(nullptr, u("a")), _NLSCMPERROR);
 }
 
-TEST(PlatformMbstring, BoundedCaseInsensitiveCompare) {
+TEST(platform_mbstring, bounded_case_insensitive_compare) {
     EXPECT_EQ(_mbsnbicmp(u("ABCx"), u("abcy"), 3), 0);
     EXPECT_LT(_mbsnbicmp(u("ABCx"), u("abcy"), 4), 0);
     EXPECT_EQ(_mbsnbicmp(u("abc"), u("xyz"), 0), 0);

@@ -41,7 +41,7 @@ private:
     std::string value_;
 };
 
-class PlatformRegistry : public ::testing::Test {
+class platform_registry : public ::testing::Test {
 protected:
     void SetUp() override {
         file_ = dir_.file("registry.reg");
@@ -93,7 +93,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PlatformRegistry, MissingFileIsAnEmptyRegistry) {
+TEST_F(platform_registry, missing_file_is_an_empty_registry) {
     HKEY key = reinterpret_cast<HKEY>(1);
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
@@ -105,7 +105,7 @@ TEST_F(PlatformRegistry, MissingFileIsAnEmptyRegistry) {
     EXPECT_FALSE(exists(file_));  // reading never writes
 }
 
-TEST_F(PlatformRegistry, SettingsRoundTrip) {
+TEST_F(platform_registry, settings_round_trip) {
     EXPECT_EQ(write_mode(1), ERROR_FILE_NOT_FOUND);  // the key is made first by create_settings_key
     create_settings_key();
     EXPECT_EQ(last_disposition_, REG_CREATED_NEW_KEY);
@@ -127,7 +127,7 @@ TEST_F(PlatformRegistry, SettingsRoundTrip) {
     EXPECT_EQ(slurp(file_).find("ExpandMode\"=dword:00000002"), std::string::npos);
 }
 
-TEST_F(PlatformRegistry, KeyAndValueNamesIgnoreCase) {
+TEST_F(platform_registry, key_and_value_names_ignore_case) {
     create_settings_key();
     ASSERT_EQ(write_mode(1), ERROR_SUCCESS);
     EXPECT_EQ(read_mode("SOFTWARE\\tessaroon\\LEAFPAK2-ARC", "expandmode"), 1);
@@ -138,7 +138,7 @@ TEST_F(PlatformRegistry, KeyAndValueNamesIgnoreCase) {
     EXPECT_EQ(text.find("ExpandMode"), text.rfind("ExpandMode")) << text;
 }
 
-TEST_F(PlatformRegistry, ValueKindsAndSizes) {
+TEST_F(platform_registry, value_kinds_and_sizes) {
     create_settings_key();
     HKEY key;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
@@ -210,7 +210,7 @@ TEST_F(PlatformRegistry, ValueKindsAndSizes) {
     RegCloseKey(key);
 }
 
-TEST_F(PlatformRegistry, HandWrittenFileIsReadAndKeptOnRewrite) {
+TEST_F(platform_registry, hand_written_file_is_read_and_kept_on_rewrite) {
     const std::string original =
         "REGEDIT4\r\n"
         "\r\n"
@@ -295,7 +295,7 @@ TEST_F(PlatformRegistry, HandWrittenFileIsReadAndKeptOnRewrite) {
     EXPECT_EQ(read_mode(), 2);
 }
 
-TEST_F(PlatformRegistry, UnparsableFileReadsAsMissingKeysAndIsNotOverwritten) {
+TEST_F(platform_registry, unparsable_file_reads_as_missing_keys_and_is_not_overwritten) {
     const char* const garbage[] = {
         "this is not a registry\n",
         "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Tessaroon\\leafpak2-arc\n\"ExpandMode\"=dword:00000001\n",
@@ -326,7 +326,7 @@ TEST_F(PlatformRegistry, UnparsableFileReadsAsMissingKeysAndIsNotOverwritten) {
     EXPECT_EQ(read_mode("Software\\X", "A"), -1);
 }
 
-TEST_F(PlatformRegistry, DoubleByteKeyNames) {
+TEST_F(platform_registry, double_byte_key_names) {
     // 0x95 0x5C is one character: not a key separator.
     const char* name = "Software\\\x95\x5C\\Sub";
     HKEY key;
@@ -343,7 +343,7 @@ TEST_F(PlatformRegistry, DoubleByteKeyNames) {
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\\x95\x7C", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }
 
-TEST_F(PlatformRegistry, KeyRemovedBehindAnOpenHandle) {
+TEST_F(platform_registry, key_removed_behind_an_open_handle) {
     create_settings_key();
     HKEY key;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
@@ -355,7 +355,7 @@ TEST_F(PlatformRegistry, KeyRemovedBehindAnOpenHandle) {
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
-TEST_F(PlatformRegistry, Handles) {
+TEST_F(platform_registry, handles) {
     int not_a_key = 0;
     EXPECT_EQ(RegCloseKey(&not_a_key), ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
@@ -380,7 +380,7 @@ TEST_F(PlatformRegistry, Handles) {
     EXPECT_FALSE(exists(file_));
 }
 
-TEST_F(PlatformRegistry, DefaultLocations) {
+TEST_F(platform_registry, default_locations) {
     saved_env xdg("XDG_CONFIG_HOME");
     saved_env home("HOME");
     unsetenv("VEXILMORA_REGISTRY");

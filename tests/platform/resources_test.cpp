@@ -10,7 +10,7 @@ extern "C" const char* platform_resource_string(UINT id) {
     return id == 1024 ? "DEC5/NOUSEMACBIN/1/tcg/*.TCG" : nullptr;
 }
 
-TEST(PlatformResources, LoadString) {
+TEST(platform_resources, load_string) {
     const char* info = "DEC5/NOUSEMACBIN/1/tcg/*.TCG";
     char buf[64];
     EXPECT_EQ(LoadStringA(nullptr, 1024, buf, sizeof buf), static_cast<int>(strlen(info)));
