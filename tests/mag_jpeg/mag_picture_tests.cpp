@@ -1,4 +1,4 @@
-// scg-pic, nzt-pic and speedgra-pic through the host, and the information strings of all seven plug-ins.
+// scg-pic, nzt-pic and speedgra-pic through the host.
 #include "mag_writer.h"
 #include "plugin_fixture.h"
 
