@@ -189,19 +189,29 @@ void store_scanline(const JSAMPLE* in, BYTE* out, uint32_t width, int components
 
 // Rows first_row to the last of the picture as the library makes them from zero coefficients: every component
 // at the mid-level sample, which its colour conversion keeps (grey and colour come out mid-grey), except that
-// YCCK's conversion to CMYK inverts the three colour components. `line` holds a scanline's samples.
-void fill_rows_past_the_data(const jpeg_decompress_struct* ci, JSAMPLE* line, BYTE* bits, uint32_t stride,
-                             uint32_t first_row) {
+// YCCK's conversion to CMYK inverts the three colour components. One pixel goes through the conversion every
+// decoded row goes through; the rows, which lie at the start of the bottom-up block, are copies of it.
+void fill_rows_past_the_data(const jpeg_decompress_struct* ci, BYTE* bits, uint32_t stride, uint32_t first_row) {
     const int components = ci->output_components;
     const uint32_t width = ci->output_width, height = ci->output_height;
-    for (uint32_t x = 0; x < width; x++) {
-        JSAMPLE* sample = line + (size_t)x * components;
-        for (int c = 0; c < components; c++) sample[c] = CENTERJSAMPLE;
-        if (ci->jpeg_color_space == JCS_YCCK && components == 4)
-            for (int c = 0; c < 3; c++) sample[c] = MAXJSAMPLE - CENTERJSAMPLE;
+    JSAMPLE sample[4];
+    for (int c = 0; c < components; c++) sample[c] = CENTERJSAMPLE;
+    if (ci->jpeg_color_space == JCS_YCCK && components == 4)
+        for (int c = 0; c < 3; c++) sample[c] = MAXJSAMPLE - CENTERJSAMPLE;
+    BYTE pixel[3];
+    store_scanline(sample, pixel, 1, components);
+    const size_t pixel_bytes = components == 1 ? 1 : 3;
+    const size_t row_bytes = (size_t)width * pixel_bytes;
+    // Block rows 0 .. height - 1 - first_row are picture rows height - 1 down to first_row. The first is made
+    // pixel by pixel (its padding stays zero), the others by doubling what is made, so that a tall picture of
+    // narrow rows costs a few large copies rather than one call per row.
+    for (size_t x = 0; x < row_bytes; x += pixel_bytes) memcpy(bits + x, pixel, pixel_bytes);
+    const size_t rows = height - first_row;
+    for (size_t made = 1; made < rows;) {
+        const size_t more = made < rows - made ? made : rows - made;
+        memcpy(bits + made * stride, bits, more * stride);
+        made += more;
     }
-    for (uint32_t y = first_row; y < height; y++)
-        store_scanline(line, bits + (size_t)(height - 1 - y) * stride, width, components);
 }
 
 // Whether the data of a one-scan picture has ended: the Huffman decoder needed bits past a marker after which
@@ -280,7 +290,7 @@ ERRCODE run_decode(jpeg_session* js) {
     if (last == height)
         jpeg_finish_decompress(ci);
     else
-        fill_rows_past_the_data(ci, line[0], js->bits, stride, last);
+        fill_rows_past_the_data(ci, js->bits, stride, last);
     return ERR_OK;
 }
 
