@@ -88,9 +88,14 @@ fuzz_one() {
   local stamp=$fuzz/tmp/$name.start
   touch "$stamp"
   local start=$SECONDS status=0
-  TMPDIR=$tmp VMX_FUZZ_PLUGIN=$name ASAN_OPTIONS=detect_leaks=1 \
+  # A header may announce a picture block of up to 2 GiB - 1 bytes, which a few bytes can legitimately fill (a flat
+  # ED8 copy, the rows past a cut JPEG's data): over a minute under the sanitizers on a loaded machine, for no
+  # finding. Blocks above 512 MiB are refused here as a host short of memory refuses them, so those inputs try the
+  # plug-ins' out-of-memory paths instead; a block of 512 MiB still fills in seconds.
+  TMPDIR=$tmp VMX_FUZZ_PLUGIN=$name \
+    ASAN_OPTIONS=detect_leaks=1:max_allocation_size_mb=512:allocator_may_return_null=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    nice -n 19 "$target" -timeout=10 -max_total_time="$seconds" "${limit[@]}" "${keep[@]}" -print_final_stats=1 \
+    nice -n 19 "$target" -timeout=30 -max_total_time="$seconds" "${limit[@]}" "${keep[@]}" -print_final_stats=1 \
       -artifact_prefix="$findings/" "$fuzz/corpus/$name" $seeds >"$log" 2>&1 || status=$?
   rm -rf "$tmp"
   local new=(find "$findings" -type f -newer "$stamp")
