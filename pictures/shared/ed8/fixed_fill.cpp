@@ -1,4 +1,4 @@
-// The fixed-field fill hooks of 8-bit and 24-bit pictures.
+// The fixed-field fill hooks of 4-bit, 8-bit and 24-bit pictures.
 #include "fixed_fill.h"
 #include "pixelinfo.h"
 
@@ -6,6 +6,8 @@ static void fill_fixed(_pixelinfo* info, WORD bit_count) {
     info->transparent[3] = 0xFF;
     fill_picture_header(info, info->header.biWidth, info->header.biHeight, bit_count, 0);
 }
+
+void fill_pixelinfo_4bit(_pixelinfo* info) { fill_fixed(info, 4); }
 
 void fill_pixelinfo_8bit(_pixelinfo* info) { fill_fixed(info, 8); }
 

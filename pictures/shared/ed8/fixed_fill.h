@@ -1,4 +1,4 @@
-// The fixed-field fill hooks of 8-bit and 24-bit pictures whose check sets size, position and palette.
+// The fixed-field fill hooks of 4-bit, 8-bit and 24-bit pictures whose check sets size, position and palette.
 #pragma once
 
 #include "plugin_api.h"
@@ -6,5 +6,6 @@
 // No transparent colour, source_depth and reserved 0, BITMAPINFOHEADER size 40, planes 1, the bit count,
 // compression 0, image size 0, resolution 1 x 1, colours used and important 0. Width, height, position and
 // palette are left as the check set them.
+void fill_pixelinfo_4bit(_pixelinfo* info);
 void fill_pixelinfo_8bit(_pixelinfo* info);
 void fill_pixelinfo_24bit(_pixelinfo* info);
