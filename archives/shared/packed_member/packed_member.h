@@ -1,0 +1,60 @@
+// What archives with stored and packed members share when a shortcut names a packed member by its stored bytes
+// and the tail "C\n<unpacked size>\n": the tail's form, the member writer that adds it, and ExtractShortcut,
+// which decodes such a request with the archive's own member decoder.
+//
+// Members are named by the foundation's numbered_member_name and parsed back by parse_numbered_member_name
+// (the extraction frames in frames.h do both); stored names go through member_output_path as ever.
+#pragma once
+
+#include <cstdint>
+
+#include "frames.h"
+
+// "C\n", at most ten digits, "\n" and the terminator.
+constexpr uint32_t SIZE_TAIL_BUFFER = 16;
+
+// The tail of a packed member: "C\n%u\n". Returns its length.
+uint32_t format_size_tail(char (&buf)[SIZE_TAIL_BUFFER], uint32_t unpacked_size);
+
+// The tail's size: longer than 3 bytes, "C\n", decimal digits, then either the end or one "\n" that is the last
+// byte. False for any other form, for 0, and for a number that does not fit in 32 bits.
+bool parse_size_tail(const char* tail, int tail_length, uint32_t* unpacked_size);
+
+// Where a member lies in its archive's window and what it unpacks to.
+struct packed_member_place {
+    uint32_t offset;         // relative to the archive's window
+    uint32_t stored_size;
+    uint32_t unpacked_size;  // the member stream's size
+    bool packed;             // the shortcut gets the tail
+};
+
+// Writes the member to out_path: with CB_WRITE_SHORTCUTS, a shortcut to its stored bytes (archive base_offset +
+// offset, stored size) followed by the tail when it is packed; else the whole of `member` (stored bytes or
+// unpacked block, as the archive opened it). Results as write_member_shortcut and write_member_data.
+ERRCODE write_packed_member(bytestream& archive, bytestream& member, const packed_member_place& place,
+                            const char* out_path, const _callbackinfo* cb, bool with_progress);
+
+// An archive's member code, as ExtractShortcut uses it. Both read from the stream's position.
+struct member_codec {
+    // Whether stored_size bytes unpack to exactly unpacked_size (the most they can give, for a code that stops
+    // only at the size it is asked for), allocating nothing: the claim of a shortcut is checked before its block
+    // is allocated.
+    bool (*unpacks_to)(bytestream& s, uint32_t stored_size, uint32_t unpacked_size);
+    // Unpacks into a zero-filled block of unpacked_size bytes; 0 when the member is broken, else unpacked_size.
+    uint32_t (*unpack)(bytestream& s, BYTE* block, uint32_t stored_size, uint32_t unpacked_size);
+};
+
+// ExtractShortcut: the tail's size (ERR_BAD_SHORTCUT), the window of member_size bytes at offset of the archive
+// file read as it is (ERR_OPEN when the file cannot be opened, ERR_CORRUPT when the window does not lie inside
+// it), the claim checked by the codec (ERR_CORRUPT), then the block (ERR_NO_MEMORY) and the unpack (ERR_CORRUPT).
+ERRCODE extract_packed_shortcut(const member_codec& codec, const char* archive_path, int offset, int member_size,
+                                const char* tail, int tail_length, _callbackinfo* cb, BYTE** out_data,
+                                int* out_size);
+
+#define VMX_PACKED_SHORTCUT_EXPORT(codec)                                                                     \
+    extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,       \
+                                                  const char* tail, int tail_length, _callbackinfo* cb,       \
+                                                  BYTE** out_data, int* out_size) {                          \
+        return extract_packed_shortcut(codec, archive_path, offset, member_size, tail, tail_length, cb,       \
+                                       out_data, out_size);                                                  \
+    }
