@@ -23,6 +23,7 @@
 #include "directory.h"
 #include "frames.h"
 #include "lzss.h"
+#include "sniff.h"
 
 namespace {
 
@@ -151,15 +152,8 @@ ERRCODE open_member(bytestream& s, bytestream& member, const gencszpak_entry& e)
 
 // The extension the member's content asks for: ".BMP", ".WAV" or none.
 const char* sniff_extension(bytestream& member) {
-    BITMAPDATA bmd;
-    member.seek(0, SEEK_FROM_START);
-    if (DIB_FormatCheck(member, bmd, true, nullptr, false)) return ".BMP";
-    if (member.size() > 16) {
-        char head[16];
-        member.seek(0, SEEK_FROM_START);
-        if (member.read(head, 16) == 16 && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVEfmt ", 8) == 0)
-            return ".WAV";
-    }
+    if (member_is_bitmap(member)) return ".BMP";
+    if (member_is_wave(member)) return ".WAV";
     return "";
 }
 

@@ -11,10 +11,7 @@ VMX_SAMPLES(elfdat_arc, "elfdat-arc") {
     gp4_fields f;
     f.width = 64;
     f.height = 40;
-    auto palette = sunset_palette(16);
-    for (size_t j = 0; j < 16; j++)
-        f.palette[j] = gp4_palette_word((palette[j] >> 16 & 0xFF) / 17, (palette[j] >> 8 & 0xFF) / 17,
-                                        (palette[j] & 0xFF) / 17);
+    gp4_set_palette(f, sunset_palette(16));
     const bytes stream = gp4_encode(sunset_indices(64, 40, 16), 64, 40);
     return {{"scenes.DAT", elfdat_archive({{gp4_file(f, stream), false, 0},
                                            {elfdat_pack(gp4_signature_file("MIG98-Ver1.00", f, stream)), true, 0},

@@ -10,10 +10,7 @@ VMX_SAMPLES(gp4_pic, "gp4-pic") {
     f.height = 60;
     f.x = 160;
     f.y = 100;
-    auto palette = sunset_palette(16);
-    for (size_t j = 0; j < 16; j++)
-        f.palette[j] = gp4_palette_word((palette[j] >> 16 & 0xFF) / 17, (palette[j] >> 8 & 0xFF) / 17,
-                                        (palette[j] & 0xFF) / 17);
+    gp4_set_palette(f, sunset_palette(16));
     const bytes stream = gp4_encode(sunset_indices(96, 60, 16), 96, 60);
     return {{"sunset.GP4", gp4_file(f, stream)},
             {"sunset.MIG", gp4_signature_file("MIG98-Ver1.00", f, stream)},

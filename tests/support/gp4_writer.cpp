@@ -8,6 +8,12 @@ uint16_t gp4_palette_word(unsigned red, unsigned green, unsigned blue) {
     return (uint16_t)((green & 15) << 12 | (red & 15) << 7 | (blue & 15) << 2);
 }
 
+void gp4_set_palette(gp4_fields& f, const std::vector<uint32_t>& colours) {
+    for (size_t j = 0; j < 16 && j < colours.size(); j++)
+        f.palette[j] = gp4_palette_word((colours[j] >> 16 & 0xFF) / 17, (colours[j] >> 8 & 0xFF) / 17,
+                                        (colours[j] & 0xFF) / 17);
+}
+
 gp4_stream::gp4_stream() {
     for (int t = 0; t < 17; t++)
         for (int j = 0; j < 16; j++) tables_[t][j] = (uint8_t)((t + j) % 16);

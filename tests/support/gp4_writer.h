@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bit_writer.h"
 #include "test_files.h"
@@ -16,6 +17,8 @@ struct gp4_fields {
 
 // A palette word of 4-bit levels.
 uint16_t gp4_palette_word(unsigned red, unsigned green, unsigned blue);
+// The palette of 16 colours (0xRRGGBB), each component cut to 4 bits.
+void gp4_set_palette(gp4_fields& f, const std::vector<uint32_t>& colours);
 
 class gp4_stream {
 public:

@@ -43,6 +43,16 @@ bytes gpp_file(const gpp_fields& f, const bytes& stream) {
     return b;
 }
 
+std::vector<uint32_t> gpp_palette_of(const std::vector<uint32_t>& colours) {
+    std::vector<uint32_t> out;
+    for (uint32_t c : colours) {
+        uint32_t e = 0;
+        for (int shift : {16, 8, 0}) e |= ((c >> shift & 0xF0) | (c >> (shift + 4) & 0x0F)) << shift;
+        out.push_back(e);
+    }
+    return out;
+}
+
 gpp_stream::gpp_stream() {
     for (int t = 0; t < 16; t++)
         for (int k = 0; k < 15; k++) tables_[t][k] = (uint8_t)((t + 1 + k) % 16);

@@ -17,6 +17,9 @@ struct gpp_fields {
 
 bytes gpp_file(const gpp_fields& f, const bytes& stream);
 
+// 0xRRGGBB colours as GPP can store them: each component's high nibble, doubled (0x00, 0x11, ... 0xFF).
+std::vector<uint32_t> gpp_palette_of(const std::vector<uint32_t>& colours);
+
 class gpp_stream {
 public:
     gpp_stream();

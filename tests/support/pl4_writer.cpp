@@ -4,6 +4,14 @@
 #include <cstring>
 #include <stdexcept>
 
+void pl4_set_levels(pl4_fields& f, const std::vector<uint32_t>& colours) {
+    for (size_t j = 0; j < 16 && j < colours.size(); j++) {
+        f.levels[j][0] = (uint8_t)((colours[j] >> 16 & 0xFF) / 17);
+        f.levels[j][1] = (uint8_t)((colours[j] >> 8 & 0xFF) / 17);
+        f.levels[j][2] = (uint8_t)((colours[j] & 0xFF) / 17);
+    }
+}
+
 bytes pl4_file(const pl4_fields& f, const bytes& data) {
     bytes b;
     put_str(b, "PL4 ");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "bit_writer.h"
 #include "test_files.h"
@@ -13,6 +14,9 @@ struct pl4_fields {
     uint8_t levels[16][3] = {};  // red, green, blue, 0..15
     uint32_t k = 0;              // type 2: the word K in front of the bits
 };
+
+// The levels of 16 colours (0xRRGGBB), each component cut to 4 bits.
+void pl4_set_levels(pl4_fields& f, const std::vector<uint32_t>& colours);
 
 // The 64-byte header, K for type 2, then the data.
 bytes pl4_file(const pl4_fields& f, const bytes& data);
