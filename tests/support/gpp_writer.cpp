@@ -22,13 +22,15 @@ bytes gpp_file(const gpp_fields& f, const bytes& stream) {
     put_str(b, "Gpp ");
     put_u32le(b, 0x12345678);
     put_u16be(b, f.block_length);
-    bytes block(f.block_length, 0x77);
+    // A block shorter than 5 bytes (which the reader refuses) keeps what fits.
+    bytes block(f.block_length < 5 ? 5 : f.block_length, 0x77);
     block[0] = (uint8_t)f.layout;
-    const size_t at = f.layout == 1 ? 1 : f.block_length - 4;
+    const size_t at = f.layout == 1 ? 1 : block.size() - 4;
     block[at] = (uint8_t)(f.x >> 8);
     block[at + 1] = (uint8_t)f.x;
     block[at + 2] = (uint8_t)(f.y >> 8);
     block[at + 3] = (uint8_t)f.y;
+    block.resize(f.block_length);
     b.insert(b.end(), block.begin(), block.end());
     put_u16be(b, 16);
     for (size_t j = 0; j < 16; j++) {
