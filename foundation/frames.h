@@ -36,8 +36,10 @@
 //   static void free_entries(entry_type*, uint32_t count);   (optional, default heap_free)
 //
 // Frames some plug-ins name are this one in a given form: the P-A frame is the picture frame without a
-// header_type; the P-I frame is the picture frame over a bit reader with a yes-or-no check_picture; the archive
-// IsSupported frames AIS-1 and AIS-2 are VMX_ARCHIVE_EXPORTS with the first and the second read_index form.
+// header_type; the P-I frame is the picture frame over a bit reader with a yes-or-no check_picture; the GP frame
+// is the picture frame over a bitstream with a yes-or-no check_picture and a fill hook, and the GP4 entries add
+// GP4_ENTRY_OPTIONS (pictures/shared/gp4/gp4.h); the archive IsSupported frames AIS-1 and AIS-2 are
+// VMX_ARCHIVE_EXPORTS with the first and the second read_index form.
 #pragma once
 
 #include <cstring>

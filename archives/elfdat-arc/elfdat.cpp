@@ -161,7 +161,6 @@ ERRCODE examine_member(bytestream& archive, const elfdat_entry& e) {
         e.examine_result = ERR_OPEN;
     else if (find_gp4_header(member, nullptr, gp4_search::any_placement))
         e.extension = ".GP4";
-    member.close();
     return e.examine_result;
 }
 
@@ -169,6 +168,8 @@ struct elfdat_format {
     using entry_type = elfdat_entry;
     static constexpr bool numbered = true;
 
+    // One pass: the count is 16 bits, so the entries take at most 2 MiB whatever the file says, and a second
+    // pass would repeat the dry run of every packed member.
     static ERRCODE read_index(bytestream& s, elfdat_entry** entries, uint32_t* count) {
         const uint32_t size = s.size();
         if (size <= SMALLEST_ARCHIVE) return ERR_NOT_SUPPORTED;
@@ -221,7 +222,6 @@ struct elfdat_format {
             bitstream member(s.callback_info());
             r = open_member(s, member, e) ? write_packed_member(s, member, place_of(e), path, cb, with_progress)
                                           : ERR_OPEN;
-            member.close();
         }
         heap_free(e.unpacked);
         e.unpacked = nullptr;

@@ -11,6 +11,7 @@
 // Refusals (ERR_NOT_SUPPORTED): 4 bytes or fewer; N = 0; a table reaching the end; a start below the data,
 // at or past the end, or not above the one before; an end word other than Z. ERR_NO_MEMORY, ERR_OPEN,
 // ERR_WRITE, ERR_CANCELLED, ERR_NO_MEMBER as their names say.
+#include "directory.h"
 #include "frames.h"
 #include "sniff.h"
 
@@ -26,25 +27,6 @@ struct gencskpak_index {
     uint32_t count;
 };
 
-// Reads the N starts and the end word from byte 4 and checks them; with entries, fills them too.
-bool read_starts(bytestream& s, uint32_t n, uint64_t data_start, uint64_t window, gencskpak_entry* entries) {
-    s.seek(4, SEEK_FROM_START);
-    uint64_t previous = 0;
-    for (uint32_t i = 0; i < n; i++) {
-        const uint32_t start = s.read_u32le();
-        if (start < data_start || start >= window || (i > 0 && start <= previous)) return false;
-        if (entries) {
-            entries[i].offset = start;
-            if (i > 0) entries[i - 1].size = (uint32_t)(start - previous);
-        }
-        previous = start;
-    }
-    if (s.read_u32le() != window) return false;
-    // previous < window: the last member runs to the end.
-    if (entries) entries[n - 1].size = (uint32_t)(window - previous);
-    return true;
-}
-
 struct gencskpak_format {
     using entry_type = gencskpak_entry;
     using index_type = gencskpak_index;
@@ -57,18 +39,23 @@ struct gencskpak_format {
         const uint32_t n = s.read_u32le();
         const uint64_t data_start = 4ull * n + 8;
         if (n == 0 || data_start >= window) return ERR_NOT_SUPPORTED;
-        // The starts are judged before the entries are allocated; then read again into them, under the same
-        // rules, in case the file changed in between.
-        if (!read_starts(s, n, data_start, window, nullptr)) return ERR_NOT_SUPPORTED;
-        auto* entries = (gencskpak_entry*)heap_alloc_array(n, sizeof(gencskpak_entry));
-        if (!entries) return ERR_NO_MEMORY;
-        if (!read_starts(s, n, data_start, window, entries)) {
-            heap_free(entries);
-            return ERR_NOT_SUPPORTED;
-        }
-        index.entries = entries;
-        index.count = n;
-        return ERR_OK;
+        auto pass = [&](auto entry_at, uint32_t* members) {
+            s.seek(4, SEEK_FROM_START);
+            uint64_t previous = 0;
+            for (uint32_t i = 0; i < n; i++) {
+                const uint32_t start = s.read_u32le();
+                if (start < data_start || start >= window || (i > 0 && start <= previous)) return false;
+                entry_at(i).offset = start;
+                if (i > 0) entry_at(i - 1).size = (uint32_t)(start - previous);
+                previous = start;
+            }
+            if (s.read_u32le() != window) return false;
+            // previous < window: the last member runs to the end.
+            entry_at(n - 1).size = (uint32_t)(window - previous);
+            *members = n;
+            return true;
+        };
+        return judge_then_fill<gencskpak_entry>(pass, &index.entries, &index.count);
     }
 
     // The member's own bytes only: a member too short to hold a signature never borrows the next one's.
@@ -83,7 +70,6 @@ struct gencskpak_format {
             else if (member_is_wave(member))
                 extension = ".WAV";
         }
-        member.close();
         return extension;
     }
 };

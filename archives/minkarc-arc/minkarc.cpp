@@ -10,6 +10,7 @@
 // Refusals (ERR_NOT_SUPPORTED): fewer than 10 bytes; N = 0; a table reaching the end; an offset below the
 // data or at or past the end (the last one must be the end exactly); offsets that do not increase.
 // ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE, ERR_CANCELLED, ERR_NO_MEMBER as their names say.
+#include "directory.h"
 #include "frames.h"
 #include "sniff.h"
 
@@ -19,20 +20,6 @@ struct minkarc_entry {
     uint32_t offset;  // relative to the archive's window
     uint32_t size;
 };
-
-// Reads the N + 1 offsets from byte 2 and checks them; with entries, fills them too.
-bool read_offsets(bytestream& s, uint32_t n, uint32_t data_start, uint32_t window, minkarc_entry* entries) {
-    s.seek(2, SEEK_FROM_START);
-    uint32_t start = s.read_u32le();
-    for (uint32_t i = 0; i < n; i++) {
-        const uint32_t end = s.read_u32le();
-        const bool end_ok = i + 1 < n ? end < window : end == window;
-        if (!end_ok || start < data_start || end < data_start || start >= window || start >= end) return false;
-        if (entries) entries[i] = {start, end - start};
-        start = end;
-    }
-    return true;
-}
 
 struct minkarc_format {
     using entry_type = minkarc_entry;
@@ -45,16 +32,20 @@ struct minkarc_format {
         const uint32_t n = s.read_u16le();
         const uint32_t data_start = 6 + 4 * n;  // at most 262146
         if (n == 0 || data_start >= window) return ERR_NOT_SUPPORTED;
-        if (!read_offsets(s, n, data_start, window, nullptr)) return ERR_NOT_SUPPORTED;
-        auto* list = (minkarc_entry*)heap_alloc_array(n, sizeof(minkarc_entry));
-        if (!list) return ERR_NO_MEMORY;
-        if (!read_offsets(s, n, data_start, window, list)) {
-            heap_free(list);
-            return ERR_NOT_SUPPORTED;
-        }
-        *entries = list;
-        *count = n;
-        return ERR_OK;
+        auto pass = [&](auto entry_at, uint32_t* members) {
+            s.seek(2, SEEK_FROM_START);
+            uint32_t start = s.read_u32le();
+            for (uint32_t i = 0; i < n; i++) {
+                const uint32_t end = s.read_u32le();
+                const bool end_ok = i + 1 < n ? end < window : end == window;
+                if (!end_ok || start < data_start || end < data_start || start >= window || start >= end) return false;
+                entry_at(i) = {start, end - start};
+                start = end;
+            }
+            *members = n;
+            return true;
+        };
+        return judge_then_fill<minkarc_entry>(pass, entries, count);
     }
 
     static const char* content_extension(bytestream& s, const minkarc_entry& e) {
@@ -66,7 +57,6 @@ struct minkarc_format {
             else if (member_is_wave(member))
                 extension = ".WAV";
         }
-        member.close();
         return extension;
     }
 };

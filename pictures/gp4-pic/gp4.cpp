@@ -5,24 +5,24 @@
 // a pixel bit stream whose columns do not add up to the height (or whose nibble codes run past a table, or
 // whose data ends early); ERR_OPEN from GetPicture for a file that cannot be opened; ERR_NO_MEMORY;
 // ERR_CANCELLED.
+#include "frames.h"
 #include "gp4.h"
-#include "gp4_frame.h"
 
 namespace {
 
 struct gp4_format {
     using stream_type = bitstream;
-    static constexpr unsigned options = GP4_FRAME_OPTIONS;
+    static constexpr unsigned options = GP4_ENTRY_OPTIONS;
 
-    static bool check_picture(bitstream& s, no_header&, _pixelinfo* info) {
+    static bool check_picture(bitstream& s, _pixelinfo* info) {
         return find_gp4_header(s, info, gp4_search::any_placement);
     }
 
-    static ERRCODE decode_picture(bitstream& s, no_header&, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
+    static ERRCODE decode_picture(bitstream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
         return decode_gp4_picture(s, info, cb, bits);
     }
 };
 
 }  // namespace
 
-VMX_GP4_EXPORTS(gp4_format)
+VMX_PICTURE_EXPORTS(gp4_format)

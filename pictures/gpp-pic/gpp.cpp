@@ -25,7 +25,7 @@
 #include "bitstreams.h"
 #include "checked.h"
 #include "fixed_fill.h"
-#include "gp_frame.h"
+#include "frames.h"
 #include "progress.h"
 
 namespace {
@@ -60,7 +60,7 @@ int64_t zigzag(uint64_t w) { return (w & 1) ? -(int64_t)(w / 2) - 1 : (int64_t)(
 struct gpp_format {
     using stream_type = bitstream;
 
-    static bool check_picture(bitstream& s, no_header&, _pixelinfo* info) {
+    static bool check_picture(bitstream& s, _pixelinfo* info) {
         if (s.size() < 10) return false;
         char head[8];
         if (s.read(head, 8) != 8 || memcmp(head, "Gpp ", 4) != 0) return false;
@@ -97,9 +97,9 @@ struct gpp_format {
         return true;
     }
 
-    static void fill_pixelinfo(bitstream&, no_header&, _pixelinfo* info) { fill_pixelinfo_4bit(info); }
+    static void fill_pixelinfo(bitstream&, _pixelinfo* info) { fill_pixelinfo_4bit(info); }
 
-    static ERRCODE decode_picture(bitstream& s, no_header&, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
+    static ERRCODE decode_picture(bitstream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
         const uint32_t width = (uint32_t)info->header.biWidth, height = (uint32_t)info->header.biHeight;
         BYTE* block = nullptr;
         uint32_t stride = 0;
@@ -182,4 +182,4 @@ struct gpp_format {
 
 }  // namespace
 
-VMX_GP_EXPORTS(gpp_format)
+VMX_PICTURE_EXPORTS(gpp_format)

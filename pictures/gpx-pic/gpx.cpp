@@ -23,7 +23,7 @@
 #include "bitstreams.h"
 #include "checked.h"
 #include "fixed_fill.h"
-#include "pi_frame.h"
+#include "frames.h"
 #include "progress.h"
 
 namespace {
@@ -167,4 +167,4 @@ struct gpx_format {
 
 }  // namespace
 
-VMX_PI_EXPORTS(gpx_format)
+VMX_PICTURE_EXPORTS(gpx_format)

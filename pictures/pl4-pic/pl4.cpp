@@ -27,8 +27,7 @@
 #include "cells.h"
 #include "checked.h"
 #include "fixed_fill.h"
-#include "gp_frame.h"
-#include "pi_frame.h"
+#include "frames.h"
 #include "progress.h"
 
 namespace {
@@ -241,7 +240,4 @@ struct pl4_format {
 
 }  // namespace
 
-extern "C" VMX_EXPORT ERRCODE IsSupported(const char* file_name, HANDLE file_handle, int offset, _callbackinfo* cb) {
-    return pi_is_supported<pl4_format>(file_name, file_handle, offset, cb);
-}
-VMX_GP_GET_PICTURE_EXPORT(pl4_format)
+VMX_PICTURE_EXPORTS(pl4_format)

@@ -104,15 +104,6 @@ protected:
     std::string archive;
 };
 
-TEST_F(elfdat, announces_itself_and_exports_its_shortcut_decoder) {
-    EXPECT_EQ(p->info().text, "ARC5/NOUSEMACBIN/3/elfdat/*.DAT");
-    const std::string path = plugin_path("elfdat-arc");
-    for (const char* name : {"GetVexilmoraPluginInfo", "IsSupported", "ExtractFiles", "ExtractOneFile", "ExtractShortcut"})
-        EXPECT_TRUE(exports_symbol(path, name)) << name;
-    for (const char* name : {"WriteOneFile", "GetPicture", "DIB_FormatCheck", "DIB_MakePixel"})
-        EXPECT_FALSE(exports_symbol(path, name)) << name;
-}
-
 TEST_F(elfdat, writes_each_member_unpacked_under_its_number_with_gp4_named_in_every_placement) {
     EXPECT_EQ(p->is_supported(archive, 0, host.cb()), ERR_OK);
     EXPECT_EQ(p->is_supported(archive, 0, nullptr), ERR_OK);

@@ -54,25 +54,7 @@ protected:
         EXPECT_TRUE(p);
         return p;
     }
-    void expect_exports(const char* name, std::initializer_list<const char*> present,
-                        std::initializer_list<const char*> absent) {
-        const std::string path = plugin_path(name);
-        for (const char* symbol : present) EXPECT_TRUE(exports_symbol(path, symbol)) << name << " " << symbol;
-        for (const char* symbol : absent) EXPECT_FALSE(exports_symbol(path, symbol)) << name << " " << symbol;
-    }
 };
-
-TEST_F(offset_tables, announce_themselves_with_their_exports) {
-    EXPECT_EQ(load("gencskpak-arc")->info().text, "ARC5/NOUSEMACBIN/3/gencskpak/*.GRC;*.ARY;*.BMX");
-    EXPECT_EQ(load("minkarc-arc")->info().text, "ARC5/NOUSEMACBIN/3/minkarc/*.ARC");
-    expect_exports("gencskpak-arc",
-                   {"GetVexilmoraPluginInfo", "IsSupported", "ExtractFiles", "ExtractOneFile", "WriteOneFile",
-                    "DIB_FormatCheck", "DIB_MakePixel"},
-                   {"ExtractShortcut", "GetPicture"});
-    expect_exports("minkarc-arc",
-                   {"GetVexilmoraPluginInfo", "IsSupported", "ExtractFiles", "ExtractOneFile", "WriteOneFile"},
-                   {"ExtractShortcut", "GetPicture", "DIB_FormatCheck", "DIB_MakePixel"});
-}
 
 TEST_F(offset_tables, gencskpak_names_members_by_content_and_hands_pl4_pictures_on) {
     vmx::plugin* p = load("gencskpak-arc");

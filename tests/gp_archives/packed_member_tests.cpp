@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(SizeTail, FormatsUnsignedAndParsesItsOwnFormOnly) {
+TEST(size_tail, formats_unsigned_and_parses_its_own_form_only) {
     char buf[SIZE_TAIL_BUFFER];
     EXPECT_EQ(format_size_tail(buf, 4294967295u), 13u);
     EXPECT_STREQ(buf, "C\n4294967295\n");
@@ -47,7 +47,7 @@ uint32_t doubled_unpack(bytestream& s, BYTE* block, uint32_t stored_size, uint32
 }
 const member_codec doubled = {doubled_unpacks_to, doubled_unpack};
 
-TEST(PackedShortcut, DecodesWithTheCodecItIsGiven) {
+TEST(packed_shortcut, decodes_with_the_codec_it_is_given) {
     temp_dir dir;
     const std::string archive = dir.write("A.PAK", bytes{'x', 'x', 'a', 'b', 'c', 0xEE, 'd'});
     struct {

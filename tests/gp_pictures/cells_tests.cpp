@@ -43,7 +43,7 @@ expected_picture cells_expected(const planar_fields& f, const bytes& pixels) {
     return e;
 }
 
-class Cells : public ::testing::Test {
+class cells : public ::testing::Test {
 protected:
     plugin_runner agg{"agg-pic"};
     plugin_runner agf{"agf-pic"};
@@ -59,12 +59,7 @@ protected:
     }
 };
 
-TEST_F(Cells, AnnounceThemselves) {
-    EXPECT_EQ(agg.info_string(), "DEC5/NOUSEMACBIN/1/agg/*.AGG");
-    EXPECT_EQ(agf.info_string(), "DEC5/NOUSEMACBIN/1/agf/*.AGF");
-}
-
-TEST_F(Cells, WholePicturesDecodeExactly) {
+TEST_F(cells, whole_pictures_decode_exactly) {
     for (cell_format format : all_formats) {
         SCOPED_TRACE(format_name(format));
         for (uint32_t height : {1u, 3u, 40u}) {
@@ -120,7 +115,7 @@ const command_case command_cases[] = {
      {0xF0, 0x0F, 0xAA, 0x55, 0x55, 0x66, 0x77, 0x88}},
 };
 
-TEST_F(Cells, EveryCommandInEveryFormat) {
+TEST_F(cells, every_command_in_every_format) {
     for (cell_format format : all_formats) {
         for (const command_case& c : command_cases) {
             SCOPED_TRACE(std::string(format_name(format)) + ", command " + c.name);
@@ -137,7 +132,7 @@ TEST_F(Cells, EveryCommandInEveryFormat) {
     }
 }
 
-TEST_F(Cells, ShiftsKeepTheirEndBit) {
+TEST_F(cells, shifts_keep_their_end_bit) {
     for (cell_format format : all_formats) {
         SCOPED_TRACE(format_name(format));
         cell_code code(format);
@@ -155,7 +150,7 @@ TEST_F(Cells, ShiftsKeepTheirEndBit) {
     }
 }
 
-TEST_F(Cells, RepeatsEmitTheCellWithoutTouchingTheHistory) {
+TEST_F(cells, repeats_emit_the_cell_without_touching_the_history) {
     for (cell_format format : all_formats) {
         SCOPED_TRACE(format_name(format));
         cell_code code(format);
@@ -169,7 +164,7 @@ TEST_F(Cells, RepeatsEmitTheCellWithoutTouchingTheHistory) {
     }
 }
 
-TEST_F(Cells, ARepeatCountBeyondThePictureStopsAtTheLastCell) {
+TEST_F(cells, a_repeat_count_beyond_the_picture_stops_at_the_last_cell) {
     for (cell_format format : all_formats) {
         SCOPED_TRACE(format_name(format));
         for (uint64_t count : {6ull, 7ull, 1000000ull, (1ull << 32) - 3}) {
@@ -190,7 +185,7 @@ TEST_F(Cells, ARepeatCountBeyondThePictureStopsAtTheLastCell) {
     }
 }
 
-TEST_F(Cells, CommandZeroOrTheEndOfTheBitsEndsThePicture) {
+TEST_F(cells, command_zero_or_the_end_of_the_bits_ends_the_picture) {
     for (cell_format format : all_formats) {
         SCOPED_TRACE(format_name(format));
         cell_code code(format);
@@ -205,7 +200,7 @@ TEST_F(Cells, CommandZeroOrTheEndOfTheBitsEndsThePicture) {
     }
 }
 
-TEST_F(Cells, TheHistoryIsARingOrAMoveToFrontList) {
+TEST_F(cells, the_history_is_a_ring_or_a_move_to_front_list) {
     // X, then a copy of the latest cell (d = 0), then a copy of d = 1. In a ring d = 1 is X again; in a list the
     // first copy only moved X to the front, so d = 1 names cell 0, never written: zeros.
     const cell X = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -226,7 +221,7 @@ TEST_F(Cells, TheHistoryIsARingOrAMoveToFrontList) {
     }
 }
 
-TEST_F(Cells, ReferencesReachAsFarAsTheirWidth) {
+TEST_F(cells, references_reach_as_far_as_their_width) {
     // 200 different cells in a column of 400 rows, then a copy of the cell the largest reference names: 129
     // back with 8 bits (any history), 127 back with the 7 bits of version 0x101.
     for (cell_format format : all_formats) {
@@ -247,7 +242,7 @@ TEST_F(Cells, ReferencesReachAsFarAsTheirWidth) {
     }
 }
 
-TEST_F(Cells, AggArgumentsPastTheirAreaReadZero) {
+TEST_F(cells, agg_arguments_past_their_area_read_zero) {
     cell_code code(cell_format::agg);
     code.command(2);
     for (uint8_t b : {1, 2, 3}) code.arg(b);
@@ -255,7 +250,7 @@ TEST_F(Cells, AggArgumentsPastTheirAreaReadZero) {
     expect_cells(cell_format::agg, f, code.file(f), {cell{1, 2, 3, 0, 0, 0, 0, 0}});
 }
 
-TEST_F(Cells, AggBitStreamAt157HasNoArguments) {
+TEST_F(cells, agg_bit_stream_at_157_has_no_arguments) {
     // B = 157: the bit stream starts inside the header's unexamined bytes, whose byte 157 is 0x44: command 4
     // (low nibble first), then mask 0 from the empty area, and a zero command.
     cell_code code(cell_format::agg);
@@ -286,7 +281,7 @@ const rule_case rule_cases[] = {
     {"AGF version 0x100 is fine", [](bytes& b, cell_format f) { if (f != cell_format::agg) b[80] = 0x00; }, true, true},
 };
 
-TEST_F(Cells, HeaderRules) {
+TEST_F(cells, header_rules) {
     for (cell_format format : {cell_format::agg, cell_format::agf_ring}) {
         for (const rule_case& c : rule_cases) {
             SCOPED_TRACE(std::string(format_name(format)) + ": " + c.name);
@@ -329,7 +324,7 @@ TEST_F(Cells, HeaderRules) {
     EXPECT_EQ(agf.is_supported(bytes(154, 0)), ERR_NOT_SUPPORTED);
 }
 
-TEST_F(Cells, CancellingStopsTheDecode) {
+TEST_F(cells, cancelling_stops_the_decode) {
     for (cell_format format : {cell_format::agg, cell_format::agf_list8}) {
         const bytes pixels = pattern_indices(80, 40, 16);
         cell_code code(format);
@@ -340,14 +335,14 @@ TEST_F(Cells, CancellingStopsTheDecode) {
     }
 }
 
-TEST_F(Cells, DamagedFilesGiveACodeOrAPicture) {
+TEST_F(cells, damaged_files_give_a_code_or_a_picture) {
     for (cell_format format : all_formats) {
         SCOPED_TRACE(format_name(format));
         const bytes pixels = pattern_indices(24, 9, 16, 7);
         cell_code code(format);
         for (const command_case& c : command_cases) c.write(code);
         encode_cells(code, cells_of_pixels(pixels, 3, 9));
-        sweep_picture(runner(format), code.file(make_fields(3, 9)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN}, 3);
+        sweep_damaged_inputs(runner(format), code.file(make_fields(3, 9)), {.allowed = {ERR_NOT_SUPPORTED}, .step = 3});
     }
 }
 

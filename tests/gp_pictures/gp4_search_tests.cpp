@@ -31,7 +31,7 @@ struct placement_case {
     uint32_t header_at;
 };
 
-TEST(Gp4Search, EveryPlacementOrTheStartOnly) {
+TEST(gp4_search, every_placement_or_the_start_only) {
     const placement_case cases[] = {
         {"start", gp4_file(fields(), stream_bytes()), 0},
         {"signature", gp4_signature_file("Kivolaru", fields(), stream_bytes()), 16},
@@ -70,7 +70,7 @@ TEST(Gp4Search, EveryPlacementOrTheStartOnly) {
     }
 }
 
-TEST(Gp4Search, TheFilledHeaderDecodesWhereTheSearchLeftTheStream) {
+TEST(gp4_search, the_filled_header_decodes_where_the_search_left_the_stream) {
     bytes data = gp4_offset_file(300, fields(), stream_bytes());
     bitstream s(nullptr);
     ASSERT_TRUE(s.open_memory("memory", data.data(), (uint32_t)data.size(), false, 0));
@@ -93,7 +93,7 @@ TEST(Gp4Search, TheFilledHeaderDecodesWhereTheSearchLeftTheStream) {
     s.close();
 }
 
-TEST(Gp4Search, ValidationNeedsTheWholeStream) {
+TEST(gp4_search, validation_needs_the_whole_stream) {
     bytes full = stream_bytes();
     for (size_t n = 0; n < full.size(); n++) {
         bytes cut(full.begin(), full.begin() + (long)n);

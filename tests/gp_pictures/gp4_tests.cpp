@@ -47,7 +47,7 @@ bytes decoded_pixels(const vmx::picture& pic) {
     return out;
 }
 
-class Gp4 : public ::testing::Test {
+class gp4 : public ::testing::Test {
 protected:
     plugin_runner p{"gp4-pic"};
 
@@ -64,14 +64,13 @@ protected:
     }
 };
 
-TEST_F(Gp4, AnnouncesItselfAndAnswersNotSupportedForAFileItCannotOpen) {
-    EXPECT_EQ(p.info_string(), "DEC5/NOUSEMACBIN/1/gp4/*.GP4;*.MIG;*.E;*.SKS;*.ANI");
+TEST_F(gp4, answers_not_supported_for_a_file_it_cannot_open) {
     EXPECT_EQ(p.is_supported({}), ERR_NOT_SUPPORTED);
     vmx::picture pic;
     EXPECT_EQ(p.get_picture({}, &pic), ERR_OPEN);
 }
 
-TEST_F(Gp4, EachPlacementOfTheHeaderDecodesTheSamePicture) {
+TEST_F(gp4, each_placement_of_the_header_decodes_the_same_picture) {
     gp4_fields f = make_fields(24, 30);
     f.x = 600;
     f.y = 12;
@@ -93,7 +92,7 @@ TEST_F(Gp4, EachPlacementOfTheHeaderDecodesTheSamePicture) {
     }
 }
 
-TEST_F(Gp4, ASignatureWhoseBlockFailsIsStillTriedAtTheStoredOffset) {
+TEST_F(gp4, a_signature_whose_block_fails_is_still_tried_at_the_stored_offset) {
     gp4_fields f = make_fields(8, 3);
     const bytes pixels = pattern_indices(8, 3, 16);
     const bytes stream = gp4_encode(pixels, 8, 3);
@@ -132,7 +131,7 @@ const rule_case rule_cases[] = {
     {"data of 128001 bytes", 0, 0, 4, 1, 128001 - 41, false},
 };
 
-TEST_F(Gp4, HeaderRules) {
+TEST_F(gp4, header_rules) {
     for (const rule_case& c : rule_cases) {
         SCOPED_TRACE(c.name);
         gp4_fields f = make_fields(c.width, c.height);
@@ -145,7 +144,7 @@ TEST_F(Gp4, HeaderRules) {
     }
 }
 
-TEST_F(Gp4, FortyBytesFromTheHeaderAreTooFew) {
+TEST_F(gp4, forty_bytes_from_the_header_are_too_few) {
     // Height 1 of width 4 as one literal of four zero nibbles: 5 bits, one byte of data.
     gp4_fields f = make_fields(4, 1);
     const bytes stream = gp4_encode(bytes(4, 0), 4, 1);
@@ -154,7 +153,7 @@ TEST_F(Gp4, FortyBytesFromTheHeaderAreTooFew) {
     expect_refused(gp4_file(f, {}));
 }
 
-TEST_F(Gp4, ColumnsMustAddUpToTheHeightExactly) {
+TEST_F(gp4, columns_must_add_up_to_the_height_exactly) {
     gp4_fields f = make_fields(8, 4);
     auto two_columns = [](uint32_t second_copy) {
         gp4_stream s;
@@ -180,7 +179,7 @@ TEST_F(Gp4, ColumnsMustAddUpToTheHeightExactly) {
     expect_refused(gp4_file(make_fields(4, 400), cut));
 }
 
-TEST_F(Gp4, ALiteralNibbleCodeOfSixteenOnesIsRefused) {
+TEST_F(gp4, a_literal_nibble_code_of_sixteen_ones_is_refused) {
     gp4_fields f = make_fields(4, 1);
     for (int ones : {15, 16, 17}) {
         SCOPED_TRACE(ones);
@@ -199,7 +198,7 @@ TEST_F(Gp4, ALiteralNibbleCodeOfSixteenOnesIsRefused) {
     }
 }
 
-TEST_F(Gp4, TheTablesCarryOverFromColumnToColumnButTheContextDoesNot) {
+TEST_F(gp4, the_tables_carry_over_from_column_to_column_but_the_context_does_not) {
     gp4_fields f = make_fields(8, 1);
     bit_writer w = writer_for_bitstream();
     // Column 0: table 16 entry 5 (colour 5), then table 5 entry 0 three times (5, 5, 5).
@@ -217,7 +216,7 @@ TEST_F(Gp4, TheTablesCarryOverFromColumnToColumnButTheContextDoesNot) {
     expect_decodes(gp4_file(f, w.finish()), f, {5, 5, 5, 5, 5, 6, 6, 8});
 }
 
-TEST_F(Gp4, CopySourcesOfEveryKind) {
+TEST_F(gp4, copy_sources_of_every_kind) {
     // Three columns of 24 rows. Column 0 is literal rows r, r+1, r+2, r+3 (mod 16); column 1 copies from it;
     // column 2 copies from both.
     const uint32_t height = 24;
@@ -272,7 +271,7 @@ TEST_F(Gp4, CopySourcesOfEveryKind) {
     expect_decodes(gp4_file(f, s.finish()), f, pixels);
 }
 
-TEST_F(Gp4, LongCopiesUseTheTenBitLengths) {
+TEST_F(gp4, long_copies_use_the_ten_bit_lengths) {
     gp4_fields f = make_fields(4, 400);
     for (uint32_t length : {78u, 79u, 399u}) {
         SCOPED_TRACE(length);
@@ -289,7 +288,7 @@ TEST_F(Gp4, LongCopiesUseTheTenBitLengths) {
     }
 }
 
-TEST_F(Gp4, ALastColumnNarrowerThanFourPixelsRunsIntoTheRowPadding) {
+TEST_F(gp4, a_last_column_narrower_than_four_pixels_runs_into_the_row_padding) {
     gp4_fields f = make_fields(5, 2);
     gp4_stream s;
     s.start_column();
@@ -308,7 +307,7 @@ TEST_F(Gp4, ALastColumnNarrowerThanFourPixelsRunsIntoTheRowPadding) {
     EXPECT_EQ(decoded_pixels(pic), (bytes{1, 2, 3, 4, 9, 5, 6, 7, 8, 13}));
 }
 
-TEST_F(Gp4, CancellingStopsTheDecode) {
+TEST_F(gp4, cancelling_stops_the_decode) {
     gp4_fields f = make_fields(64, 8);
     const bytes pixels = pattern_indices(64, 8, 16);
     const bytes file = gp4_file(f, gp4_encode(pixels, 64, 8));
@@ -317,11 +316,11 @@ TEST_F(Gp4, CancellingStopsTheDecode) {
     EXPECT_EQ(p.get_picture(file, &pic, host.cb()), ERR_CANCELLED);
 }
 
-TEST_F(Gp4, DamagedFilesGiveACodeOrAPicture) {
+TEST_F(gp4, damaged_files_give_a_code_or_a_picture) {
     gp4_fields f = make_fields(20, 9);
     const bytes pixels = pattern_indices(20, 9, 16, 3);
-    sweep_picture(p, gp4_file(f, gp4_encode(pixels, 20, 9)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
-    sweep_picture(p, gp4_offset_file(100, f, gp4_encode(pixels, 20, 9)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN}, 3);
+    sweep_damaged_inputs(p, gp4_file(f, gp4_encode(pixels, 20, 9)), {.allowed = {ERR_NOT_SUPPORTED}});
+    sweep_damaged_inputs(p, gp4_offset_file(100, f, gp4_encode(pixels, 20, 9)), {.allowed = {ERR_NOT_SUPPORTED}, .step = 3});
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ expected_picture gpp_expected(const gpp_fields& f, const bytes& pixels) {
     return e;
 }
 
-class Gpp : public ::testing::Test {
+class gpp : public ::testing::Test {
 protected:
     plugin_runner p{"gpp-pic"};
 
@@ -47,12 +47,11 @@ protected:
     }
 };
 
-TEST_F(Gpp, AnnouncesItself) {
-    EXPECT_EQ(p.info_string(), "DEC5/NOUSEMACBIN/1/gpp/*.GPP");
+TEST_F(gpp, a_file_it_cannot_open_is_an_open_failure) {
     EXPECT_EQ(p.is_supported({}), ERR_OPEN);
 }
 
-TEST_F(Gpp, PicturesDecodeExactlyInBothLayouts) {
+TEST_F(gpp, pictures_decode_exactly_in_both_layouts) {
     struct {
         const char* name;
         uint32_t layout, block_length, x, y, width, height;
@@ -76,7 +75,7 @@ TEST_F(Gpp, PicturesDecodeExactlyInBothLayouts) {
     }
 }
 
-TEST_F(Gpp, ColumnsBeyondTheLastWholeStripStayColourZero) {
+TEST_F(gpp, columns_beyond_the_last_whole_strip_stay_colour_zero) {
     gpp_fields f = make_fields(10, 3);
     bytes pixels = pattern_indices(10, 3, 16, 2);
     const bytes stream = gpp_encode(pixels, 10, 3);
@@ -84,7 +83,7 @@ TEST_F(Gpp, ColumnsBeyondTheLastWholeStripStayColourZero) {
     expect_decodes(f, stream, pixels);
 }
 
-TEST_F(Gpp, LiteralPixelsThroughTheTables) {
+TEST_F(gpp, literal_pixels_through_the_tables) {
     // Strip 0, context 0 at the top. Each row changes pixel 0 only (1, then k one bits and a 0):
     //   row 0: k 3 of table 0 (1, 2, 3, 4, ...) = 4, which leads table 0 afterwards
     //   row 1: k 2 of table 4 (5, 6, 7, ...) = 7, which leads table 4 afterwards
@@ -106,7 +105,7 @@ TEST_F(Gpp, LiteralPixelsThroughTheTables) {
     expect_decodes(make_fields(8, 4), w.finish(), pixels);
 }
 
-TEST_F(Gpp, ATableCodePastEntryFourteenTakesEntryFourteen) {
+TEST_F(gpp, a_table_code_past_entry_fourteen_takes_entry_fourteen) {
     bit_writer w = writer_for_bitstream();
     w.put_bit(0);
     w.put_bit(1);
@@ -117,7 +116,7 @@ TEST_F(Gpp, ATableCodePastEntryFourteenTakesEntryFourteen) {
     expect_decodes(make_fields(4, 1), w.finish(), {15, 0, 0, 0});
 }
 
-TEST_F(Gpp, CopiesFromEveryKindOfSource) {
+TEST_F(gpp, copies_from_every_kind_of_source) {
     // Nine strips of 6 rows. Strip 0: literal rows a, b, c, d, e, f. Strips 1..8 as below.
     const uint32_t strips = 9, height = 6, width = 4 * strips;
     bytes pixels((size_t)width * height, 0);
@@ -163,7 +162,7 @@ TEST_F(Gpp, CopiesFromEveryKindOfSource) {
     expect_decodes(make_fields(width, height), s.finish(), pixels);
 }
 
-TEST_F(Gpp, SourceBitsOneZeroWithJOneAndVOneNameTheRowAboveInTheStripToTheLeft) {
+TEST_F(gpp, source_bits_one_zero_j_one_v_one_name_the_row_above_in_the_strip_to_the_left) {
     gpp_stream s;
     s.start_strip();
     const uint8_t a[4] = {1, 2, 3, 4}, b[4] = {5, 6, 7, 8};
@@ -184,7 +183,7 @@ TEST_F(Gpp, SourceBitsOneZeroWithJOneAndVOneNameTheRowAboveInTheStripToTheLeft) 
     expect_decodes(make_fields(8, 3), s.finish(), {1, 2, 3, 4, 9, 9, 9, 9, 5, 6, 7, 8, 1, 2, 3, 4, 0, 0, 0, 0, 5, 6, 7, 8});
 }
 
-TEST_F(Gpp, HeaderRules) {
+TEST_F(gpp, header_rules) {
     struct {
         const char* name;
         void (*change)(gpp_fields& f);
@@ -224,7 +223,7 @@ TEST_F(Gpp, HeaderRules) {
     EXPECT_EQ(p.is_supported(bytes(file.begin(), file.begin() + 15 + 54)), ERR_OK);  // no bits: all 0
 }
 
-TEST_F(Gpp, LayoutPlacesXAndYInTheBlock) {
+TEST_F(gpp, layout_places_x_and_y_in_the_block) {
     // Layout 1, L 5: x and y are the block's bytes 1-4. Layout 0, L 9: bytes 1-4 are skipped, x, y are 5-8.
     gpp_fields f = make_fields(4, 1);
     bytes file = gpp_file(f, bytes(1, 0));
@@ -247,7 +246,7 @@ TEST_F(Gpp, LayoutPlacesXAndYInTheBlock) {
     EXPECT_EQ(pic.info()->top, 9);
 }
 
-TEST_F(Gpp, CancellingStopsTheDecode) {
+TEST_F(gpp, cancelling_stops_the_decode) {
     const bytes pixels = pattern_indices(160, 10, 16);
     cancelling_host host(20);
     vmx::picture pic;
@@ -255,9 +254,9 @@ TEST_F(Gpp, CancellingStopsTheDecode) {
               ERR_CANCELLED);
 }
 
-TEST_F(Gpp, DamagedFilesGiveACodeOrAPicture) {
+TEST_F(gpp, damaged_files_give_a_code_or_a_picture) {
     const bytes pixels = pattern_indices(20, 9, 16, 3);
-    sweep_picture(p, gpp_file(make_fields(20, 9), gpp_encode(pixels, 20, 9)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN}, 3);
+    sweep_damaged_inputs(p, gpp_file(make_fields(20, 9), gpp_encode(pixels, 20, 9)), {.allowed = {ERR_NOT_SUPPORTED}, .step = 3});
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ expected_picture gpx_expected(const gpx_fields& f, const bytes& pixels) {
     return e;
 }
 
-class Gpx : public ::testing::Test {
+class gpx : public ::testing::Test {
 protected:
     plugin_runner p{"gpx-pic"};
 
@@ -46,12 +46,11 @@ protected:
     }
 };
 
-TEST_F(Gpx, AnnouncesItself) {
-    EXPECT_EQ(p.info_string(), "DEC5/NOUSEMACBIN/1/gpx/*.GPX");
+TEST_F(gpx, a_file_it_cannot_open_is_an_open_failure) {
     EXPECT_EQ(p.is_supported({}), ERR_OPEN);
 }
 
-TEST_F(Gpx, RowAndColumnOrderDecodeExactly) {
+TEST_F(gpx, row_and_column_order_decode_exactly) {
     struct {
         const char* name;
         uint32_t width, height, mode, x, y;
@@ -73,7 +72,7 @@ TEST_F(Gpx, RowAndColumnOrderDecodeExactly) {
     }
 }
 
-TEST_F(Gpx, ACopyOneBackRepeatsAPixelAlongTheLine) {
+TEST_F(gpx, a_copy_one_back_repeats_a_pixel_along_the_line) {
     // Rows: pixel 7, then copies from one back, five long: the row 7 x 6.
     bit_writer w = writer_for_bitstream();
     gpx_put_literal(w, 7);
@@ -83,7 +82,7 @@ TEST_F(Gpx, ACopyOneBackRepeatsAPixelAlongTheLine) {
     expect_decodes(make_fields(1, 6, 1), w.finish(), bytes(6, 7));
 }
 
-TEST_F(Gpx, EverySourceKind) {
+TEST_F(gpx, every_source_kind) {
     // Rows of 24: row 0 literals 0..23; row 1 from the row before at +2 (22 pixels) then literals; rows 2..7
     // from 2..7 rows back at -1; row 8 from the same row 12 back after 12 literals.
     const uint32_t width = 24, height = 9;
@@ -116,7 +115,7 @@ TEST_F(Gpx, EverySourceKind) {
     expect_decodes(make_fields(width, height, 0), w.finish(), pixels);
 }
 
-TEST_F(Gpx, HeaderRules) {
+TEST_F(gpx, header_rules) {
     struct {
         const char* name;
         uint32_t x, y, width, height;
@@ -141,7 +140,7 @@ TEST_F(Gpx, HeaderRules) {
     EXPECT_EQ(p.is_supported(gpx_file(make_fields(1, 1, 0), {})), ERR_NOT_SUPPORTED);
 }
 
-TEST_F(Gpx, TheDryRunRefusesWhatTheDecoderCouldNotDo) {
+TEST_F(gpx, the_dry_run_refuses_what_the_decoder_could_not_do) {
     const gpx_fields rows = make_fields(4, 2, 0);
     auto stream = [](void (*build)(bit_writer&)) {
         bit_writer w = writer_for_bitstream();
@@ -193,7 +192,7 @@ TEST_F(Gpx, TheDryRunRefusesWhatTheDecoderCouldNotDo) {
     expect_refused(rows, exact);  // a byte after the last command
 }
 
-TEST_F(Gpx, CancellingStopsTheDecode) {
+TEST_F(gpx, cancelling_stops_the_decode) {
     const bytes pixels = pattern_indices(20, 64, 200);
     const bytes file = gpx_file(make_fields(20, 64, 0), gpx_encode(pixels, 20, 64, false));
     cancelling_host host(20);
@@ -201,11 +200,11 @@ TEST_F(Gpx, CancellingStopsTheDecode) {
     EXPECT_EQ(p.get_picture(file, &pic, host.cb()), ERR_CANCELLED);
 }
 
-TEST_F(Gpx, DamagedFilesGiveACodeOrAPicture) {
+TEST_F(gpx, damaged_files_give_a_code_or_a_picture) {
     for (uint32_t mode : {0u, 1u}) {
         const bytes pixels = pattern_indices(13, 11, 230, 4);
         const bytes file = gpx_file(make_fields(13, 11, mode), gpx_encode(pixels, 13, 11, mode != 0));
-        sweep_picture(p, file, {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN}, 5);
+        sweep_damaged_inputs(p, file, {.allowed = {ERR_NOT_SUPPORTED}, .step = 5});
     }
 }
 

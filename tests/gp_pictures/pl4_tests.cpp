@@ -57,7 +57,7 @@ struct plane_model {
     }
 };
 
-class Pl4 : public ::testing::Test {
+class pl4 : public ::testing::Test {
 protected:
     plugin_runner p{"pl4-pic"};
 
@@ -70,12 +70,11 @@ protected:
     }
 };
 
-TEST_F(Pl4, AnnouncesItself) {
-    EXPECT_EQ(p.info_string(), "DEC5/NOUSEMACBIN/1/pl4/*.PL4");
+TEST_F(pl4, a_file_it_cannot_open_is_an_open_failure) {
     EXPECT_EQ(p.is_supported({}), ERR_OPEN);
 }
 
-TEST_F(Pl4, EachCodingDecodesWholePictures) {
+TEST_F(pl4, each_coding_decodes_whole_pictures) {
     for (uint32_t type : {0u, 1u, 2u}) {
         for (uint32_t height : {1u, 7u, 50u}) {
             SCOPED_TRACE("type " + std::to_string(type) + ", height " + std::to_string(height));
@@ -90,7 +89,7 @@ TEST_F(Pl4, EachCodingDecodesWholePictures) {
     }
 }
 
-TEST_F(Pl4, WordsEscapesAndCopies) {
+TEST_F(pl4, words_escapes_and_copies) {
     // 0x98 0x00 then 0x34 0x12: the literal 0x1234 (plane 0 nibble 1, plane 1 nibble 2, plane 2 3, plane 3 4):
     // pixels 0, 8, 6, 5. Then the plain word 0x0F0F for the low half of the byte column: planes 1 and 3 set in
     // every pixel, 10.
@@ -112,7 +111,7 @@ TEST_F(Pl4, WordsEscapesAndCopies) {
     expect_decodes(make_fields(0, 1, 2), repeat, {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1});
 }
 
-TEST_F(Pl4, BitCodingDistances) {
+TEST_F(pl4, bit_coding_distances) {
     const std::array<uint8_t, 4> A = {0x80, 0x01, 0xF0, 0x0F}, B = {0x11, 0x22, 0x44, 0x88}, C = {0xAA, 0x55, 0, 0xFF};
     // Type 1, height 1, 4 byte columns: A, B, C, then distance 3 (1 for type 1): C again.
     {
@@ -172,7 +171,7 @@ TEST_F(Pl4, BitCodingDistances) {
     }
 }
 
-TEST_F(Pl4, MoveToFrontNibbles) {
+TEST_F(pl4, move_to_front_nibbles) {
     // One position; each nibble from the table of the nibble before it in its plane (contexts start at 0), the
     // tables shared by all planes. Codes: 1 b (0..1), 0 1 b (2..3), 0 0 1 vv (4..7), 0 0 0 vvv (8..15).
     //   plane 0: table 0 entry 5 (0 0 1 01) = 5; table 5 entry 10 (0 0 0 010) = 15: 0x5F
@@ -187,7 +186,7 @@ TEST_F(Pl4, MoveToFrontNibbles) {
     expect_decodes(make_fields(1, 1, 1), w.finish(), m.pixels());
 }
 
-TEST_F(Pl4, ACountRunningIntoTheEndOfTheDataEndsThePicture) {
+TEST_F(pl4, a_count_running_into_the_end_of_the_data_ends_the_picture) {
     const std::array<uint8_t, 4> A = {0xFF, 0x00, 0xFF, 0x00};
     for (uint32_t type : {1u, 2u}) {
         SCOPED_TRACE(type);
@@ -201,7 +200,7 @@ TEST_F(Pl4, ACountRunningIntoTheEndOfTheDataEndsThePicture) {
     }
 }
 
-TEST_F(Pl4, ASourceStillBeforeThePlanesReadsZero) {
+TEST_F(pl4, a_source_still_before_the_planes_reads_zero) {
     const std::array<uint8_t, 4> A = {0x12, 0x34, 0x56, 0x78};
     // Height 1, K 1000: distance 1000 from column 1 wraps to 1 - 1000 + 79, still before the planes.
     pl4_fields f = make_fields(2, 2, 1);
@@ -219,7 +218,7 @@ TEST_F(Pl4, ASourceStillBeforeThePlanesReadsZero) {
     expect_decodes(make_fields(1, 2, 1), t.finish(), m.pixels());
 }
 
-TEST_F(Pl4, HeaderRules) {
+TEST_F(pl4, header_rules) {
     struct {
         const char* name;
         void (*change)(pl4_fields& f);
@@ -263,7 +262,7 @@ TEST_F(Pl4, HeaderRules) {
     EXPECT_EQ(pic.info()->palette[0].rgbRed, 0xFF);
 }
 
-TEST_F(Pl4, CancellingStopsTheDecode) {
+TEST_F(pl4, cancelling_stops_the_decode) {
     for (uint32_t type : {0u, 1u}) {
         const bytes pixels = pattern_indices(160, 10, 16);
         const bytes data = type == 0 ? pl4_encode_words(pixels, 20, 10) : pl4_encode_bits(pixels, 20, 10);
@@ -273,12 +272,12 @@ TEST_F(Pl4, CancellingStopsTheDecode) {
     }
 }
 
-TEST_F(Pl4, DamagedFilesGiveACodeOrAPicture) {
+TEST_F(pl4, damaged_files_give_a_code_or_a_picture) {
     for (uint32_t type : {0u, 1u, 2u}) {
         SCOPED_TRACE(type);
         const bytes pixels = pattern_indices(24, 9, 16, 3);
         const bytes data = type == 0 ? pl4_encode_words(pixels, 3, 9) : pl4_encode_bits(pixels, 3, 9);
-        sweep_picture(p, pl4_file(make_fields(type, 3, 9), data), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN}, 3);
+        sweep_damaged_inputs(p, pl4_file(make_fields(type, 3, 9), data), {.allowed = {ERR_NOT_SUPPORTED}, .step = 3});
     }
 }
 

@@ -17,6 +17,12 @@
 #include <cstdint>
 
 #include "bitstreams.h"
+#include "frames.h"
+
+// The GP4 entries are the picture frame over a bitstream in this form: IsSupported answers ERR_NOT_SUPPORTED
+// when the input cannot be opened, and the check fills the whole picture header (no fill hook). Pictures that
+// take gp4-pic's entries with hooks of their own declare the same options.
+constexpr unsigned GP4_ENTRY_OPTIONS = FRAME_OPEN_FAILURE_NOT_SUPPORTED | FRAME_CHECK_FILLS_INFO;
 
 // Where find_gp4_header looks for the header.
 enum class gp4_search {
