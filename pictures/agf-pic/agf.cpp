@@ -86,12 +86,7 @@ struct agf_format {
         else
             return false;
         if (!planar_geometry_ok(x, y, units, height)) return false;
-        if (info) {
-            info->left = (LONG)(8 * x);
-            info->top = (LONG)y;
-            info->header.biWidth = (LONG)(8 * units);
-            info->header.biHeight = (LONG)height;
-        }
+        if (info) set_planar_placement(info, x, y, units, height);
         s.seek_aligned((int32_t)BITS_AT, SEEK_FROM_START);
         return true;
     }

@@ -68,12 +68,7 @@ struct agg_format {
         s.seek(16, SEEK_FROM_CURRENT);
         if (!planar_geometry_ok(x, y, units, height) || st.data_offset <= 156 || st.data_offset >= s.size())
             return false;
-        if (info) {
-            info->left = (LONG)(8 * x);
-            info->top = (LONG)y;
-            info->header.biWidth = (LONG)(8 * units);
-            info->header.biHeight = (LONG)height;
-        }
+        if (info) set_planar_placement(info, x, y, units, height);
         return true;
     }
 

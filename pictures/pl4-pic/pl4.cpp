@@ -180,10 +180,7 @@ struct pl4_format {
             if (k == 0 || k % height != 0) return false;
         }
         if (info) {
-            info->left = (LONG)(8 * x);
-            info->top = (LONG)y;
-            info->header.biWidth = (LONG)(8 * units);
-            info->header.biHeight = (LONG)height;
+            set_planar_placement(info, x, y, units, height);
             for (int j = 0; j < 16; j++)
                 info->palette[j] = RGBQUAD{(BYTE)(0x11 * palette[3 * j + 2]), (BYTE)(0x11 * palette[3 * j + 1]),
                                            (BYTE)(0x11 * palette[3 * j]), 0};

@@ -8,6 +8,13 @@ bool planar_geometry_ok(uint32_t x_units, uint32_t y, uint32_t width_units, uint
            x_units + width_units <= 80 && y + height <= 400;
 }
 
+void set_planar_placement(_pixelinfo* info, uint32_t x_units, uint32_t y, uint32_t width_units, uint32_t height) {
+    info->left = (LONG)(8 * x_units);
+    info->top = (LONG)y;
+    info->header.biWidth = (LONG)(8 * width_units);
+    info->header.biHeight = (LONG)height;
+}
+
 bool read_level_palette(bytestream& s, _pixelinfo* info) {
     BYTE p[48];
     if (s.read(p, sizeof p) != sizeof p) return false;

@@ -28,6 +28,8 @@ class bytestream;
 // The placement rule of these pictures, in 8-pixel units across: x < 80, y < 400, width 1..80, height 1..400,
 // x + width <= 80, y + height <= 400.
 bool planar_geometry_ok(uint32_t x_units, uint32_t y, uint32_t width_units, uint32_t height);
+// The picture's position and size in pixels into info.
+void set_planar_placement(_pixelinfo* info, uint32_t x_units, uint32_t y, uint32_t width_units, uint32_t height);
 
 // The 16-entry palette of 48 bytes, blue, red, green levels 0..15 each, into info (when not null) widened by
 // 0x11. False when a byte is above 15 or the bytes run out.
