@@ -1,0 +1,15 @@
+// The two run codes of the CT, CF and CB pictures: 24-bit colour data and 8-bit indices or alpha.
+#pragma once
+
+#include <cstdint>
+
+#include "bytestream.h"
+#include "progress.h"
+
+// Each fills exactly `length` bytes at `output` (zero-filled beforehand) from the stream, `row_bytes` being the
+// row length that row copies count in; before every code it reports base + span x done / length. ERR_OK, or
+// ERR_CANCELLED when the host stops. Data that end early leave the rest of the output 0.
+ERRCODE decode_rle24(bytestream& s, BYTE* output, uint64_t length, uint32_t row_bytes, progress_reporter& reporter,
+                     int base, int span);
+ERRCODE decode_rle8(bytestream& s, BYTE* output, uint64_t length, uint32_t row_bytes, progress_reporter& reporter,
+                    int base, int span);
