@@ -1,6 +1,8 @@
 // The writers of petit_writer.h.
 #include "petit_writer.h"
 
+#include "bitcoded_scenes.h"
+
 #include <stdexcept>
 
 namespace {
@@ -305,4 +307,30 @@ bytes petit_archive(const std::vector<std::vector<bytes>>& groups) {
     bytes b = petit_directory(sizes, records);
     append(b, data);
     return b;
+}
+
+petit_scene_files petit_scenes() {
+    petit_scene_files out;
+    const uint32_t width = 48, height = 32;
+    const bytes bgr = bottom_up(sunset_bgr(width, height), 3 * width);
+    bytes alpha;
+    for (uint32_t y = 0; y < height; y++)
+        for (uint32_t x = 0; x < width; x++) alpha.push_back((uint8_t)(x < 8 ? 0 : x >= 40 ? 120 : (x - 8) * 3));
+    out.ct = ct_record(16, 8, width, height, encode_petit_runs(bgr, 3 * width), encode_petit_runs(alpha, width));
+    out.cf = cf_record(0, 0, width, height, encode_petit_runs(bgr, 3 * width));
+    const std::vector<uint32_t> palette = sunset_palette(200);
+    out.cb = cb_record(4, 4, width, height, palette, encode_petit_runs(bottom_up(sunset_indices(width, height, 200), width), width));
+    cl2_file f;
+    f.comment = "sunset";
+    f.key = 0;
+    f.x1 = 2, f.y1 = 20, f.x2 = 8, f.y2 = 52;
+    const std::vector<uint32_t> levels = sunset_palette(16);
+    for (int i = 0; i < 16; i++)
+        for (int c = 0; c < 3; c++) f.levels[i][c] = (uint8_t)((levels[(size_t)i] >> (16 - 8 * c) & 0xFF) / 17);
+    for (const bytes& plane : cl2_plane_bytes(sunset_indices(width, height, 16), width, height)) {
+        const bytes code = encode_cl2_plane(plane);
+        f.planes.insert(f.planes.end(), code.begin(), code.end());
+    }
+    out.cl2 = make_cl2(f);
+    return out;
 }

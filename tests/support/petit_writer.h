@@ -79,3 +79,10 @@ struct petit_group {
 bytes petit_directory(const std::vector<uint32_t>& sizes, const std::vector<petit_group>& groups);
 // Groups of members in member order, each group's members back to back after the table, group after group.
 bytes petit_archive(const std::vector<std::vector<bytes>>& groups);
+
+// A sunset in each of the four picture kinds, as the samples and the archive samples hold them: CT with an alpha
+// gradient, CF, CB and CL2.
+struct petit_scene_files {
+    bytes ct, cf, cb, cl2;
+};
+petit_scene_files petit_scenes();
