@@ -138,9 +138,13 @@ struct mx2_format {
         const uint32_t mask_row = ((width + 7) / 8 + 1) & ~1u;
         const uint64_t rows_size = (uint64_t)height * stride;  // both below 2^15
         const uint64_t mask_area = h.mask_size ? (uint64_t)height * mask_row : 0;
-        BYTE* block = heap_alloc(rows_size + BUCKET_TABLE_SIZE + mask_area);
-        if (!block) return ERR_NO_MEMORY;
-        BYTE* table = block + rows_size;
+        BYTE* block = heap_alloc(rows_size);
+        BYTE* table = heap_alloc(BUCKET_TABLE_SIZE + mask_area);
+        if (!block || !table) {
+            heap_free(block);
+            heap_free(table);
+            return ERR_NO_MEMORY;
+        }
         BYTE* mask = table + BUCKET_TABLE_SIZE;
 
         for (int i = 0; i < 256; i++) {
@@ -158,39 +162,47 @@ struct mx2_format {
         s.seek(PIXEL_CODE_START, SEEK_FROM_START);
         pair_decoder pixels{s, reporter, block, rows_size, used};
         bool going = pixels.run(pixel_code, 0);
+        pair_decoder masks{s, reporter, mask, mask_area, nullptr};
         if (going && h.mask_size != 0) {
             s.seek((int32_t)h.image_end, SEEK_FROM_START);
-            pair_decoder masks{s, reporter, mask, mask_area, nullptr};
             going = masks.run(h.mask_size, (int)pixel_code);
         }
-        if (!going) {
+        ERRCODE r = ERR_CANCELLED;
+        if (going) {
+            // Mask rows past those the code reached are 0: nothing there is transparent.
+            const uint32_t mask_rows = (uint32_t)((masks.at + mask_row - 1) / mask_row);
+            r = h.mask_size == 0 ? ERR_OK : apply_mask(info, width, height, mask, mask_rows, used, key, &block);
+        }
+        heap_free(table);
+        if (r != ERR_OK) {
             heap_free(block);
-            return ERR_CANCELLED;
+            return r;
         }
-        if (h.mask_size == 0) {
-            *bits = shrunk(block, rows_size);
-            return ERR_OK;
-        }
+        *bits = block;
+        return ERR_OK;
+    }
 
+    // Shows the masked pixels through the smallest index no pixel used or, with all 256 used, turns the block
+    // (replaced in *block) into 24 bits with the key colour.
+    static ERRCODE apply_mask(_pixelinfo* info, uint32_t width, uint32_t height, const BYTE* mask, uint32_t mask_rows,
+                              const bool used[256], const BYTE key[3], BYTE** block) {
+        const uint32_t stride = (width + 3) & ~3u;
+        const uint32_t mask_row = ((width + 7) / 8 + 1) & ~1u;
         int free_index = -1;
         for (int i = 0; i < 256 && free_index < 0; i++)
             if (!used[i]) free_index = i;
         if (free_index >= 0) {
-            for_each_masked(width, height, stride, mask, mask_row, [&](uint64_t at) { block[at] = (BYTE)free_index; });
+            for_each_masked(width, height, mask_rows, stride, mask, mask_row,
+                            [&](uint64_t at) { (*block)[at] = (BYTE)free_index; });
             info->transparent[0] = (BYTE)free_index;
             info->transparent[3] = 0;
-            *bits = shrunk(block, rows_size);
             return ERR_OK;
         }
-
         BYTE* colour;
         uint32_t colour_stride;
-        if (alloc_pixel_block(width, height, 24, &colour, &colour_stride) != ERR_OK) {
-            heap_free(block);
-            return ERR_NO_MEMORY;
-        }
+        if (alloc_pixel_block(width, height, 24, &colour, &colour_stride) != ERR_OK) return ERR_NO_MEMORY;
         for (uint32_t y = 0; y < height; y++) {
-            const BYTE* in = block + (uint64_t)y * stride;
+            const BYTE* in = *block + (uint64_t)y * stride;
             BYTE* out = colour + (uint64_t)y * colour_stride;
             for (uint32_t x = 0; x < width; x++) {
                 const RGBQUAD& e = info->palette[in[x]];
@@ -199,33 +211,29 @@ struct mx2_format {
                 out[3 * x + 2] = e.rgbRed;
             }
         }
-        for_each_masked(width, height, stride, mask, mask_row, [&](uint64_t at) {
+        for_each_masked(width, height, mask_rows, stride, mask, mask_row, [&](uint64_t at) {
             const uint64_t y = at / stride, x = at % stride;
             memcpy(colour + y * colour_stride + 3 * x, key, 3);
         });
-        heap_free(block);
+        heap_free(*block);
+        *block = colour;
         info->header.biBitCount = 24;
         memcpy(info->transparent, key, 3);
         info->transparent[3] = 0;
-        *bits = colour;
         return ERR_OK;
     }
 
-    // Calls f with the offset in the 8-bit block of every pixel whose mask bit is set.
+    // Calls f with the offset in the 8-bit block of every pixel whose mask bit is set, in the first mask_rows
+    // rows (top row first).
     template <class F>
-    static void for_each_masked(uint32_t width, uint32_t height, uint32_t stride, const BYTE* mask, uint32_t mask_row,
-                                F f) {
-        for (uint32_t y = 0; y < height; y++) {
+    static void for_each_masked(uint32_t width, uint32_t height, uint32_t mask_rows, uint32_t stride,
+                                const BYTE* mask, uint32_t mask_row, F f) {
+        for (uint32_t y = 0; y < mask_rows; y++) {
             const BYTE* m = mask + (uint64_t)y * mask_row;
             const uint64_t row = (uint64_t)(height - 1 - y) * stride;
             for (uint32_t x = 0; x < width; x++)
                 if (m[x / 8] & (0x80 >> (x % 8))) f(row + x);
         }
-    }
-
-    static BYTE* shrunk(BYTE* block, uint64_t size) {
-        void* smaller = HeapReAlloc(GetProcessHeap(), 0, block, (size_t)size);
-        return smaller ? (BYTE*)smaller : block;
     }
 };
 

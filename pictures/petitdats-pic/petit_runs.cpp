@@ -83,7 +83,7 @@ void common_code(bytestream& s, run_output& o, uint8_t c, uint32_t row_bytes) {
 }  // namespace
 
 ERRCODE decode_rle24(bytestream& s, BYTE* output, uint64_t length, uint32_t row_bytes, progress_reporter& reporter,
-                     int base, int span) {
+                     int base, int span, uint64_t* produced) {
     run_output o{output, length};
     while (!o.full()) {
         if (cancelled(reporter, o, base, span)) return ERR_CANCELLED;
@@ -104,11 +104,12 @@ ERRCODE decode_rle24(bytestream& s, BYTE* output, uint64_t length, uint32_t row_
                 o.copy(distance, (uint64_t)k + 1);
         }
     }
+    *produced = o.done;
     return ERR_OK;
 }
 
 ERRCODE decode_rle8(bytestream& s, BYTE* output, uint64_t length, uint32_t row_bytes, progress_reporter& reporter,
-                    int base, int span) {
+                    int base, int span, uint64_t* produced) {
     run_output o{output, length};
     while (!o.full()) {
         if (cancelled(reporter, o, base, span)) return ERR_CANCELLED;
@@ -126,5 +127,6 @@ ERRCODE decode_rle8(bytestream& s, BYTE* output, uint64_t length, uint32_t row_b
             o.copy(((c & 0x0Fu) << 8) + m + 1, (uint64_t)k + 1);
         }
     }
+    *produced = o.done;
     return ERR_OK;
 }

@@ -6,10 +6,11 @@
 #include "bytestream.h"
 #include "progress.h"
 
-// Each fills exactly `length` bytes at `output` (zero-filled beforehand) from the stream, `row_bytes` being the
-// row length that row copies count in; before every code it reports base + span x done / length. ERR_OK, or
-// ERR_CANCELLED when the host stops. Data that end early leave the rest of the output 0.
+// Each fills `length` bytes at `output` (zero-filled beforehand) from the stream, `row_bytes` being the row
+// length that row copies count in; before every code it reports base + span x done / length. ERR_OK, or
+// ERR_CANCELLED when the host stops. Data that end early leave the rest of the output 0: *produced tells how far
+// the codes reached, and everything after that is still 0.
 ERRCODE decode_rle24(bytestream& s, BYTE* output, uint64_t length, uint32_t row_bytes, progress_reporter& reporter,
-                     int base, int span);
+                     int base, int span, uint64_t* produced);
 ERRCODE decode_rle8(bytestream& s, BYTE* output, uint64_t length, uint32_t row_bytes, progress_reporter& reporter,
-                    int base, int span);
+                    int base, int span, uint64_t* produced);

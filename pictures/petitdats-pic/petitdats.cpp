@@ -28,25 +28,23 @@ namespace {
 
 constexpr uint8_t ALPHA_TRANSPARENT = 94;             // this and above show the key colour
 
-// The block handed out holds only the rows; a heap that cannot shrink it leaves it as it is.
-void shrink_to(BYTE** block, uint64_t size) {
-    if (void* smaller = HeapReAlloc(GetProcessHeap(), 0, *block, (size_t)size)) *block = (BYTE*)smaller;
-}
-
 template <class Visit>
-void for_each_pixel(const BYTE* block, uint32_t width, uint32_t height, uint32_t stride, Visit visit) {
-    for (uint32_t y = 0; y < height; y++) {
+void for_each_pixel(const BYTE* block, uint32_t width, uint32_t rows, uint32_t stride, Visit visit) {
+    for (uint32_t y = 0; y < rows; y++) {
         const BYTE* p = block + (uint64_t)y * stride;
         for (uint32_t x = 0; x < width; x++, p += 3) visit(p[0], p[1], p[2]);
     }
 }
 
 // The first colour no pixel has (blue, green, red): a free grey level, else the first free 18-bit bucket, else
-// the first free 24-bit colour. colour_table is BUCKET_TABLE_SIZE zero bytes.
-bool find_key_colour(const BYTE* block, uint32_t width, uint32_t height, uint32_t stride, BYTE* colour_table,
-                     BYTE key[3]) {
+// the first free 24-bit colour. Only the first `rows` rows can hold anything but black, and black is in use
+// when there are others. bucket_table is BUCKET_TABLE_SIZE zero bytes.
+bool find_key_colour(const BYTE* block, uint32_t width, uint32_t height, uint32_t rows, uint32_t stride,
+                     BYTE* bucket_table, BYTE key[3]) {
+    const bool black_rows = rows < height;
     bool grey_used[256] = {};
-    for_each_pixel(block, width, height, stride, [&](BYTE b, BYTE g, BYTE r) {
+    grey_used[0] = black_rows;
+    for_each_pixel(block, width, rows, stride, [&](BYTE b, BYTE g, BYTE r) {
         if (b == g && g == r) grey_used[b] = true;
     });
     for (int v = 0; v < 256; v++) {
@@ -55,13 +53,14 @@ bool find_key_colour(const BYTE* block, uint32_t width, uint32_t height, uint32_
             return true;
         }
     }
-    for_each_pixel(block, width, height, stride, [&](BYTE b, BYTE g, BYTE r) {
-        set_table_bit(colour_table, colour_bucket(r, g, b));
-    });
-    if (first_free_bucket(colour_table, key)) return true;
+    if (black_rows) set_table_bit(bucket_table, 0);
+    for_each_pixel(block, width, rows, stride,
+                   [&](BYTE b, BYTE g, BYTE r) { set_table_bit(bucket_table, colour_bucket(r, g, b)); });
+    if (first_free_bucket(bucket_table, key)) return true;
     BYTE* full = heap_alloc(FULL_COLOUR_TABLE_SIZE);
     if (!full) return false;
-    for_each_pixel(block, width, height, stride,
+    if (black_rows) set_table_bit(full, 0);
+    for_each_pixel(block, width, rows, stride,
                    [&](BYTE b, BYTE g, BYTE r) { set_table_bit(full, (uint32_t)r << 16 | (uint32_t)g << 8 | b); });
     const uint32_t i = first_clear_bit(full, FULL_COLOUR_TABLE_SIZE * 8);
     heap_free(full);
@@ -72,14 +71,15 @@ bool find_key_colour(const BYTE* block, uint32_t width, uint32_t height, uint32_
     return true;
 }
 
-// Alpha rows run in the pixel block's order. A darkened pixel that lands on the key is nudged off it in blue.
-void apply_alpha_mask(_pixelinfo* info, uint32_t width, uint32_t height, uint32_t stride, const BYTE key[3],
+// Alpha rows run in the pixel block's order; rows past `rows` hold alpha 0. A darkened pixel that lands on the
+// key is nudged off it in blue.
+void apply_alpha_mask(_pixelinfo* info, uint32_t width, uint32_t rows, uint32_t stride, const BYTE key[3],
                       BYTE* block, const BYTE* alpha) {
     info->transparent[0] = key[0];
     info->transparent[1] = key[1];
     info->transparent[2] = key[2];
     info->transparent[3] = 0;
-    for (uint32_t y = 0; y < height; y++) {
+    for (uint32_t y = 0; y < rows; y++) {
         BYTE* p = block + (uint64_t)y * stride;
         const BYTE* a = alpha + (uint64_t)y * width;
         for (uint32_t x = 0; x < width; x++, p += 3) {
@@ -94,78 +94,83 @@ void apply_alpha_mask(_pixelinfo* info, uint32_t width, uint32_t height, uint32_
     }
 }
 
-// The block for rows of row_bytes in the pixel block's stride, with `extra` bytes behind the rows and, when the
-// stride pads the rows, staging space for the unpadded rows after those.
-struct record_block {
+// Rows that `produced` bytes of row_bytes reach, at most height.
+uint32_t rows_reached(uint64_t produced, uint32_t row_bytes, uint32_t height) {
+    const uint64_t rows = produced / row_bytes + (produced % row_bytes != 0);
+    return rows < height ? (uint32_t)rows : height;
+}
+
+// The pixel block, and where the run code writes its rows: the block itself, or a separate staging block of
+// unpadded rows when the stride pads them.
+struct record_rows {
     BYTE* block = nullptr;
-    uint64_t rows_size = 0;
-    BYTE* staging = nullptr;  // where the run code writes its rows: the rows themselves when unpadded
+    BYTE* staging = nullptr;
     uint32_t row_bytes = 0, stride = 0;
 
-    ERRCODE alloc(uint32_t width, uint32_t height, uint32_t bit_count, uint64_t extra) {
-        uint64_t staging_size = 0, total;
-        if (!::row_bytes(width, bit_count, &row_bytes, &stride) || !size_mul(height, stride, &rows_size) ||
-            (stride != row_bytes && !size_mul(height, row_bytes, &staging_size)) ||
-            !size_add(rows_size, extra, &total) || !size_add(total, staging_size, &total))
-            return ERR_NO_MEMORY;
-        block = heap_alloc(total);
-        if (!block) return ERR_NO_MEMORY;
-        staging = stride != row_bytes ? block + rows_size + extra : block;
+    ERRCODE alloc(uint32_t width, uint32_t height, uint32_t bit_count) {
+        ERRCODE r = alloc_pixel_block(width, height, bit_count, &block, &stride);
+        if (r != ERR_OK) return r;
+        ::row_bytes(width, bit_count, &row_bytes, nullptr);
+        if (stride != row_bytes && !(staging = heap_alloc_array(height, row_bytes))) return ERR_NO_MEMORY;
         return ERR_OK;
     }
-    // Data row i goes to block row i; staging lies behind every row, so no move overwrites a row not moved yet.
-    void place_rows(uint32_t height) {
-        if (staging == block) return;
-        for (uint32_t y = 0; y < height; y++)
-            memmove(block + (uint64_t)y * stride, staging + (uint64_t)y * row_bytes, row_bytes);
+    BYTE* target() const { return staging ? staging : block; }
+    // Data row i goes to block row i; rows past the data are 0 in both.
+    void place_rows(uint32_t rows) {
+        if (staging)
+            for (uint32_t y = 0; y < rows; y++)
+                memcpy(block + (uint64_t)y * stride, staging + (uint64_t)y * row_bytes, row_bytes);
+    }
+    // Hands the block out (on ERR_OK) or frees it, and frees the staging either way.
+    ERRCODE finish(ERRCODE r, BYTE** bits) {
+        heap_free(staging);
+        if (r == ERR_OK)
+            *bits = block;
+        else
+            heap_free(block);
+        return r;
     }
 };
 
 // CF (24-bit) and CB (8-bit): one run-coded pass.
 ERRCODE decode_rows(bytestream& s, _pixelinfo* info, progress_reporter& reporter, BYTE** bits, uint32_t bit_count) {
     const uint32_t width = info->header.biWidth, height = info->header.biHeight;
-    record_block b;
-    ERRCODE r = b.alloc(width, height, bit_count, 0);
-    if (r != ERR_OK) return r;
+    record_rows b;
+    ERRCODE r = b.alloc(width, height, bit_count);
+    if (r != ERR_OK) return b.finish(r, bits);
     reporter.update(0, false);
     const uint64_t length = (uint64_t)height * b.row_bytes;
-    r = bit_count == 24 ? decode_rle24(s, b.staging, length, b.row_bytes, reporter, 0, 100)
-                        : decode_rle8(s, b.staging, length, b.row_bytes, reporter, 0, 100);
-    if (r != ERR_OK) {
-        heap_free(b.block);
-        return r;
-    }
-    b.place_rows(height);
-    shrink_to(&b.block, b.rows_size);
-    *bits = b.block;
-    return ERR_OK;
+    uint64_t produced = 0;
+    r = bit_count == 24 ? decode_rle24(s, b.target(), length, b.row_bytes, reporter, 0, 100, &produced)
+                        : decode_rle8(s, b.target(), length, b.row_bytes, reporter, 0, 100, &produced);
+    if (r == ERR_OK) b.place_rows(rows_reached(produced, b.row_bytes, height));
+    return b.finish(r, bits);
 }
 
 ERRCODE decode_ct(bytestream& s, const cl_header& h, _pixelinfo* info, progress_reporter& reporter, BYTE** bits) {
     const uint32_t width = info->header.biWidth, height = info->header.biHeight;
     const uint64_t alpha_size = (uint64_t)width * height;  // both below 2^15
-    record_block b;
-    ERRCODE r = b.alloc(width, height, 24, alpha_size + BUCKET_TABLE_SIZE);
-    if (r != ERR_OK) return r;
-    BYTE* alpha = b.block + b.rows_size;
-    BYTE* colour_table = alpha + alpha_size;
+    record_rows b;
+    ERRCODE r = b.alloc(width, height, 24);
+    BYTE* alpha = r == ERR_OK ? heap_alloc(alpha_size + BUCKET_TABLE_SIZE) : nullptr;
+    if (!alpha) return b.finish(r == ERR_OK ? ERR_NO_MEMORY : r, bits);
+    BYTE* bucket_table = alpha + alpha_size;
     reporter.update(0, false);
-    r = decode_rle24(s, b.staging, (uint64_t)height * b.row_bytes, b.row_bytes, reporter, 0, 75);
+    uint64_t colour_produced = 0, alpha_produced = 0;
+    r = decode_rle24(s, b.target(), (uint64_t)height * b.row_bytes, b.row_bytes, reporter, 0, 75, &colour_produced);
     if (r == ERR_OK) {
-        b.place_rows(height);
+        b.place_rows(rows_reached(colour_produced, b.row_bytes, height));
         s.seek((int32_t)h.mask_offset, SEEK_FROM_START);
-        r = decode_rle8(s, alpha, alpha_size, width, reporter, 75, 25);
+        r = decode_rle8(s, alpha, alpha_size, width, reporter, 75, 25, &alpha_produced);
     }
-    if (r != ERR_OK) {
-        heap_free(b.block);
-        return r;
+    if (r == ERR_OK) {
+        BYTE key[3];
+        if (find_key_colour(b.block, width, height, rows_reached(colour_produced, b.row_bytes, height), b.stride,
+                            bucket_table, key))
+            apply_alpha_mask(info, width, rows_reached(alpha_produced, width, height), b.stride, key, b.block, alpha);
     }
-    BYTE key[3];
-    if (find_key_colour(b.block, width, height, b.stride, colour_table, key))
-        apply_alpha_mask(info, width, height, b.stride, key, b.block, alpha);
-    shrink_to(&b.block, b.rows_size);
-    *bits = b.block;
-    return ERR_OK;
+    heap_free(alpha);
+    return b.finish(r, bits);
 }
 
 // Writes a CL2 plane in column order: down each column, then on to the next. Bytes past the plane's end are
@@ -247,17 +252,22 @@ ERRCODE decode_cl2(bytestream& s, _pixelinfo* info, progress_reporter& reporter,
     const uint32_t width = info->header.biWidth, height = info->header.biHeight;  // at most 640 x 400
     const uint32_t columns = width / 8;
     const uint32_t stride = (width / 2 + 3) & ~3u;
-    const uint64_t rows_size = (uint64_t)height * stride;
     const uint64_t plane_size = (uint64_t)height * columns;
-    BYTE* block = heap_alloc(rows_size + 4 * plane_size);
-    if (!block) return ERR_NO_MEMORY;
-    plane_writer w{block + rows_size, plane_size, columns, height};
+    BYTE* block = heap_alloc((uint64_t)height * stride);
+    BYTE* planes = heap_alloc(4 * plane_size);
+    if (!block || !planes) {
+        heap_free(block);
+        heap_free(planes);
+        return ERR_NO_MEMORY;
+    }
+    plane_writer w{planes, plane_size, columns, height};
     for (uint32_t plane = 0; plane < 4; plane++) {
         w.start(plane);
         for (;;) {
             const uint32_t done_columns = w.column < columns ? w.column : columns;
             if (reporter.update((int)((plane * columns + done_columns) * 50 / (4 * columns)), false)) {
                 heap_free(block);
+                heap_free(planes);
                 return ERR_CANCELLED;
             }
             // Data that end early read as code 0, which ends the plane.
@@ -266,10 +276,10 @@ ERRCODE decode_cl2(bytestream& s, _pixelinfo* info, progress_reporter& reporter,
             decode_plane_code(s, w, c);
         }
     }
-    const BYTE* planes = block + rows_size;
     for (uint32_t y = 0; y < height; y++) {
         if (reporter.update((int)(y * 50 / height + 50), false)) {
             heap_free(block);
+            heap_free(planes);
             return ERR_CANCELLED;
         }
         BYTE* out = block + (uint64_t)(height - 1 - y) * stride;
@@ -283,7 +293,7 @@ ERRCODE decode_cl2(bytestream& s, _pixelinfo* info, progress_reporter& reporter,
             }
         }
     }
-    shrink_to(&block, rows_size);
+    heap_free(planes);
     *bits = block;
     return ERR_OK;
 }
