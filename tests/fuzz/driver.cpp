@@ -15,6 +15,12 @@
 
 #include "shortcut.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+
 namespace vmx_fuzz {
 
 namespace {
@@ -394,6 +400,19 @@ void driver::check_picture(const _pixelinfo* info, const BYTE* bits, const char*
              std::to_string(h.biWidth) + " x " + std::to_string(h.biHeight) + " x " + std::to_string(depth) + ")");
         return;
     }
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    // Under AddressSanitizer one look at the shadow says what reading every byte would: whether the whole block
+    // is addressable. A block may be a gigabyte of a picture the data stopped filling early, and reading it
+    // through instrumented loads took most of a 10-second limit on a loaded machine.
+    // The first bad byte, read, makes the sanitizer's own report.
+    if (const void* bad = __asan_region_is_poisoned(const_cast<BYTE*>(bits), need)) {
+        volatile BYTE first_bad = *(const volatile BYTE*)bad;
+        (void)first_bad;
+    }
+    return;
+#endif
+#endif
     // Read it all as the host would, so that the sanitizers see every byte; eight at a time, since a block
     // may be a gigabyte of a picture the data stopped filling early.
     uint64_t acc = 0, i = 0;
