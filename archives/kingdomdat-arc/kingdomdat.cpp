@@ -42,7 +42,7 @@ struct walk_cache {
         if (!holds(pos, n)) {
             start = pos;
             length = (uint32_t)(window - pos < CACHE_SIZE ? window - pos : CACHE_SIZE);
-            s.seek((int32_t)pos, SEEK_FROM_START);
+            s.seek_to(pos);
             const uint32_t got = s.read(buf, length);
             if (got < length) memset(buf + got, 0, length - got);
         }
@@ -54,7 +54,7 @@ struct walk_cache {
             return (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
         }
         // Far ahead (a CT mask length): one read, leaving the walk's bytes where they are.
-        s.seek((int32_t)pos, SEEK_FROM_START);
+        s.seek_to(pos);
         return s.read_u32le();
     }
 };

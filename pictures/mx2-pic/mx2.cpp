@@ -129,7 +129,7 @@ struct mx2_format {
 
     static void fill_pixelinfo(bytestream&, mx2_header&, _pixelinfo* info) {
         info->transparent[3] = 0xFF;
-        set_bitmap_header(info, info->header.biWidth, info->header.biHeight, 8);
+        fill_picture_header(info, info->header.biWidth, info->header.biHeight, 8, 0);
     }
 
     static ERRCODE decode_picture(bytestream& s, mx2_header& h, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
@@ -164,7 +164,7 @@ struct mx2_format {
         bool going = pixels.run(pixel_code, 0);
         pair_decoder masks{s, reporter, mask, mask_area, nullptr};
         if (going && h.mask_size != 0) {
-            s.seek((int32_t)h.image_end, SEEK_FROM_START);
+            s.seek_to(h.image_end);
             going = masks.run(h.mask_size, (int)pixel_code);
         }
         ERRCODE r = ERR_CANCELLED;

@@ -160,7 +160,7 @@ ERRCODE decode_ct(bytestream& s, const cl_header& h, _pixelinfo* info, progress_
     r = decode_rle24(s, b.target(), (uint64_t)height * b.row_bytes, b.row_bytes, reporter, 0, 75, &colour_produced);
     if (r == ERR_OK) {
         b.place_rows(rows_reached(colour_produced, b.row_bytes, height));
-        s.seek((int32_t)h.mask_offset, SEEK_FROM_START);
+        s.seek_to(h.mask_offset);
         r = decode_rle8(s, alpha, alpha_size, width, reporter, 75, 25, &alpha_produced);
     }
     if (r == ERR_OK) {
@@ -300,14 +300,14 @@ ERRCODE decode_cl2(bytestream& s, _pixelinfo* info, progress_reporter& reporter,
 
 struct petitdats_format {
     using header_type = cl_header;
-    static constexpr unsigned options = FRAME_REPORTER;
+    static constexpr unsigned options = FRAME_DECODE_WITH_REPORTER;
 
     static bool check_picture(bytestream& s, cl_header& h, _pixelinfo* info) {
         return check_cl_picture(s, h, info, cl2_pictures::looked_for) != CL_NONE;
     }
 
     static void fill_pixelinfo(bytestream&, cl_header&, _pixelinfo* info) {
-        set_bitmap_header(info, info->header.biWidth, info->header.biHeight, info->header.biBitCount);
+        fill_picture_header(info, info->header.biWidth, info->header.biHeight, info->header.biBitCount, 0);
     }
 
     static ERRCODE decode_picture(bytestream& s, cl_header& h, _pixelinfo* info, progress_reporter& reporter,

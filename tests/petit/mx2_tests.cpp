@@ -1,7 +1,9 @@
 // mx2-pic through the host: its header rules, the pair code byte by byte, and the mask shown through a free
 // palette index or, when all 256 are used, at 24 bits through a key colour.
-#include "harness.h"
+#include "bitcoded_scenes.h"
+#include "expect_picture.h"
 #include "petit_writer.h"
+#include "plugin_runner.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ expected_picture indexed(const mx2_file& f, const bytes& top_down) {
     e.width = f.width;
     e.height = f.height;
     e.bit_count = 8;
-    e.palette = rgbquads(f.palette);
+    e.palette = palette_quads(f.palette);
     e.pixels = top_down;
     return e;
 }
@@ -185,7 +187,7 @@ TEST(mx2_mask, with_all_256_indices_used_the_picture_turns_24_bit_with_a_key_no_
     e.width = 16;
     e.height = 16;
     e.bit_count = 24;
-    e.palette = rgbquads(f.palette);
+    e.palette = palette_quads(f.palette);
     for (uint8_t v : top_down) e.pixels.insert(e.pixels.end(), {0, 0, v});
     for (auto [x, y] : masked) {
         uint8_t* p = &e.pixels[3 * (y * 16 + x)];
@@ -198,11 +200,11 @@ TEST(mx2_mask, with_all_256_indices_used_the_picture_turns_24_bit_with_a_key_no_
 
 TEST(mx2, damaged_files_give_a_code_or_a_picture) {
     mx2_file f = picture(13, 7, {});
-    bytes pixels = pattern_indices(16, 7, 40);
+    bytes pixels = sunset_indices(16, 7, 40);
     f.pixel_code = encode_mx2_pairs(pixels);
     f.kind = 2;
     f.mask_code = encode_mx2_pairs(mask_rows(13, 7, {{1, 1}, {12, 6}, {4, 0}}));
-    sweep_picture(mx2(), make_mx2(f), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN}, 3);
+    sweep_damaged_inputs(mx2(), make_mx2(f), {.allowed = {ERR_NOT_SUPPORTED}, .step = 3});
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // codes, the CT key colour and alpha, the CL2 plane codes, data that end early, and a damage sweep.
 #include <cstring>
 
-#include "harness.h"
+#include "bitcoded_scenes.h"
+#include "expect_picture.h"
 #include "petit_writer.h"
+#include "plugin_runner.h"
 
 namespace {
 
@@ -50,12 +52,6 @@ expected_picture expect_decoded(const bytes& file, const expected_picture& want)
     EXPECT_EQ(petit().get_picture(file, &pic), ERR_OK);
     if (pic.info()) expect_picture(pic, want);
     return want;
-}
-
-std::vector<RGBQUAD> rgbquads_of(const std::vector<uint32_t>& palette) {
-    std::vector<RGBQUAD> out;
-    for (uint32_t c : palette) out.push_back(RGBQUAD{(BYTE)c, (BYTE)(c >> 8), (BYTE)(c >> 16), 0});
-    return out;
 }
 
 // A small CL2 picture, 8 x 1, whose four planes hold one literal byte each.
@@ -273,7 +269,7 @@ TEST(petitdats_cb, every_code_of_the_8_bit_run_code_gives_its_indices_with_entry
          {5, 0, 5}},
         {"data that end early leave 0", 3, 1, petit_runs().literal({7}).code, {7, 0, 0}},
     };
-    std::vector<RGBQUAD> want_palette = rgbquads_of(palette);
+    std::vector<RGBQUAD> want_palette = palette_quads(palette);
     want_palette.resize(256, RGBQUAD{0, 0, 0, 0});
     want_palette[255] = RGBQUAD{1, 1, 1, 0};
     for (const code_case& k : cases) {
@@ -457,9 +453,10 @@ TEST(petitdats_cl2, bytes_past_a_plane_are_dropped_when_the_total_still_fits) {
 
 TEST(petitdats, cancelling_from_progress_frees_and_answers_cancelled) {
     const bytes file = cf_record(0, 0, 64, 64, petit_runs().long_fill(1, 4097).long_fill(2, 4097).long_fill(3, 4094).code);
-    cancelling_host host(50);
+    test_host().progress_observer = [](int done, int) { return done >= 50 ? 1 : 0; };
     vmx::picture pic;
-    EXPECT_EQ(petit().get_picture(file, &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(petit().get_picture(file, &pic), ERR_CANCELLED);
+    test_host().progress_observer = nullptr;
     EXPECT_EQ(pic.info(), nullptr);
 }
 
@@ -468,18 +465,19 @@ TEST(petitdats, damaged_files_of_every_kind_give_a_code_or_a_picture) {
     for (int i = 0; i < 7 * 5 * 3; i++) rows.push_back((uint8_t)(i * 37 / 5));
     bytes alpha;
     for (int i = 0; i < 7 * 5; i++) alpha.push_back((uint8_t)(i * 9));
-    sweep_picture(petit(), ct_file(7, 5, rows, alpha), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
-    sweep_picture(petit(), cf_record(1, 1, 7, 5, encode_petit_runs(rows, 21)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
-    sweep_picture(petit(), cb_record(1, 1, 7, 5, {1, 2, 3}, encode_petit_runs(alpha, 7)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
+    const damage_sweep how{.allowed = {ERR_NOT_SUPPORTED}};
+    sweep_damaged_inputs(petit(), ct_file(7, 5, rows, alpha), how);
+    sweep_damaged_inputs(petit(), cf_record(1, 1, 7, 5, encode_petit_runs(rows, 21)), how);
+    sweep_damaged_inputs(petit(), cb_record(1, 1, 7, 5, {1, 2, 3}, encode_petit_runs(alpha, 7)), how);
     cl2_file f;
     f.key = 3;
     f.x2 = 2, f.y2 = 5;
-    std::vector<bytes> planes = cl2_plane_bytes(pattern_indices(16, 5, 16), 16, 5);
+    std::vector<bytes> planes = cl2_plane_bytes(sunset_indices(16, 5, 16), 16, 5);
     for (const bytes& plane : planes) {
         bytes code = encode_cl2_plane(plane);
         f.planes.insert(f.planes.end(), code.begin(), code.end());
     }
-    sweep_picture(petit(), make_cl2(f), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
+    sweep_damaged_inputs(petit(), make_cl2(f), how);
 }
 
 }  // namespace

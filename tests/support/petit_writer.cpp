@@ -160,6 +160,12 @@ bytes cb_record(uint16_t x, uint16_t y, uint16_t width, uint16_t height, const s
     return b;
 }
 
+std::vector<RGBQUAD> palette_quads(const std::vector<uint32_t>& rgb) {
+    std::vector<RGBQUAD> out;
+    for (uint32_t c : rgb) out.push_back(RGBQUAD{(BYTE)c, (BYTE)(c >> 8), (BYTE)(c >> 16), 0});
+    return out;
+}
+
 bytes bottom_up(const bytes& top_down, uint32_t row_bytes) {
     bytes out;
     for (size_t row = top_down.size() / row_bytes; row-- > 0;)

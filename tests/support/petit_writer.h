@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "plugin_api.h"
 #include "test_files.h"
 
 // Codes of the run codes, appended one at a time. Both codes share literal, fill, long fill, row copy and
@@ -31,6 +32,9 @@ bytes cf_record(uint16_t x, uint16_t y, uint16_t width, uint16_t height, const b
 // palette: 0xRRGGBB; length: the L field, by default 3N + the code's length.
 bytes cb_record(uint16_t x, uint16_t y, uint16_t width, uint16_t height, const std::vector<uint32_t>& palette,
                 const bytes& pixel_code, int64_t length = -1);
+
+// A palette of 0xRRGGBB entries as pictures hand it out.
+std::vector<RGBQUAD> palette_quads(const std::vector<uint32_t>& rgb);
 
 // Rows of pixels as the records store them: the bottom row first.
 bytes bottom_up(const bytes& top_down, uint32_t row_bytes);
