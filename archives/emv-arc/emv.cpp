@@ -1,0 +1,203 @@
+// EMV archives: a run of same-sized 15-bit pictures, each packed with LZSS.
+//
+//   0   width, height   u16 each, 1..0x7FFF
+//   4   N               u16 entry count, at least 1
+//   6   20 bytes, not read
+//   26  N entries back to back, ending exactly at the end of the archive:
+//         0  4 bytes, not read
+//         4  u32 L, the code length, at least 1
+//         8  L bytes of LZSS (reference layout 0, ring of zeros from 0xFEE) that make exactly 2 x width x height
+//            bytes
+//
+// Entries have no names: entry i is written as <archive>-0000i.G16, a G16 picture of the "EMVs" form, which
+// the G16 picture plug-in reads:
+//
+//   0   "EMVs"
+//   4   x, y            u16 0 each
+//   8   width, height   u16 each
+//   12  the entry's L code bytes, unchanged
+//
+// Shortcuts name the entry's bytes (the 8-byte head included) and carry the tail "E\n<width>\n<height>\n", from
+// which ExtractShortcut makes the same file.
+//
+// Failures: ERR_NOT_SUPPORTED for a header or entry out of range, entries that do not end at the end of the
+// archive, and code that does not make the picture; ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE, ERR_CANCELLED;
+// ERR_NO_MEMBER for a name that is not a member's; ExtractShortcut: ERR_BAD_SHORTCUT for a tail not in the
+// form above or a member too short to hold an entry, ERR_CORRUPT for a window outside the archive file.
+#include <cstring>
+
+#include "frames.h"
+#include "lzss.h"
+
+namespace {
+
+constexpr uint32_t EMV_HEADER_SIZE = 26;
+constexpr uint32_t ENTRY_HEAD_SIZE = 8;
+constexpr uint32_t G16_EMVS_HEADER_SIZE = 12;
+constexpr uint32_t MAX_SIDE = 0x7FFF;
+
+struct emv_entry {
+    uint32_t offset;  // of the entry's head, in the archive's window
+    uint32_t size;    // L + 8
+    uint16_t width;
+    uint16_t height;
+};
+
+struct emv_index {
+    emv_entry* entries;
+    uint32_t count;
+};
+
+lzss_params emv_lzss() {
+    lzss_params p{};
+    p.start = 0xFEE;
+    return p;
+}
+
+// The code length of the entry at p, or 0 when the entry does not fit in the window.
+uint32_t entry_code_length(bytestream& s, uint32_t p, uint32_t window) {
+    // p <= window holds; the head must fit before L is measured against what follows it (p + 8 + L wraps).
+    if (window - p < ENTRY_HEAD_SIZE) return 0;
+    s.seek((int32_t)(p + 4), SEEK_FROM_START);
+    const uint32_t length = s.read_u32le();
+    return length <= window - p - ENTRY_HEAD_SIZE ? length : 0;
+}
+
+// The member file: the "EMVs" header and length code bytes from the stream's position.
+BYTE* make_g16_emvs(bytestream& s, uint32_t length, uint32_t width, uint32_t height, uint32_t* file_size) {
+    uint64_t size = 0;
+    if (!size_add(length, G16_EMVS_HEADER_SIZE, &size)) return nullptr;
+    BYTE* file = heap_alloc(size);
+    if (!file) return nullptr;
+    memcpy(file, "EMVs", 4);
+    file[8] = (BYTE)width;
+    file[9] = (BYTE)(width >> 8);
+    file[10] = (BYTE)height;
+    file[11] = (BYTE)(height >> 8);
+    s.read(file + G16_EMVS_HEADER_SIZE, length);
+    *file_size = (uint32_t)size;
+    return file;
+}
+
+struct emv_format {
+    using entry_type = emv_entry;
+    using index_type = emv_index;
+    static constexpr bool numbered = true;
+
+    static ERRCODE read_index(bytestream& s, emv_index& index) {
+        const uint32_t window = s.size();
+        if (window <= EMV_HEADER_SIZE) return ERR_NOT_SUPPORTED;
+        s.seek(0, SEEK_FROM_START);
+        const uint32_t width = s.read_u16le(), height = s.read_u16le(), count = s.read_u16le();
+        if (width < 1 || width > MAX_SIDE || height < 1 || height > MAX_SIDE || count == 0) return ERR_NOT_SUPPORTED;
+        uint32_t p = EMV_HEADER_SIZE;
+        for (uint32_t i = 0; i < count; i++) {
+            const uint32_t length = entry_code_length(s, p, window);
+            if (length == 0) return ERR_NOT_SUPPORTED;
+            p += ENTRY_HEAD_SIZE + length;
+        }
+        if (p != window) return ERR_NOT_SUPPORTED;
+
+        auto* entries = (emv_entry*)heap_alloc_array(count, sizeof(emv_entry));
+        if (!entries) return ERR_NO_MEMORY;
+        const lzss_params params = emv_lzss();
+        const uint64_t picture_size = 2ull * width * height;
+        ERRCODE r = ERR_OK;
+        p = EMV_HEADER_SIZE;
+        for (uint32_t i = 0; i < count && r == ERR_OK; i++) {
+            // Read again under the same rules, in case the file changed in between.
+            const uint32_t length = entry_code_length(s, p, window);
+            uint32_t made = 0;
+            const int scan = length == 0 ? ERR_NOT_SUPPORTED : lzss_scan(&s, &params, length, &made);
+            if (scan != 0)
+                r = scan == ERR_NO_MEMORY ? ERR_NO_MEMORY : ERR_NOT_SUPPORTED;
+            else if (made != picture_size)
+                r = ERR_NOT_SUPPORTED;
+            entries[i] = {p, ENTRY_HEAD_SIZE + length, (uint16_t)width, (uint16_t)height};
+            p += ENTRY_HEAD_SIZE + length;
+        }
+        if (r != ERR_OK) {
+            heap_free(entries);
+            return r;
+        }
+        index.entries = entries;
+        index.count = count;
+        return ERR_OK;
+    }
+
+    static const char* content_extension(bytestream&, const emv_entry&) { return ".G16"; }
+
+    static ERRCODE write_member(bytestream& s, const emv_entry& e, const char* path, const _callbackinfo* cb,
+                                bool with_progress) {
+        if (cb->flags & CB_WRITE_SHORTCUTS) {
+            // Unsigned, as every shortcut number is written.
+            char tail[32];
+            format_bounded(tail, sizeof(tail), "E\n%u\n%u\n", (unsigned)e.width, (unsigned)e.height);
+            return write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+                                         with_progress, tail, (uint32_t)strlen(tail));
+        }
+        s.seek((int32_t)(e.offset + ENTRY_HEAD_SIZE), SEEK_FROM_START);
+        uint32_t file_size = 0;
+        BYTE* file = make_g16_emvs(s, e.size - ENTRY_HEAD_SIZE, e.width, e.height, &file_size);
+        if (!file) return ERR_NO_MEMORY;
+        bytestream member(s.callback_info());
+        ERRCODE r = member.open_memory(s.name(), file, file_size, true, 0)
+                        ? write_member_data(member, 0, file_size, path, cb, with_progress)
+                        : ERR_OPEN;
+        member.close();
+        return r;
+    }
+};
+
+// One decimal number of the tail ended by a LF: 1..0x7FFF, else false. Moves *at past the LF.
+bool parse_tail_number(const char* tail, uint32_t length, uint32_t* at, uint32_t* value) {
+    uint32_t v = 0, i = *at;
+    for (; i < length && tail[i] != '\n'; i++) {
+        if (tail[i] < '0' || tail[i] > '9') return false;
+        v = v * 10 + (uint32_t)(tail[i] - '0');
+        if (v > MAX_SIDE) return false;  // before it could grow past what 32 bits hold
+    }
+    if (i == length || v == 0) return false;
+    *value = v;
+    *at = i + 1;
+    return true;
+}
+
+}  // namespace
+
+VMX_ARCHIVE_EXPORTS(emv_format)
+
+extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,
+                                              const char* tail, int tail_length, _callbackinfo* cb,
+                                              BYTE** out_data, int* out_size) {
+    if (!tail || tail_length <= 4 || tail[0] != 'E' || tail[1] != '\n') return ERR_BAD_SHORTCUT;
+    uint32_t at = 2, width = 0, height = 0;
+    const uint32_t length = (uint32_t)tail_length;
+    if (!parse_tail_number(tail, length, &at, &width) || !parse_tail_number(tail, length, &at, &height) ||
+        at != length)
+        return ERR_BAD_SHORTCUT;
+    // An entry holds its 8-byte head and at least one code byte; a smaller size would wrap the code length.
+    const uint32_t entry_offset = (uint32_t)offset, entry_size = (uint32_t)member_size;
+    if (entry_size < ENTRY_HEAD_SIZE + 1) return ERR_BAD_SHORTCUT;
+
+    // The entry's bytes as they are: a shortcut text there is code, not a link to follow.
+    bytestream s(cb);
+    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, entry_offset, entry_size)) {
+        s.close();
+        return ERR_OPEN;
+    }
+    // A window past the end of the file would hand out zeros as if they were the member.
+    const DWORD file_size = GetFileSize(s.handle(), nullptr);
+    if (file_size == INVALID_FILE_SIZE || !range_fits(entry_offset, entry_size, file_size)) {
+        s.close();
+        return ERR_CORRUPT;
+    }
+    s.seek((int32_t)ENTRY_HEAD_SIZE, SEEK_FROM_START);
+    uint32_t size = 0;
+    BYTE* file = make_g16_emvs(s, entry_size - ENTRY_HEAD_SIZE, width, height, &size);
+    s.close();
+    if (!file) return ERR_NO_MEMORY;
+    *out_data = file;
+    *out_size = (int)size;
+    return ERR_OK;
+}
