@@ -1,0 +1,52 @@
+// Cut and damaged files of every picture format here, among them G24, G16, GP0 and PiasDATs pictures 1 to 20
+// pixels wide: each gives a result code (never a crash, a hang or a read outside a buffer under the sanitizer
+// build), and any picture handed out is as large as its header says.
+#include "family.h"
+#include "szdd_writer.h"
+
+namespace {
+
+// An empty file cannot be mapped: ERR_OPEN.
+const std::initializer_list<ERRCODE> RESULTS = {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN};
+
+TEST(Sweep, PackedPicturesOneTo20PixelsWide) {
+    plugin_runner g24("g24-pic"), g16("g16-pic"), gp0("gp0-pic"), pias("piasdats-pic");
+    for (uint16_t width = 1; width <= 20; width++) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        const uint16_t height = 2;
+        const words pixels = scene_words555(width, height, width);
+        sweep_picture(g24, g24_picture(1, 2, width, height, pattern_bgr(width, height, width)), RESULTS);
+        sweep_picture(g16, g16_picture(3, 4, width, height, pixels, width % 2 == 0), RESULTS);
+        sweep_picture(gp0, gp0_picture(width, height, pattern_indices(width, height, 256), gp8_palette(0)), RESULTS, 7);
+        sweep_picture(pias, piasdats_picture(width, height, pixels), RESULTS);
+    }
+}
+
+TEST(Sweep, EveryOtherPicture) {
+    const words pixels = scene_words555(7, 3);
+    const bytes indices = pattern_indices(7, 3, 256), bgr = pattern_bgr(7, 3);
+    struct sweep_case {
+        const char* plugin;
+        bytes file;
+    };
+    const bytes egf = egf_file(1, 2, 7, 3, pixels), cwd = cwd_file(7, 3, 1, pixels);
+    const sweep_case cases[] = {
+        {"egf-pic", egf},
+        {"egf-pic", egf_packed(egf)},
+        {"hbi-pic", hbi_file(7, 3, pixels)},
+        {"lm1-pic", lm1_file(7, 3, pixels)},
+        {"cwd-pic", cwd},
+        {"cwd-pic", szdd_pack(cwd)},
+        {"biz-pic", biz_picture(7, 3, bgr)},
+        {"gp8-pic", gp8_picture(2, 3, 7, 3, indices, gp8_palette(0))},
+        {"gp8-pic", gp8_picture(2, 3, 7, 3, indices, gp8_palette(1))},
+    };
+    for (const sweep_case& c : cases) {
+        SCOPED_TRACE(c.plugin);
+        plugin_runner p(c.plugin);
+        // A GP8 file is mostly its palette, read as it is: every third byte there.
+        sweep_picture(p, c.file, RESULTS, std::string(c.plugin) == "gp8-pic" ? 3 : 1);
+    }
+}
+
+}  // namespace
