@@ -27,6 +27,20 @@ bytes word_bytes(const words& w) {
     return out;
 }
 
+words words555(const bytes& bgr) {
+    words out;
+    for (size_t i = 0; i + 2 < bgr.size(); i += 3)
+        out.push_back((uint16_t)(bgr[i] >> 3 | (bgr[i + 1] >> 3) << 5 | (bgr[i + 2] >> 3) << 10));
+    return out;
+}
+
+words words565(const bytes& bgr) {
+    words out;
+    for (size_t i = 0; i + 2 < bgr.size(); i += 3)
+        out.push_back((uint16_t)(bgr[i] >> 3 | (bgr[i + 1] >> 2) << 5 | (bgr[i + 2] >> 3) << 11));
+    return out;
+}
+
 words scene_words555(uint32_t width, uint32_t height, uint32_t seed) {
     words out;
     uint32_t state = seed;

@@ -17,6 +17,10 @@ bytes g24_lzss(const bytes& data);
 bytes file_rows(const bytes& top_first, uint32_t row_length, uint32_t stride, uint32_t height, bool bottom_first);
 bytes word_bytes(const words& w);
 
+// Blue, green, red triples made 16-bit: 5 bits a channel, or green 6 bits and red from bit 11.
+words words555(const bytes& bgr);
+words words565(const bytes& bgr);
+
 // The blue, green, red triples of a smooth scene with flat areas, made 15-bit: a word per pixel, top row first.
 words scene_words555(uint32_t width, uint32_t height, uint32_t seed = 1);
 
