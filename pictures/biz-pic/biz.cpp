@@ -12,6 +12,7 @@
 #include "fixed_fill.h"
 #include "g24_code.h"
 #include "pa_frame.h"
+#include "picture_rows.h"
 
 namespace {
 
@@ -26,11 +27,7 @@ struct biz_format {
         if (width < 1 || width > 0x7FFF || height < 1 || height > 0x7FFF) return ERR_NOT_SUPPORTED;
         ERRCODE r = g24_scan(s, (3 * width + 3) & ~3u, height, g24_end::exact);
         if (r != ERR_OK) return r;
-        s.seek((int32_t)BIZ_HEADER_SIZE, SEEK_FROM_START);
-        if (info) {
-            info->header.biWidth = (LONG)width;
-            info->header.biHeight = (LONG)height;
-        }
+        if (info) set_picture_place(info, 0, 0, width, height);
         return ERR_OK;
     }
 

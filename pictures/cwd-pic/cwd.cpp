@@ -17,7 +17,8 @@
 #include <cstring>
 
 #include "frames.h"
-#include "hicolor.h"
+#include "word_pixels.h"
+#include "picture_rows.h"
 #include "szdd.h"
 
 namespace {
@@ -47,8 +48,7 @@ struct cwd_format {
             size != CWD_HEADER_SIZE + 2ull * width * height)
             return ERR_NOT_SUPPORTED;
         if (info) {
-            info->header.biWidth = (LONG)width;
-            info->header.biHeight = (LONG)height;
+            set_picture_place(info, 0, 0, width, height);
             fill_pixelinfo_words(info, 15);
         }
         return ERR_OK;

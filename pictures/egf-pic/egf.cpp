@@ -13,10 +13,11 @@
 // height; ERR_OPEN when the unpacked block cannot be had; ERR_NO_MEMORY, ERR_CANCELLED.
 #include <cstring>
 
-#include "hicolor.h"
+#include "word_pixels.h"
 #include "lzss.h"
 #include "pa_frame.h"
 #include "unpack_stream.h"
+#include "picture_rows.h"
 
 namespace {
 
@@ -77,12 +78,7 @@ struct egf_format {
         if (x > 32766 || y > 32766 || width < 1 || width > 0x7FFF || height < 1 || height > 0x7FFF ||
             size != EGF_HEADER_SIZE + 2ull * width * height)
             return ERR_NOT_SUPPORTED;
-        if (info) {
-            info->left = (LONG)x;
-            info->top = (LONG)y;
-            info->header.biWidth = (LONG)width;
-            info->header.biHeight = (LONG)height;
-        }
+        if (info) set_picture_place(info, x, y, width, height);
         return ERR_OK;
     }
 

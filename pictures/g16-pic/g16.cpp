@@ -13,7 +13,8 @@
 // ERR_NO_MEMORY, ERR_CANCELLED.
 #include "frames.h"
 #include "g24_code.h"
-#include "hicolor.h"
+#include "picture_rows.h"
+#include "word_pixels.h"
 
 namespace {
 
@@ -43,13 +44,7 @@ struct g16_format {
             return ERR_NOT_SUPPORTED;
         ERRCODE r = g24_scan(s, 2 * width, height, g24_end::exact);
         if (r != ERR_OK) return r;
-        s.seek((int32_t)(form.emvs ? EMVS_HEADER_SIZE : PLAIN_HEADER_SIZE), SEEK_FROM_START);
-        if (info) {
-            info->left = (LONG)x;
-            info->top = (LONG)y;
-            info->header.biWidth = (LONG)width;
-            info->header.biHeight = (LONG)height;
-        }
+        if (info) set_picture_place(info, x, y, width, height);
         return ERR_OK;
     }
 
@@ -57,37 +52,17 @@ struct g16_format {
 
     static ERRCODE decode_picture(bytestream& s, g16_form& form, _pixelinfo* info, _callbackinfo* cb,
                                   BYTE** bits) {
-        const uint32_t width = (uint32_t)info->header.biWidth, height = (uint32_t)info->header.biHeight;
-        BYTE* block = nullptr;
-        uint32_t stride = 0;
-        ERRCODE r = alloc_pixel_block(width, height, 24, &block, &stride);
-        if (r != ERR_OK) return r;
-        BYTE* row = heap_alloc_array(width, 2);
-        if (!row) {
-            heap_free(block);
-            return ERR_NO_MEMORY;
-        }
+        const uint32_t width = (uint32_t)info->header.biWidth;
+        BYTE* words = heap_alloc_array(width, 2);
+        if (!words) return ERR_NO_MEMORY;
         g24_decoder code(s);
-        {
-            progress_reporter reporter((int)height, 16, cb);
-            for (uint32_t i = 0; i < height && r == ERR_OK; i++) {
-                if (reporter.update((int)i, false)) {
-                    r = ERR_CANCELLED;
-                    break;
-                }
-                const uint32_t got = code.decode(s, row, 2 * width);
-                for (uint32_t k = got; k < 2 * width; k++) row[k] = 0;
-                const uint32_t y = form.emvs ? height - 1 - i : i;
-                words_to_bgr(row, width, block + (size_t)y * stride, RGB555);
-            }
-        }
-        heap_free(row);
-        if (r != ERR_OK) {
-            heap_free(block);
-            return r;
-        }
-        *bits = block;
-        return ERR_OK;
+        ERRCODE r = make_picture_rows(info, 24, form.emvs, cb, bits, [&](BYTE* row, uint32_t) {
+            const uint32_t got = code.decode(s, words, 2 * width);
+            for (uint32_t i = got; i < 2 * width; i++) words[i] = 0;
+            words_to_bgr(words, width, row, RGB555);
+        });
+        heap_free(words);
+        return r;
     }
 };
 

@@ -11,6 +11,7 @@
 #include "fixed_fill.h"
 #include "g24_code.h"
 #include "pa_frame.h"
+#include "picture_rows.h"
 
 namespace {
 
@@ -28,13 +29,7 @@ struct g24_format {
         const uint32_t row_length = (3 * width + 3) & ~3u;
         ERRCODE r = g24_scan(s, row_length, height, g24_end::exact);
         if (r != ERR_OK) return r;
-        s.seek((int32_t)G24_HEADER_SIZE, SEEK_FROM_START);
-        if (info) {
-            info->left = (LONG)x;
-            info->top = (LONG)y;
-            info->header.biWidth = (LONG)width;
-            info->header.biHeight = (LONG)height;
-        }
+        if (info) set_picture_place(info, x, y, width, height);
         return ERR_OK;
     }
 

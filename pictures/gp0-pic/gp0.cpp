@@ -12,7 +12,7 @@
 #include "fixed_fill.h"
 #include "g24_code.h"
 #include "pa_frame.h"
-#include "progress.h"
+#include "picture_rows.h"
 
 namespace {
 
@@ -37,33 +37,18 @@ struct gp0_format {
         // In 64 bits: a huge width wraps a 32-bit product down to the length of a small file.
         if (width == 0 || height == 0 || made != (uint64_t)height * (((uint64_t)width + 3) & ~3ull) + TRAILER_SIZE)
             return ERR_NOT_SUPPORTED;
-        if (info) {
-            info->header.biWidth = (LONG)width;
-            info->header.biHeight = (LONG)height;
-        }
+        if (info) set_picture_place(info, 0, 0, width, height);
         return ERR_OK;
     }
 
     static void fill_pixelinfo(bytestream&, _pixelinfo* info) { fill_pixelinfo_8bit(info); }
 
     static ERRCODE decode_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
-        const uint32_t width = (uint32_t)info->header.biWidth, height = (uint32_t)info->header.biHeight;
-        BYTE* block = nullptr;
-        uint32_t stride = 0;
-        ERRCODE r = alloc_pixel_block(width, height, 8, &block, &stride);
-        if (r != ERR_OK) return r;
         s.seek(0, SEEK_FROM_START);
         g24_decoder code(s);
-        {
-            progress_reporter reporter((int)height, 16, cb);
-            for (uint32_t y = 0; y < height; y++) {
-                if (reporter.update((int)y, false)) {
-                    heap_free(block);
-                    return ERR_CANCELLED;
-                }
-                code.decode(s, block + (size_t)(height - 1 - y) * stride, stride);
-            }
-        }
+        ERRCODE r = make_picture_rows(info, 8, true, cb, bits,
+                                      [&](BYTE* row, uint32_t stride) { code.decode(s, row, stride); });
+        if (r != ERR_OK) return r;
         BYTE palette[PALETTE_SIZE] = {};
         code.decode(s, palette, PALETTE_SIZE);
         for (uint32_t i = 0; i < 256; i++) {
@@ -72,7 +57,6 @@ struct gp0_format {
             info->palette[i].rgbBlue = palette[4 * i + 2];
             info->palette[i].rgbReserved = 0;
         }
-        *bits = block;
         return ERR_OK;
     }
 };

@@ -13,6 +13,7 @@
 #include "fixed_fill.h"
 #include "g24_code.h"
 #include "pa_frame.h"
+#include "picture_rows.h"
 
 namespace {
 
@@ -33,12 +34,8 @@ struct gp8_format {
         ERRCODE r = g24_scan(s, (width + 3) & ~3u, height,
                              fourth_bytes_zero ? g24_end::overshoot_slack : g24_end::overshoot);
         if (r != ERR_OK) return r;
-        s.seek((int32_t)GP8_HEADER_SIZE, SEEK_FROM_START);
         if (info) {
-            info->left = (LONG)x;
-            info->top = (LONG)y;
-            info->header.biWidth = (LONG)width;
-            info->header.biHeight = (LONG)height;
+            set_picture_place(info, x, y, width, height);
             for (int i = 0; i < 256; i++) {
                 info->palette[i] = palette[i];
                 info->palette[i].rgbReserved = 0;

@@ -5,8 +5,9 @@
 //
 // Failures: ERR_NOT_SUPPORTED for a size out of range or a file size other than 8 + 2 x width x height;
 // ERR_NO_MEMORY, ERR_CANCELLED.
-#include "hicolor.h"
+#include "word_pixels.h"
 #include "pa_frame.h"
+#include "picture_rows.h"
 
 namespace {
 
@@ -20,10 +21,7 @@ struct hbi_format {
         if (width < 1 || width > 0x7FFF || height < 1 || height > 0x7FFF ||
             size != HBI_HEADER_SIZE + 2ull * width * height)
             return ERR_NOT_SUPPORTED;
-        if (info) {
-            info->header.biWidth = (LONG)width;
-            info->header.biHeight = (LONG)height;
-        }
+        if (info) set_picture_place(info, 0, 0, width, height);
         return ERR_OK;
     }
 

@@ -10,7 +10,8 @@
 // Failures: ERR_NOT_SUPPORTED for D odd, a size out of range, a file size other than D + 8, and codes that do
 // not cover the picture or go on after covering it exactly; ERR_NO_MEMORY, ERR_CANCELLED.
 #include "frames.h"
-#include "hicolor.h"
+#include "picture_rows.h"
+#include "word_pixels.h"
 #include "piasdats_codes.h"
 
 namespace {
@@ -27,70 +28,47 @@ struct piasdats_format {
             size != (uint64_t)data_size + PIASDATS_HEADER_SIZE || !check_piasdats_codes(s, width, height, data_size))
             return ERR_NOT_SUPPORTED;
         s.seek((int32_t)PIASDATS_HEADER_SIZE, SEEK_FROM_START);
-        if (info) {
-            info->header.biWidth = (LONG)width;
-            info->header.biHeight = (LONG)height;
-        }
+        if (info) set_picture_place(info, 0, 0, width, height);
         return ERR_OK;
     }
 
     static void fill_pixelinfo(bytestream&, no_header&, _pixelinfo* info) { fill_pixelinfo_words(info, 15); }
 
     static ERRCODE decode_picture(bytestream& s, no_header&, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
-        const uint32_t width = (uint32_t)info->header.biWidth, height = (uint32_t)info->header.biHeight;
-        BYTE* block = nullptr;
-        uint32_t stride = 0;
-        ERRCODE r = alloc_pixel_block(width, height, 24, &block, &stride);
-        if (r != ERR_OK) return r;
+        const uint32_t width = (uint32_t)info->header.biWidth;
         // Blue, green, red of every ring position.
         BYTE* ring = heap_alloc_array(PIASDATS_RING_SIZE, 3);
-        if (!ring) {
-            heap_free(block);
-            return ERR_NO_MEMORY;
-        }
+        if (!ring) return ERR_NO_MEMORY;
         const int32_t left = s.remaining();
         uint32_t codes = left > 0 ? (uint32_t)left / 2 : 0;
         uint32_t p = 0, copy_src = 0, copy_left = 0;
-        {
-            progress_reporter reporter((int)height, 16, cb);
-            for (uint32_t i = 0; i < height && r == ERR_OK; i++) {
-                if (reporter.update((int)i, false)) {
-                    r = ERR_CANCELLED;
-                    break;
-                }
-                BYTE* out = block + (size_t)(height - 1 - i) * stride;
-                // A copy left over from the row before runs on here; pixels the codes do not reach stay black.
-                for (uint32_t x = 0; x < width; x++, out += 3) {
-                    if (copy_left == 0) {
-                        if (codes == 0) break;
-                        const uint32_t c = s.read_u16le();
-                        codes--;
-                        if (c & 0x8000) {
-                            copy_left = piasdats_code_pixels(c);
-                            copy_src = (p - (c & 0xFFF)) & RING_MASK;
-                        } else {
-                            word_to_bgr(c, ring + 3 * p, RGB555);
-                            copy_src = p;
-                            copy_left = 1;
-                        }
+        ERRCODE r = make_picture_rows(info, 24, true, cb, bits, [&](BYTE* out, uint32_t) {
+            // A copy left over from the row before runs on here; pixels the codes do not reach stay black.
+            for (uint32_t x = 0; x < width; x++, out += 3) {
+                if (copy_left == 0) {
+                    if (codes == 0) return;
+                    const uint32_t c = s.read_u16le();
+                    codes--;
+                    if (c & 0x8000) {
+                        copy_src = (p - (c & 0xFFF)) & RING_MASK;
+                    } else {
+                        // A literal: the pixel goes into the ring and is copied from there like any other.
+                        word_to_bgr(c, ring + 3 * p, RGB555);
+                        copy_src = p;
                     }
-                    BYTE* from = ring + 3 * copy_src;
-                    BYTE* to = ring + 3 * p;
-                    to[0] = from[0], to[1] = from[1], to[2] = from[2];
-                    out[0] = to[0], out[1] = to[1], out[2] = to[2];
-                    p = (p + 1) & RING_MASK;
-                    copy_src = (copy_src + 1) & RING_MASK;
-                    copy_left--;
+                    copy_left = piasdats_code_pixels(c);
                 }
+                const BYTE* from = ring + 3 * copy_src;
+                BYTE* to = ring + 3 * p;
+                to[0] = from[0], to[1] = from[1], to[2] = from[2];
+                out[0] = to[0], out[1] = to[1], out[2] = to[2];
+                p = (p + 1) & RING_MASK;
+                copy_src = (copy_src + 1) & RING_MASK;
+                copy_left--;
             }
-        }
+        });
         heap_free(ring);
-        if (r != ERR_OK) {
-            heap_free(block);
-            return r;
-        }
-        *bits = block;
-        return ERR_OK;
+        return r;
     }
 };
 

@@ -2,7 +2,7 @@
 #include "g24_code.h"
 
 #include "checked.h"
-#include "progress.h"
+#include "picture_rows.h"
 
 namespace {
 
@@ -27,6 +27,7 @@ bool ended_as_asked(int64_t owed, uint32_t code_left, g24_end end) {
 ERRCODE g24_scan(bytestream& s, uint32_t row_length, uint32_t rows, g24_end end) {
     BYTE* written = heap_alloc(G24_RING_SIZE);
     if (!written) return ERR_NOT_SUPPORTED;
+    const int32_t code_start = s.tell();
     // Up to 0x7FFF rows of 0x18000 bytes: more than a signed 32-bit count holds.
     int64_t owed = (int64_t)rows * row_length;
     uint32_t have = code_from_here(s);
@@ -70,6 +71,7 @@ ERRCODE g24_scan(bytestream& s, uint32_t row_length, uint32_t rows, g24_end end)
         owed -= length;
     }
     heap_free(written);
+    s.seek(code_start, SEEK_FROM_START);
     return r;
 }
 
@@ -129,21 +131,7 @@ void g24_decoder::recent(BYTE* out, uint32_t n) const {
 }
 
 ERRCODE decode_g24_rows(bytestream& s, const _pixelinfo* info, uint16_t bit_count, _callbackinfo* cb, BYTE** bits) {
-    const uint32_t width = (uint32_t)info->header.biWidth, height = (uint32_t)info->header.biHeight;
-    BYTE* block = nullptr;
-    uint32_t stride = 0;
-    ERRCODE r = alloc_pixel_block(width, height, bit_count, &block, &stride);
-    if (r != ERR_OK) return r;
-    progress_reporter reporter((int)height, 16, cb);
     g24_decoder code(s);
-    for (uint32_t y = 0; y < height; y++) {
-        if (reporter.update((int)y, false)) {
-            heap_free(block);
-            return ERR_CANCELLED;
-        }
-        // A last token that reaches past the last row (GP8 allows it) stays in the decoder.
-        code.decode(s, block + (size_t)y * stride, stride);
-    }
-    *bits = block;
-    return ERR_OK;
+    return make_picture_rows(info, bit_count, false, cb, bits,
+                             [&](BYTE* row, uint32_t stride) { code.decode(s, row, stride); });
 }

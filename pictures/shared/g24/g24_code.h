@@ -21,6 +21,7 @@ constexpr uint32_t G24_SLACK = 512;
 // The dry run of a format check, over the code from the stream's position to its end: the code must make
 // `rows` rows of `row_length` bytes and end as `end` says, and no reference may read a ring byte that nothing
 // wrote below the 18 bytes before the start position. ERR_OK or ERR_NOT_SUPPORTED; allocates nothing lasting.
+// The stream is left where the code starts.
 ERRCODE g24_scan(bytestream& s, uint32_t row_length, uint32_t rows, g24_end end);
 
 // Decodes the code a piece at a time: a reference may run on from one piece into the next. It counts the code
@@ -48,7 +49,7 @@ private:
     bool cut_ = false;
 };
 
-// The padded rows of G24, BIZ and GP8: the block's rows (width and height of info, bit_count bits per pixel,
-// each row padded to 4 bytes as the code stores it) made in order from the first block row, the bottom image
-// row, with the code from the stream's position to its end. Rows the code does not reach stay zero.
+// Rows padded to 4 bytes as G24, BIZ and GP8 store them, bottom row first: the block's rows (info's width and
+// height at bit_count bits) as the code from the stream's position makes them. Rows the code does not reach
+// stay zero; what a last token makes past the last row goes nowhere. ERR_NO_MEMORY, ERR_CANCELLED.
 ERRCODE decode_g24_rows(bytestream& s, const _pixelinfo* info, uint16_t bit_count, _callbackinfo* cb, BYTE** bits);

@@ -22,7 +22,7 @@ void word_to_bgr(uint32_t word, BYTE* bgr, word_layout layout);
 void words_to_bgr(const BYTE* words, uint32_t count, BYTE* bgr, word_layout layout);
 
 // Rows of width words from the stream's position, top row first, into a new bottom-up 24-bit block (width and
-// height of info). Progress by rows; ERR_NO_MEMORY, ERR_CANCELLED.
+// height of info). ERR_NO_MEMORY, ERR_CANCELLED.
 ERRCODE decode_word_rows(bytestream& s, const _pixelinfo* info, _callbackinfo* cb, BYTE** bits, word_layout layout);
 
 // The 24-bit fixed fields, with the depth the stored words had as source_depth.
