@@ -1,10 +1,28 @@
-// The G24 family's shared pieces on their own: the dry run's end rules and its 64-bit count, the decoder's
-// pieces, and the PiasDATs code check.
+// The G24 family's information strings, and its shared pieces on their own: the dry run's end rules and its
+// 64-bit count, the decoder's pieces, and the PiasDATs code check.
 #include "family.h"
 #include "g24_code.h"
 #include "piasdats_codes.h"
 
 namespace {
+
+TEST(G24Family, InformationStrings) {
+    const std::pair<const char*, const char*> plugins[] = {
+        {"egf-pic", "DEC5/NOUSEMACBIN/1/egf/*.EGF"},
+        {"g24-pic", "DEC5/NOUSEMACBIN/1/g24/*.G24"},
+        {"hbi-pic", "DEC5/NOUSEMACBIN/1/hbi/*.HBI"},
+        {"lm1-pic", "DEC5/NOUSEMACBIN/1/lm1/*.LM1"},
+        {"biz-pic", "DEC5/NOUSEMACBIN/1/biz/*.BIZ"},
+        {"gp0-pic", "DEC5/NOUSEMACBIN/5/gp0/*.GP0"},
+        {"gp8-pic", "DEC5/NOUSEMACBIN/1/gp8/*.GP8"},
+        {"cwd-pic", "DEC5/NOUSEMACBIN/1/cwd/*.CWD;*.CWL"},
+        {"g16-pic", "DEC5/NOUSEMACBIN/1/g16/*.G16"},
+        {"piasdats-pic", "DEC5/NOUSEMACBIN/1/piasdats/*.PiasDATs"},
+        {"emv-arc", "ARC5/NOUSEMACBIN/3/emv/*.EMV"},
+        {"piasdat-arc", "ARC5/NOUSEMACBIN/3/piasdat/*.DAT"},
+    };
+    for (const auto& p : plugins) EXPECT_EQ(plugin_runner(p.first).info_string(), p.second);
+}
 
 ERRCODE scan(const bytes& code, uint32_t row_length, uint32_t rows, g24_end end) {
     memory_stream m(code);
