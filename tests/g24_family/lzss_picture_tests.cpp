@@ -13,7 +13,7 @@ bytes block_of(plugin_runner& p, const bytes& file) {
     EXPECT_EQ(p.get_picture(file, &pic), ERR_OK);
     if (!pic.info()) return {};
     const BITMAPINFOHEADER& h = pic.info()->header;
-    const size_t size = vmx::pixel_block_stride(h) * (size_t)h.biHeight;
+    const size_t size = ((size_t)h.biWidth * h.biBitCount + 31) / 32 * 4 * (size_t)h.biHeight;
     return bytes(pic.bits(), pic.bits() + size);
 }
 
