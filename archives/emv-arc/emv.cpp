@@ -26,6 +26,7 @@
 // form above or a member too short to hold an entry, ERR_CORRUPT for a window outside the archive file.
 #include <cstring>
 
+#include "directory.h"
 #include "frames.h"
 #include "lzss.h"
 
@@ -43,24 +44,23 @@ struct emv_entry {
     uint16_t height;
 };
 
-struct emv_index {
-    emv_entry* entries;
-    uint32_t count;
-};
-
 lzss_params emv_lzss() {
     lzss_params p{};
     p.start = 0xFEE;
     return p;
 }
 
-// The code length of the entry at p, or 0 when the entry does not fit in the window.
-uint32_t entry_code_length(bytestream& s, uint32_t p, uint32_t window) {
-    // p <= window holds; the head must fit before L is measured against what follows it (p + 8 + L wraps).
-    if (window - p < ENTRY_HEAD_SIZE) return 0;
-    s.seek((int32_t)(p + 4), SEEK_FROM_START);
+// Reads the entry at *p into e and moves *p past it; false when the entry does not fit in the window. p <=
+// window holds before each entry, so window - p cannot wrap.
+bool read_entry(bytestream& s, uint64_t window, uint64_t* p, emv_entry& e) {
+    // The head must fit before L is measured against what follows it (p + 8 + L wraps in 32 bits).
+    if (window - *p < ENTRY_HEAD_SIZE || !s.seek_to(*p + 4)) return false;
     const uint32_t length = s.read_u32le();
-    return length <= window - p - ENTRY_HEAD_SIZE ? length : 0;
+    if (length == 0 || length > window - *p - ENTRY_HEAD_SIZE) return false;
+    e.offset = (uint32_t)*p;
+    e.size = ENTRY_HEAD_SIZE + length;
+    *p += e.size;
+    return true;
 }
 
 // The member file: the "EMVs" header and length code bytes from the stream's position.
@@ -81,48 +81,44 @@ BYTE* make_g16_emvs(bytestream& s, uint32_t length, uint32_t width, uint32_t hei
 
 struct emv_format {
     using entry_type = emv_entry;
-    using index_type = emv_index;
     static constexpr bool numbered = true;
 
-    static ERRCODE read_index(bytestream& s, emv_index& index) {
-        const uint32_t window = s.size();
+    static ERRCODE read_index(bytestream& s, emv_entry** entries_out, uint32_t* count_out) {
+        const uint64_t window = s.size();
         if (window <= EMV_HEADER_SIZE) return ERR_NOT_SUPPORTED;
         s.seek(0, SEEK_FROM_START);
         const uint32_t width = s.read_u16le(), height = s.read_u16le(), count = s.read_u16le();
         if (width < 1 || width > MAX_SIDE || height < 1 || height > MAX_SIDE || count == 0) return ERR_NOT_SUPPORTED;
-        uint32_t p = EMV_HEADER_SIZE;
-        for (uint32_t i = 0; i < count; i++) {
-            const uint32_t length = entry_code_length(s, p, window);
-            if (length == 0) return ERR_NOT_SUPPORTED;
-            p += ENTRY_HEAD_SIZE + length;
-        }
-        if (p != window) return ERR_NOT_SUPPORTED;
-
-        auto* entries = (emv_entry*)heap_alloc_array(count, sizeof(emv_entry));
-        if (!entries) return ERR_NO_MEMORY;
+        auto pass = [&](auto entry_at, uint32_t* entries) {
+            uint64_t p = EMV_HEADER_SIZE;
+            for (uint32_t i = 0; i < count; i++) {
+                emv_entry& e = entry_at(i);
+                if (!read_entry(s, window, &p, e)) return false;
+                e.width = (uint16_t)width;
+                e.height = (uint16_t)height;
+            }
+            *entries = count;
+            return p == window;
+        };
+        ERRCODE r = judge_then_fill<emv_entry>(pass, entries_out, count_out);
+        // Each entry's code must make one picture.
         const lzss_params params = emv_lzss();
-        const uint64_t picture_size = 2ull * width * height;
-        ERRCODE r = ERR_OK;
-        p = EMV_HEADER_SIZE;
-        for (uint32_t i = 0; i < count && r == ERR_OK; i++) {
-            // Read again under the same rules, in case the file changed in between.
-            const uint32_t length = entry_code_length(s, p, window);
+        for (uint32_t i = 0; r == ERR_OK && i < *count_out; i++) {
+            const emv_entry& e = (*entries_out)[i];
             uint32_t made = 0;
-            const int scan = length == 0 ? ERR_NOT_SUPPORTED : lzss_scan(&s, &params, length, &made);
-            if (scan != 0)
-                r = scan == ERR_NO_MEMORY ? ERR_NO_MEMORY : ERR_NOT_SUPPORTED;
-            else if (made != picture_size)
+            lzss_result scan = LZSS_BAD_DATA;
+            if (s.seek_to((uint64_t)e.offset + ENTRY_HEAD_SIZE))
+                scan = lzss_scan(&s, &params, e.size - ENTRY_HEAD_SIZE, &made);
+            if (scan == LZSS_NO_MEMORY)
+                r = ERR_NO_MEMORY;
+            else if (scan != LZSS_OK || made != 2ull * width * height)
                 r = ERR_NOT_SUPPORTED;
-            entries[i] = {p, ENTRY_HEAD_SIZE + length, (uint16_t)width, (uint16_t)height};
-            p += ENTRY_HEAD_SIZE + length;
+            if (r != ERR_OK) {
+                heap_free(*entries_out);
+                *entries_out = nullptr;
+            }
         }
-        if (r != ERR_OK) {
-            heap_free(entries);
-            return r;
-        }
-        index.entries = entries;
-        index.count = count;
-        return ERR_OK;
+        return r;
     }
 
     static const char* content_extension(bytestream&, const emv_entry&) { return ".G16"; }
@@ -136,7 +132,7 @@ struct emv_format {
             return write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
                                          with_progress, tail, (uint32_t)strlen(tail));
         }
-        s.seek((int32_t)(e.offset + ENTRY_HEAD_SIZE), SEEK_FROM_START);
+        s.seek_to((uint64_t)e.offset + ENTRY_HEAD_SIZE);
         uint32_t file_size = 0;
         BYTE* file = make_g16_emvs(s, e.size - ENTRY_HEAD_SIZE, e.width, e.height, &file_size);
         if (!file) return ERR_NO_MEMORY;

@@ -10,6 +10,7 @@
 // Failures: ERR_NOT_SUPPORTED for an archive of 8 bytes or fewer, a record that fails a test or does not fit,
 // and bytes after the last record; ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE, ERR_CANCELLED; ERR_NO_MEMBER for a name
 // that is not a member's.
+#include "directory.h"
 #include "frames.h"
 #include "piasdats_codes.h"
 
@@ -17,63 +18,55 @@ namespace {
 
 struct piasdat_entry {
     uint32_t offset;
-    uint32_t size;
+    uint32_t size;  // D + 8
+    uint16_t width;
+    uint16_t height;
 };
 
-struct piasdat_index {
-    piasdat_entry* entries;
-    uint32_t count;
-};
-
-// The record at b: its length, or 0 when it fails a test. With check_codes the codes are tested too.
-uint32_t record_length(bytestream& s, uint32_t b, uint32_t window, bool check_codes) {
-    // b < window holds; the header must fit before D is measured against what follows it.
-    if (window - b < PIASDATS_HEADER_SIZE) return 0;
-    s.seek((int32_t)b, SEEK_FROM_START);
+// Reads the header of the record at *b into e and moves *b past the record; false when the record breaks a
+// rule. b < window holds before each record, so window - b cannot wrap.
+bool read_record(bytestream& s, uint64_t window, uint64_t* b, piasdat_entry& e) {
+    // The header must fit before D is measured against what follows it (b + 8 + D wraps in 32 bits).
+    if (window - *b < PIASDATS_HEADER_SIZE || !s.seek_to(*b)) return false;
     const uint32_t data_size = s.read_u32le();
     const uint32_t width = s.read_u16le(), height = s.read_u16le();
-    if (data_size % 2 != 0 || data_size > window - b - PIASDATS_HEADER_SIZE || width < 1 || width > 0x7FFF ||
+    if (data_size % 2 != 0 || data_size > window - *b - PIASDATS_HEADER_SIZE || width < 1 || width > 0x7FFF ||
         height < 1 || height > 0x7FFF)
-        return 0;
-    if (check_codes && !check_piasdats_codes(s, width, height, data_size)) return 0;
-    return data_size + PIASDATS_HEADER_SIZE;
+        return false;
+    e.offset = (uint32_t)*b;
+    e.size = data_size + PIASDATS_HEADER_SIZE;
+    e.width = (uint16_t)width;
+    e.height = (uint16_t)height;
+    *b += e.size;
+    return true;
 }
 
 struct piasdat_format {
     using entry_type = piasdat_entry;
-    using index_type = piasdat_index;
     static constexpr bool numbered = true;
 
-    static ERRCODE read_index(bytestream& s, piasdat_index& index) {
-        const uint32_t window = s.size();
+    static ERRCODE read_index(bytestream& s, piasdat_entry** entries_out, uint32_t* count_out) {
+        const uint64_t window = s.size();
         if (window <= PIASDATS_HEADER_SIZE) return ERR_NOT_SUPPORTED;
-        // The chain is judged by its headers first, so that the table is allocated once and the codes, the
-        // costly part, are read once.
-        uint32_t count = 0;
-        for (uint32_t b = 0; b < window; count++) {
-            const uint32_t length = record_length(s, b, window, false);
-            if (length == 0) return ERR_NOT_SUPPORTED;
-            b += length;  // length <= window - b
-        }
-        auto* entries = (piasdat_entry*)heap_alloc_array(count, sizeof(piasdat_entry));
-        if (!entries) return ERR_NO_MEMORY;
-        uint32_t made = 0;
-        for (uint32_t b = 0; b < window; made++) {
-            const uint32_t length = made < count ? record_length(s, b, window, true) : 0;
-            if (length == 0) {
-                heap_free(entries);
-                return ERR_NOT_SUPPORTED;
+        auto pass = [&](auto entry_at, uint32_t* records) {
+            uint32_t count = 0;
+            for (uint64_t b = 0; b < window; count++)
+                if (!read_record(s, window, &b, entry_at(count))) return false;
+            *records = count;
+            return true;
+        };
+        ERRCODE r = judge_then_fill<piasdat_entry>(pass, entries_out, count_out);
+        // The codes, the costly part, are read once, for a chain that holds together.
+        for (uint32_t i = 0; r == ERR_OK && i < *count_out; i++) {
+            const piasdat_entry& e = (*entries_out)[i];
+            if (!s.seek_to((uint64_t)e.offset + PIASDATS_HEADER_SIZE) ||
+                !check_piasdats_codes(s, e.width, e.height, e.size - PIASDATS_HEADER_SIZE)) {
+                heap_free(*entries_out);
+                *entries_out = nullptr;
+                r = ERR_NOT_SUPPORTED;
             }
-            entries[made] = {b, length};
-            b += length;
         }
-        if (made != count) {
-            heap_free(entries);
-            return ERR_NOT_SUPPORTED;
-        }
-        index.entries = entries;
-        index.count = count;
-        return ERR_OK;
+        return r;
     }
 
     static const char* content_extension(bytestream&, const piasdat_entry&) { return ".PiasDATs"; }

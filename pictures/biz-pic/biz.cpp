@@ -11,7 +11,7 @@
 
 #include "fixed_fill.h"
 #include "g24_code.h"
-#include "pa_frame.h"
+#include "frames.h"
 #include "picture_rows.h"
 
 namespace {
@@ -40,4 +40,4 @@ struct biz_format {
 
 }  // namespace
 
-VMX_PA_EXPORTS(biz_format)
+VMX_PICTURE_EXPORTS(biz_format)

@@ -31,9 +31,9 @@ constexpr uint32_t CWD_SIZE_BIAS = 9626;
 
 struct cwd_format {
     using stream_type = szdd_bytestream;
-    static constexpr unsigned options = FRAME_NO_FILL | FRAME_CHECK_RESULT_MAPPED;
+    static constexpr unsigned options = FRAME_CHECK_FILLS_INFO | FRAME_CHECK_FAILURE_NOT_SUPPORTED;
 
-    static ERRCODE check_picture(bytestream& s, no_header&, _pixelinfo* info) {
+    static ERRCODE check_picture(bytestream& s, _pixelinfo* info) {
         const uint32_t size = s.size();
         if (size <= CWD_HEADER_SIZE) return ERR_NOT_SUPPORTED;
         BYTE header[CWD_HEADER_SIZE];
@@ -54,7 +54,7 @@ struct cwd_format {
         return ERR_OK;
     }
 
-    static ERRCODE decode_picture(bytestream& s, no_header&, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
+    static ERRCODE decode_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
         return decode_word_rows(s, info, cb, bits, RGB555);
     }
 };

@@ -15,7 +15,7 @@
 
 #include "word_pixels.h"
 #include "lzss.h"
-#include "pa_frame.h"
+#include "frames.h"
 #include "unpack_stream.h"
 #include "picture_rows.h"
 
@@ -91,4 +91,4 @@ struct egf_format {
 
 }  // namespace
 
-VMX_PA_EXPORTS(egf_format)
+VMX_PICTURE_EXPORTS(egf_format)

@@ -10,7 +10,7 @@
 // ERR_CANCELLED.
 #include "fixed_fill.h"
 #include "g24_code.h"
-#include "pa_frame.h"
+#include "frames.h"
 #include "picture_rows.h"
 
 namespace {
@@ -42,4 +42,4 @@ struct g24_format {
 
 }  // namespace
 
-VMX_PA_EXPORTS(g24_format)
+VMX_PICTURE_EXPORTS(g24_format)

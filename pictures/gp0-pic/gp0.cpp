@@ -11,7 +11,7 @@
 // and a trailer whose size is 0 or does not match the length; ERR_NO_MEMORY, ERR_CANCELLED.
 #include "fixed_fill.h"
 #include "g24_code.h"
-#include "pa_frame.h"
+#include "frames.h"
 #include "picture_rows.h"
 
 namespace {
@@ -63,4 +63,4 @@ struct gp0_format {
 
 }  // namespace
 
-VMX_PA_EXPORTS(gp0_format)
+VMX_PICTURE_EXPORTS(gp0_format)

@@ -12,7 +12,7 @@
 // otherwise; ERR_NO_MEMORY, ERR_CANCELLED.
 #include "fixed_fill.h"
 #include "g24_code.h"
-#include "pa_frame.h"
+#include "frames.h"
 #include "picture_rows.h"
 
 namespace {
@@ -53,4 +53,4 @@ struct gp8_format {
 
 }  // namespace
 
-VMX_PA_EXPORTS(gp8_format)
+VMX_PICTURE_EXPORTS(gp8_format)

@@ -6,7 +6,7 @@
 // Failures: ERR_NOT_SUPPORTED for a size out of range or a file size other than 8 + 2 x width x height;
 // ERR_NO_MEMORY, ERR_CANCELLED.
 #include "word_pixels.h"
-#include "pa_frame.h"
+#include "frames.h"
 #include "picture_rows.h"
 
 namespace {
@@ -34,4 +34,4 @@ struct hbi_format {
 
 }  // namespace
 
-VMX_PA_EXPORTS(hbi_format)
+VMX_PICTURE_EXPORTS(hbi_format)

@@ -9,7 +9,7 @@
 // Failures: ERR_NOT_SUPPORTED for a wrong header, a size out of range or a file size other than 16 + 2 x width
 // x height; ERR_NO_MEMORY, ERR_CANCELLED.
 #include "word_pixels.h"
-#include "pa_frame.h"
+#include "frames.h"
 #include "picture_rows.h"
 
 namespace {
@@ -38,4 +38,4 @@ struct lm1_format {
 
 }  // namespace
 
-VMX_PA_EXPORTS(lm1_format)
+VMX_PICTURE_EXPORTS(lm1_format)

@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t RING_MASK = PIASDATS_RING_SIZE - 1;
 
 struct piasdats_format {
-    static ERRCODE check_picture(bytestream& s, no_header&, _pixelinfo* info) {
+    static ERRCODE check_picture(bytestream& s, _pixelinfo* info) {
         const uint32_t size = s.size();
         if (size <= PIASDATS_HEADER_SIZE) return ERR_NOT_SUPPORTED;
         const uint32_t data_size = s.read_u32le();
@@ -32,9 +32,9 @@ struct piasdats_format {
         return ERR_OK;
     }
 
-    static void fill_pixelinfo(bytestream&, no_header&, _pixelinfo* info) { fill_pixelinfo_words(info, 15); }
+    static void fill_pixelinfo(bytestream&, _pixelinfo* info) { fill_pixelinfo_words(info, 15); }
 
-    static ERRCODE decode_picture(bytestream& s, no_header&, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
+    static ERRCODE decode_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
         const uint32_t width = (uint32_t)info->header.biWidth;
         // Blue, green, red of every ring position.
         BYTE* ring = heap_alloc_array(PIASDATS_RING_SIZE, 3);

@@ -46,14 +46,6 @@ protected:
     std::string archive;
 };
 
-// emv-arc decodes its own shortcut tails; piasdat-arc's members are stored and written by WriteOneFile.
-TEST_F(emv, exports_as_the_archive_kinds_do) {
-    EXPECT_TRUE(exports_symbol(plugin_path("emv-arc"), "ExtractShortcut"));
-    EXPECT_FALSE(exports_symbol(plugin_path("emv-arc"), "WriteOneFile"));
-    EXPECT_TRUE(exports_symbol(plugin_path("piasdat-arc"), "WriteOneFile"));
-    EXPECT_FALSE(exports_symbol(plugin_path("piasdat-arc"), "ExtractShortcut"));
-}
-
 TEST_F(emv, entries_become_g16_files_that_decode) {
     EXPECT_EQ(arc->is_supported(archive, 0, host.cb()), ERR_OK);
     extraction e = extract_all(arc, archive);

@@ -20,7 +20,7 @@ bytes block_of(plugin_runner& p, const bytes& file) {
 const uint16_t widths[] = {1, 2, 3, 4, 5, 6, 7, 13, 45};
 
 // Widths that are not a multiple of 4 have padded rows, as the block does; the picture stands straight.
-TEST(G24, PicturesDecodeExactly) {
+TEST(g24, pictures_decode_exactly) {
     plugin_runner p("g24-pic");
     for (uint16_t width : widths) {
         SCOPED_TRACE("width " + std::to_string(width));
@@ -30,7 +30,7 @@ TEST(G24, PicturesDecodeExactly) {
     }
 }
 
-TEST(Biz, PicturesDecodeExactly) {
+TEST(biz, pictures_decode_exactly) {
     plugin_runner p("biz-pic");
     for (uint16_t width : widths) {
         SCOPED_TRACE("width " + std::to_string(width));
@@ -42,7 +42,7 @@ TEST(Biz, PicturesDecodeExactly) {
 
 // The row padding is data like any other: a picture 3 pixels wide packs rows of 12 bytes, and whatever the
 // last 3 hold ends up in the block's padding.
-TEST(Biz, PaddingIsPartOfTheRows) {
+TEST(biz, padding_is_part_of_the_rows) {
     plugin_runner p("biz-pic");
     bytes rows;
     for (int i = 0; i < 24; i++) rows.push_back((uint8_t)(i * 7 + 1));
@@ -53,7 +53,7 @@ TEST(Biz, PaddingIsPartOfTheRows) {
 
 // Hand-made code for a picture 2 pixels wide and 1 high (one row of 8 bytes, padding included): a reference of
 // 8 bytes may read never-written ring bytes only from 4060 up (zeros there); below, only bytes it wrote.
-TEST(G24Code, ReferencesReadWrittenBytesOrTheOnesBeforeTheStart) {
+TEST(g24_code, references_read_written_bytes_or_the_ones_before_the_start) {
     struct ref_case {
         const char* name;
         bytes code;
@@ -88,7 +88,7 @@ TEST(G24Code, ReferencesReadWrittenBytesOrTheOnesBeforeTheStart) {
 
 // The code must end with the last byte of the last row: not one byte sooner or later, not with a flag byte
 // that announces nothing, not with a token that reaches past.
-TEST(G24, CodeMustEndWithThePicture) {
+TEST(g24, code_must_end_with_the_picture) {
     plugin_runner p("g24-pic");
     const bytes bgr = pattern_bgr(5, 3);
     const bytes rows = file_rows(bgr, 15, 16, 3, true);
@@ -105,7 +105,7 @@ TEST(G24, CodeMustEndWithThePicture) {
     expect_refused(p, g24_file(0, 0, 5, 1, {}));
 }
 
-TEST(G24, HeaderRules) {
+TEST(g24, header_rules) {
     plugin_runner p("g24-pic");
     const bytes bgr = pattern_bgr(2, 2);
     const bytes code = g24_lzss(file_rows(bgr, 6, 8, 2, true));
@@ -117,7 +117,7 @@ TEST(G24, HeaderRules) {
     expect_refused(p, g24_file(0, 0, 0x8000, 2, code));
 }
 
-TEST(Biz, HeaderRules) {
+TEST(biz, header_rules) {
     plugin_runner p("biz-pic");
     const bytes bgr = pattern_bgr(2, 2);
     const bytes file = biz_picture(2, 2, bgr);
@@ -132,7 +132,7 @@ TEST(Biz, HeaderRules) {
 }
 
 // The palette comes from the trailer, red, green, blue in that order; rows run from the top.
-TEST(Gp0, PicturesDecodeExactlyWithTheTrailersPalette) {
+TEST(gp0, pictures_decode_exactly_with_the_trailers_palette) {
     plugin_runner p("gp0-pic");
     bytes palette;
     std::vector<RGBQUAD> quads;
@@ -150,7 +150,7 @@ TEST(Gp0, PicturesDecodeExactlyWithTheTrailersPalette) {
     }
 }
 
-TEST(Gp0, TrailerRules) {
+TEST(gp0, trailer_rules) {
     plugin_runner p("gp0-pic");
     const bytes palette = gp8_palette(0);
     const bytes indices = pattern_indices(6, 3, 256);
@@ -211,7 +211,7 @@ bytes gp0_of_size(uint32_t size) {
     return out;
 }
 
-TEST(Gp0, FilesOf3MiBAndMoreAreRefused) {
+TEST(gp0, files_of_3_mib_and_more_are_refused) {
     plugin_runner p("gp0-pic");
     const bytes under = gp0_of_size(0x2FFFFF), limit = gp0_of_size(0x300000);
     ASSERT_EQ(under.size(), 0x2FFFFFu);
@@ -220,7 +220,7 @@ TEST(Gp0, FilesOf3MiBAndMoreAreRefused) {
     EXPECT_EQ(p.is_supported(limit), ERR_NOT_SUPPORTED);
 }
 
-TEST(Gp8, PicturesDecodeExactly) {
+TEST(gp8, pictures_decode_exactly) {
     plugin_runner p("gp8-pic");
     for (uint16_t width : widths) {
         SCOPED_TRACE("width " + std::to_string(width));
@@ -233,7 +233,7 @@ TEST(Gp8, PicturesDecodeExactly) {
 
 // After the rows: no code byte, or, when every palette entry's fourth byte is 0, fewer than 512. The last token
 // may reach past the rows; what it makes past them goes nowhere.
-TEST(Gp8, HowTheCodeMayEnd) {
+TEST(gp8, how_the_code_may_end) {
     plugin_runner p("gp8-pic");
     const bytes indices = pattern_indices(6, 4, 256);
     const bytes code = g24_lzss(file_rows(indices, 6, 8, 4, true));
@@ -275,7 +275,7 @@ TEST(Gp8, HowTheCodeMayEnd) {
     expect_refused(p, gp8_file(3, 4, 6, 4, gp8_palette(0), shorter));
 }
 
-TEST(Gp8, HeaderRules) {
+TEST(gp8, header_rules) {
     plugin_runner p("gp8-pic");
     const bytes indices = pattern_indices(2, 2, 256);
     const bytes code = g24_lzss(file_rows(indices, 2, 4, 2, true));
@@ -291,7 +291,7 @@ TEST(Gp8, HeaderRules) {
 }
 
 // The plain form stores rows bottom first, the "EMVs" form top first: the same rows give the same picture.
-TEST(G16, BothHeaderFormsGiveOnePicture) {
+TEST(g16, both_header_forms_give_one_picture) {
     plugin_runner p("g16-pic");
     for (uint16_t width : widths) {
         SCOPED_TRACE("width " + std::to_string(width));
@@ -303,7 +303,7 @@ TEST(G16, BothHeaderFormsGiveOnePicture) {
     }
 }
 
-TEST(G16, HeaderAndCodeRules) {
+TEST(g16, header_and_code_rules) {
     plugin_runner p("g16-pic");
     const words pixels = scene_words555(3, 2);
     const bytes code = g24_lzss(file_rows(word_bytes(pixels), 6, 6, 2, true));
@@ -321,7 +321,7 @@ TEST(G16, HeaderAndCodeRules) {
     expect_refused(p, g16_plain(0, 0, 3, 2, g24_lzss(file_rows(word_bytes(pixels), 6, 8, 2, true))));
 }
 
-TEST(LzssPictures, DecodesCanBeCancelled) {
+TEST(lzss_pictures, decodes_can_be_cancelled) {
     const words pixels = scene_words555(4, 64);
     const bytes bgr = pattern_bgr(4, 64), indices = pattern_indices(4, 64, 256);
     struct cancel_case {

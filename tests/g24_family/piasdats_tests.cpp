@@ -7,7 +7,7 @@ namespace {
 
 const uint16_t RED = 0x7C00, GREEN = 0x03E0, BLUE = 0x001F, WHITE = 0x7FFF;
 
-TEST(PiasDats, PicturesDecodeExactly) {
+TEST(piasdats, pictures_decode_exactly) {
     plugin_runner p("piasdats-pic");
     struct size_case {
         uint16_t width, height;
@@ -22,7 +22,7 @@ TEST(PiasDats, PicturesDecodeExactly) {
 }
 
 // Hand-made codes: a copy of ((c >> 12) & 7) + 2 pixels from (c & 0xFFF) back, running on into the next row.
-TEST(PiasDats, LiteralsAndCopies) {
+TEST(piasdats, literals_and_copies) {
     plugin_runner p("piasdats-pic");
     words ramp;
     for (uint32_t i = 0; i < 4096; i++) ramp.push_back((uint16_t)(i * 8 % 0x8000));
@@ -84,7 +84,7 @@ std::vector<record_case> record_cases() {
     };
 }
 
-TEST(PiasDats, RecordRules) {
+TEST(piasdats, record_rules) {
     plugin_runner p("piasdats-pic");
     for (const record_case& c : record_cases()) {
         SCOPED_TRACE(c.name);

@@ -1,35 +1,17 @@
-// The G24 family's information strings, and its shared pieces on their own: the dry run's end rules and its
-// 64-bit count, the decoder's pieces, and the PiasDATs code check.
+// The G24 family's shared pieces on their own: the dry run's end rules and its 64-bit count, the decoder's
+// pieces, and the PiasDATs code check.
 #include "family.h"
 #include "g24_code.h"
 #include "piasdats_codes.h"
 
 namespace {
 
-TEST(G24Family, InformationStrings) {
-    const std::pair<const char*, const char*> plugins[] = {
-        {"egf-pic", "DEC5/NOUSEMACBIN/1/egf/*.EGF"},
-        {"g24-pic", "DEC5/NOUSEMACBIN/1/g24/*.G24"},
-        {"hbi-pic", "DEC5/NOUSEMACBIN/1/hbi/*.HBI"},
-        {"lm1-pic", "DEC5/NOUSEMACBIN/1/lm1/*.LM1"},
-        {"biz-pic", "DEC5/NOUSEMACBIN/1/biz/*.BIZ"},
-        {"gp0-pic", "DEC5/NOUSEMACBIN/5/gp0/*.GP0"},
-        {"gp8-pic", "DEC5/NOUSEMACBIN/1/gp8/*.GP8"},
-        {"cwd-pic", "DEC5/NOUSEMACBIN/1/cwd/*.CWD;*.CWL"},
-        {"g16-pic", "DEC5/NOUSEMACBIN/1/g16/*.G16"},
-        {"piasdats-pic", "DEC5/NOUSEMACBIN/1/piasdats/*.PiasDATs"},
-        {"emv-arc", "ARC5/NOUSEMACBIN/3/emv/*.EMV"},
-        {"piasdat-arc", "ARC5/NOUSEMACBIN/3/piasdat/*.DAT"},
-    };
-    for (const auto& p : plugins) EXPECT_EQ(plugin_runner(p.first).info_string(), p.second);
-}
-
 ERRCODE scan(const bytes& code, uint32_t row_length, uint32_t rows, g24_end end) {
     memory_stream m(code);
     return g24_scan(m.s, row_length, rows, end);
 }
 
-TEST(G24Scan, EndRules) {
+TEST(g24_scan, end_rules) {
     const bytes rows = file_rows(pattern_indices(6, 5, 256), 6, 8, 5, true);
     const bytes exact = g24_lzss(rows);
     auto plus = [&](size_t n) {
@@ -70,7 +52,7 @@ TEST(G24Scan, EndRules) {
 }
 
 // 0x7FFF rows of 0x18000 bytes are 0xBFFE8000 bytes owed, negative as a signed 32-bit count: "nothing owed".
-TEST(G24Scan, CountsWhatIsOwedIn64Bits) {
+TEST(g24_scan, counts_what_is_owed_in_64_bits) {
     for (g24_end end : {g24_end::exact, g24_end::overshoot, g24_end::overshoot_slack}) {
         EXPECT_EQ(scan({}, 0x18000, 0x7FFF, end), ERR_NOT_SUPPORTED);
         EXPECT_EQ(scan({0x01, 9, 0xEE, 0xFF}, 0x18000, 0x7FFF, end), ERR_NOT_SUPPORTED);
@@ -78,7 +60,7 @@ TEST(G24Scan, CountsWhatIsOwedIn64Bits) {
 }
 
 // The scan starts where the stream stands.
-TEST(G24Scan, StartsAtTheStreamsPosition) {
+TEST(g24_scan, starts_at_the_streams_position) {
     bytes file = {0xFF, 0xFF, 0xFF};
     const bytes code = g24_lzss(bytes(12, 3));
     file.insert(file.end(), code.begin(), code.end());
@@ -100,7 +82,7 @@ bytes decode_in_pieces(const bytes& code, size_t total, size_t piece) {
 }
 
 // A reference cut by a piece's end goes on in the next piece, whatever the pieces' sizes.
-TEST(G24Decoder, PiecesOfAnySizeMakeTheSameBytes) {
+TEST(g24_decoder, pieces_of_any_size_make_the_same_bytes) {
     bytes data = pattern_indices(40, 30, 6);
     for (size_t i = 0; i < 200; i++) data[i] = 0;  // long runs: references of 18
     const bytes code = g24_lzss(data);
@@ -110,7 +92,7 @@ TEST(G24Decoder, PiecesOfAnySizeMakeTheSameBytes) {
     }
 }
 
-TEST(G24Decoder, EndsWithTheCode) {
+TEST(g24_decoder, ends_with_the_code) {
     // Half a reference: the code is cut.
     memory_stream half({0x01, 'A', 0xEE});
     g24_decoder cut(half.s);
@@ -136,7 +118,7 @@ TEST(G24Decoder, EndsWithTheCode) {
     EXPECT_TRUE(from_two.cut());
 }
 
-TEST(PiasdatsCodes, CoverThePictureOnce) {
+TEST(piasdats_codes, cover_the_picture_once) {
     struct codes_case {
         const char* name;
         words codes;

@@ -6,23 +6,31 @@
 
 namespace {
 
-// An empty file cannot be mapped: ERR_OPEN.
-const std::initializer_list<ERRCODE> RESULTS = {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN};
+// Refusals only (and ERR_OPEN for the empty file), at every step-th cut and byte.
+damage_sweep every(size_t step) {
+    damage_sweep how;
+    how.allowed = {ERR_NOT_SUPPORTED};
+    how.step = step;
+    return how;
+}
+const damage_sweep RESULTS = every(1);
+// A GP0 file is all code, a GP8 file mostly its palette, read as it is: every seventh or third byte there.
+const damage_sweep EVERY_7TH = every(7), EVERY_3RD = every(3);
 
-TEST(Sweep, PackedPicturesOneTo20PixelsWide) {
+TEST(sweep, packed_pictures_1_to_20_pixels_wide) {
     plugin_runner g24("g24-pic"), g16("g16-pic"), gp0("gp0-pic"), pias("piasdats-pic");
     for (uint16_t width = 1; width <= 20; width++) {
         SCOPED_TRACE("width " + std::to_string(width));
         const uint16_t height = 2;
         const words pixels = scene_words555(width, height, width);
-        sweep_picture(g24, g24_picture(1, 2, width, height, pattern_bgr(width, height, width)), RESULTS);
-        sweep_picture(g16, g16_picture(3, 4, width, height, pixels, width % 2 == 0), RESULTS);
-        sweep_picture(gp0, gp0_picture(width, height, pattern_indices(width, height, 256), gp8_palette(0)), RESULTS, 7);
-        sweep_picture(pias, piasdats_picture(width, height, pixels), RESULTS);
+        sweep_damaged_inputs(g24, g24_picture(1, 2, width, height, pattern_bgr(width, height, width)), RESULTS);
+        sweep_damaged_inputs(g16, g16_picture(3, 4, width, height, pixels, width % 2 == 0), RESULTS);
+        sweep_damaged_inputs(gp0, gp0_picture(width, height, pattern_indices(width, height, 256), gp8_palette(0)), EVERY_7TH);
+        sweep_damaged_inputs(pias, piasdats_picture(width, height, pixels), RESULTS);
     }
 }
 
-TEST(Sweep, EveryOtherPicture) {
+TEST(sweep, every_other_picture) {
     const words pixels = scene_words555(7, 3);
     const bytes indices = pattern_indices(7, 3, 256), bgr = pattern_bgr(7, 3);
     struct sweep_case {
@@ -44,8 +52,7 @@ TEST(Sweep, EveryOtherPicture) {
     for (const sweep_case& c : cases) {
         SCOPED_TRACE(c.plugin);
         plugin_runner p(c.plugin);
-        // A GP8 file is mostly its palette, read as it is: every third byte there.
-        sweep_picture(p, c.file, RESULTS, std::string(c.plugin) == "gp8-pic" ? 3 : 1);
+        sweep_damaged_inputs(p, c.file, std::string(c.plugin) == "gp8-pic" ? EVERY_3RD : RESULTS);
     }
 }
 

@@ -10,7 +10,7 @@ struct size_case {
 };
 const size_case sizes[] = {{1, 1, 0, 0}, {7, 3, 5, 9}, {45, 13, 32766, 32766}, {300, 2, 1, 0}};
 
-TEST(Egf, PlainAndPackedFilesDecodeExactly) {
+TEST(egf, plain_and_packed_files_decode_exactly) {
     plugin_runner p("egf-pic");
     for (const size_case& c : sizes) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -23,7 +23,7 @@ TEST(Egf, PlainAndPackedFilesDecodeExactly) {
     }
 }
 
-TEST(Hbi, PicturesDecodeExactly) {
+TEST(hbi, pictures_decode_exactly) {
     plugin_runner p("hbi-pic");
     for (const size_case& c : sizes) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -33,7 +33,7 @@ TEST(Hbi, PicturesDecodeExactly) {
     }
 }
 
-TEST(Lm1, PicturesDecodeExactly) {
+TEST(lm1, pictures_decode_exactly) {
     plugin_runner p("lm1-pic");
     for (const size_case& c : sizes) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -43,7 +43,7 @@ TEST(Lm1, PicturesDecodeExactly) {
     }
 }
 
-TEST(Cwd, PlainAndSzddFilesDecodeExactly) {
+TEST(cwd, plain_and_szdd_files_decode_exactly) {
     plugin_runner p("cwd-pic");
     for (const size_case& c : sizes) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -57,7 +57,7 @@ TEST(Cwd, PlainAndSzddFilesDecodeExactly) {
 }
 
 // The stored sizes are negative: the sum wraps in 32 bits, as the format means it to.
-TEST(Cwd, StoredSizesWrapToTheRealOnes) {
+TEST(cwd, stored_sizes_wrap_to_the_real_ones) {
     plugin_runner p("cwd-pic");
     const words pixels(392 * 2, 0x7FFF);
     bytes file = cwd_file(392, 2, 2, pixels);
@@ -66,7 +66,7 @@ TEST(Cwd, StoredSizesWrapToTheRealOnes) {
 }
 
 // Single words whose colours the layouts fix.
-TEST(WordPictures, ChannelLayouts) {
+TEST(word_pictures, channel_layouts) {
     struct colour_case {
         const char* plugin;
         uint16_t word;
@@ -95,7 +95,7 @@ TEST(WordPictures, ChannelLayouts) {
 }
 
 // Every header rule, one field changed at a time from a good 3 x 2 picture.
-TEST(WordPictures, HeaderRules) {
+TEST(word_pictures, header_rules) {
     const words pixels = scene_words555(3, 2);
     struct rule_case {
         const char* name;
@@ -151,7 +151,7 @@ TEST(WordPictures, HeaderRules) {
 
 // The size prefix of a packed EGF must be what the data makes: otherwise the file is read as it is (and then is
 // no EGF). Data packed twice is unpacked once.
-TEST(Egf, PackedFormMustMakeItsAnnouncedSize) {
+TEST(egf, packed_form_must_make_its_announced_size) {
     plugin_runner p("egf-pic");
     const words pixels = scene_words555(5, 4);
     const bytes plain = egf_file(0, 0, 5, 4, pixels);
@@ -167,7 +167,7 @@ TEST(Egf, PackedFormMustMakeItsAnnouncedSize) {
     expect_refused(p, bad);
 }
 
-TEST(WordPictures, DecodesCanBeCancelled) {
+TEST(word_pictures, decodes_can_be_cancelled) {
     for (const char* plugin : {"egf-pic", "hbi-pic", "lm1-pic", "cwd-pic"}) {
         SCOPED_TRACE(plugin);
         plugin_runner p(plugin);

@@ -1,8 +1,8 @@
 // 16-bit pixel words made 24-bit.
 #include "word_pixels.h"
 
-#include "fixed_fill.h"
 #include "picture_rows.h"
+#include "pixelinfo.h"
 
 void word_to_bgr(uint32_t word, BYTE* bgr, word_layout layout) {
     const uint32_t green_max = (1u << layout.green_bits) - 1;
@@ -30,6 +30,6 @@ ERRCODE decode_word_rows(bytestream& s, const _pixelinfo* info, _callbackinfo* c
 }
 
 void fill_pixelinfo_words(_pixelinfo* info, int32_t source_depth) {
-    fill_pixelinfo_24bit(info);
-    info->source_depth = source_depth;
+    info->transparent[3] = 0xFF;
+    fill_picture_header(info, info->header.biWidth, info->header.biHeight, 24, source_depth);
 }
