@@ -1,0 +1,64 @@
+// Shortcut tails, the shortcut window, and member blocks written out.
+#include "packed.h"
+
+#include <cstring>
+
+void seek_from_start(bytestream& s, uint32_t offset) {
+    // seek takes signed 32-bit distances.
+    if (offset > (uint32_t)INT32_MAX) {
+        s.seek(INT32_MAX, SEEK_FROM_START);
+        s.seek((int32_t)(offset - (uint32_t)INT32_MAX), SEEK_FROM_CURRENT);
+    } else {
+        s.seek((int32_t)offset, SEEK_FROM_START);
+    }
+}
+
+bool parse_tail_number(const char** p, const char* end, bool allow_minus, uint32_t* value) {
+    const char* q = *p;
+    const bool minus = allow_minus && q < end && *q == '-';
+    if (minus) q++;
+    uint64_t v = 0;
+    for (; q < end && *q != '\n'; q++) {
+        if (*q < '0' || *q > '9') return false;
+        v = v * 10 + (uint64_t)(*q - '0');
+        if (v > 0xFFFFFFFFu) return false;
+    }
+    if (q < end) q++;  // the LF
+    *p = q;
+    *value = minus ? (uint32_t)(0u - (uint32_t)v) : (uint32_t)v;
+    return true;
+}
+
+bool parse_size_tail(const char* tail, uint32_t length, char letter, uint32_t* value) {
+    if (length <= 3 || tail[0] != letter || tail[1] != '\n') return false;
+    const char* p = tail + 2;
+    const char* end = tail + length;
+    return parse_tail_number(&p, end, false, value) && p == end && *value != 0;
+}
+
+uint32_t format_size_tail(char* buf, size_t size, char letter, uint32_t value) {
+    if (!format_bounded(buf, size, "%c\n%u\n", letter, (unsigned)value)) return 0;
+    return (uint32_t)strlen(buf);
+}
+
+ERRCODE write_member_block(const BYTE* block, uint32_t length, const char* out_path, const _callbackinfo* cb,
+                           bool with_progress) {
+    bytestream member(const_cast<_callbackinfo*>(cb));
+    // Not owned: the caller frees the block.
+    member.open_memory("", const_cast<BYTE*>(block), length, false, 0);
+    ERRCODE r = write_member_data(member, 0, length, out_path, cb, with_progress);
+    member.close();
+    return r;
+}
+
+ERRCODE open_shortcut_window(bytestream& s, const char* archive_path, uint32_t offset, uint32_t size) {
+    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, offset, size)) return ERR_OPEN;
+    // The stream's window ends where the file does.
+    return s.size() == size ? ERR_OK : ERR_CORRUPT;
+}
+
+BYTE* shrink_block(BYTE* block, uint32_t length) {
+    if (length == 0) return block;
+    BYTE* smaller = (BYTE*)HeapReAlloc(GetProcessHeap(), 0, block, length);
+    return smaller ? smaller : block;
+}

@@ -1,0 +1,130 @@
+// Checks shared by the tests of the archives with packed members: shortcut texts read back through the plug-in's
+// ExtractShortcut, and the truncation and byte-flip sweep.
+#pragma once
+
+#include <algorithm>
+#include <initializer_list>
+#include <set>
+
+#include "archive_test_util.h"
+
+// The fields of a shortcut text; false when the text is not one.
+struct shortcut_fields {
+    std::string archive, tag, tail;
+    uint64_t offset = 0, size = 0;
+};
+
+inline bool parse_shortcut(const bytes& text, shortcut_fields* out) {
+    std::string s = text_of(text);
+    const std::string magic = "Vexilmora Archive Shortcut 2\n";
+    if (s.compare(0, magic.size(), magic) != 0) return false;
+    size_t at = magic.size();
+    std::string lines[4];
+    for (std::string& line : lines) {
+        const size_t lf = s.find('\n', at);
+        if (lf == std::string::npos) return false;
+        line = s.substr(at, lf - at);
+        at = lf + 1;
+    }
+    out->archive = lines[0];
+    out->offset = std::stoull(lines[1]);
+    out->size = std::stoull(lines[2]);
+    out->tag = lines[3];
+    out->tail = s.substr(at);
+    return true;
+}
+
+class packed_archive_test : public archive_test {
+protected:
+    // Writes every member of the archive as a shortcut text and reads each back: a text with a tail through the
+    // plug-in's ExtractShortcut, one without as the window of the archive it names. Each must give the member's
+    // bytes in `want` (by name). The tails, by member name.
+    std::map<std::string, std::string> read_back_shortcuts(vmx::plugin* p, const std::string& archive,
+                                                           const std::map<std::string, bytes>& want,
+                                                           int offset = 0) {
+        const uint8_t flags = host.cb()->flags;
+        host.cb()->flags = (uint8_t)(flags | CB_WRITE_SHORTCUTS);
+        extraction e = extract_all(p, archive, offset);
+        host.cb()->flags = flags;
+        EXPECT_EQ(e.result, ERR_OK);
+        std::map<std::string, std::string> tails;
+        std::set<std::string> names;
+        for (const auto& [name, text] : e.files) {
+            SCOPED_TRACE(name);
+            names.insert(name);
+            shortcut_fields f;
+            if (!parse_shortcut(text, &f)) {
+                ADD_FAILURE() << "not a shortcut text";
+                continue;
+            }
+            EXPECT_EQ(f.archive, archive);
+            EXPECT_EQ(f.tag, p->info().short_name);
+            tails[name] = f.tail;
+            const auto w = want.find(name);
+            if (w == want.end()) continue;
+            bytes got;
+            if (f.tail.empty()) {
+                const bytes whole = read_file(archive);
+                if (f.offset + f.size > whole.size()) {
+                    ADD_FAILURE() << "the window passes the end of the archive";
+                    continue;
+                }
+                got.assign(whole.begin() + (long)f.offset, whole.begin() + (long)(f.offset + f.size));
+            } else {
+                EXPECT_EQ(p->extract_shortcut(archive, (int)f.offset, (int)f.size, f.tail, host.cb(), &got), ERR_OK);
+            }
+            EXPECT_EQ(got, w->second);
+        }
+        std::set<std::string> want_names;
+        for (const auto& m : want) want_names.insert(m.first);
+        EXPECT_EQ(names, want_names);
+        return tails;
+    }
+
+    // Every cut of the archive (every `step` bytes) and every `step`-th byte flipped four ways: IsSupported, a data
+    // extraction, a shortcut extraction and the read-back of each shortcut written must each answer one of
+    // `allowed` (ERR_OK among them), and nothing may be written outside the output directories.
+    void sweep(vmx::plugin* p, const bytes& good, std::initializer_list<ERRCODE> allowed, size_t step = 1) {
+        const std::set<ERRCODE> ok(allowed);
+        const uint8_t flags = host.cb()->flags;
+        const std::set<std::string> before = files_outside_outputs();
+        auto run = [&](const bytes& input, const std::string& what) {
+            const std::string file = dir.write("SWEEP.ARC", input);
+            ERRCODE r = p->is_supported(file, 0, host.cb());
+            EXPECT_TRUE(ok.count(r) || r == ERR_OPEN) << what << ": IsSupported " << r;
+            host.cb()->flags = flags;
+            r = extract_all(p, file).result;
+            EXPECT_TRUE(ok.count(r)) << what << ": ExtractFiles " << r;
+            host.cb()->flags = (uint8_t)(flags | CB_WRITE_SHORTCUTS);
+            extraction e = extract_all(p, file);
+            EXPECT_TRUE(ok.count(e.result)) << what << ": shortcuts " << e.result;
+            host.cb()->flags = flags;
+            for (const auto& [name, text] : e.files) {
+                shortcut_fields f;
+                if (!parse_shortcut(text, &f) || f.tail.empty()) continue;
+                bytes out;
+                r = p->extract_shortcut(file, (int)f.offset, (int)f.size, f.tail, host.cb(), &out);
+                EXPECT_TRUE(ok.count(r) || r == ERR_CORRUPT) << what << ": ExtractShortcut " << name << " " << r;
+            }
+        };
+        for (size_t n = 0; n < good.size(); n += step) run(bytes(good.begin(), good.begin() + (long)n), "cut " + std::to_string(n));
+        for (size_t i = 0; i < good.size(); i += step) {
+            for (uint8_t mask : {0x01, 0x10, 0x80, 0xFF}) {
+                bytes bad = good;
+                bad[i] ^= mask;
+                run(bad, "flip " + std::to_string(i) + "^" + std::to_string(mask));
+            }
+        }
+        host.cb()->flags = flags;
+        std::set<std::string> after = files_outside_outputs();
+        after.erase("SWEEP.ARC");
+        EXPECT_EQ(after, before);
+    }
+
+    std::set<std::string> files_outside_outputs() {
+        std::set<std::string> out;
+        for (const std::string& f : list_files(dir.path()))
+            if (f.rfind("out", 0) != 0) out.insert(f);
+        return out;
+    }
+};
