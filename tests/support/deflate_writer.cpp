@@ -6,10 +6,10 @@
 
 #include <stdexcept>
 
-bytes zlib_pack(const bytes& data) {
+bytes zlib_pack(const bytes& data, int level) {
     uLongf length = compressBound((uLong)data.size());
     bytes out(length);
-    if (compress2(out.data(), &length, data.data(), (uLong)data.size(), Z_BEST_COMPRESSION) != Z_OK)
+    if (compress2(out.data(), &length, data.data(), (uLong)data.size(), level) != Z_OK)
         throw std::runtime_error("compress2 failed");
     out.resize(length);
     return out;

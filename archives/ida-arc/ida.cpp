@@ -1,0 +1,300 @@
+// IDA ("XAF") archives: named members, stored or packed by a byte transform with a running key, an optional
+// run-length stage and a zlib stream.
+//
+//   0        "XAF" and a 0 byte
+//   4        u32 header value, at most 0x11400
+//   8        directory records, one after the other, up to a record length of 0:
+//     +0     u32 record length, 47 + L (0 ends the directory)
+//     +4     u32 member offset in the window, past the record's name length byte
+//     +8     u32 member size, not 0
+//     +12    u32, u32 not used
+//     +20    u32 flags: 0x10 packed (else stored, the other bits unused), 0x08 add, 0x02 xor, 0x01 not (the
+//            transform), 0x04 run-length stage
+//     +24    u32 seed: its low byte starts the running key
+//     +28    16 bytes not used
+//     +44    byte name length L, 1..255
+//     +45    L bytes name, no NUL
+//     +45+L  u16 not used
+//
+// A packed member, after the transform (each byte: + key, ^ key, ~, as its flags say; the result is the next
+// key): with the run-length stage, a u32 U and run-length codes that make U bytes, else directly; those bytes are
+// a zlib stream, which holds the member. The member ends where the stream does; a stream whose input runs out
+// first gives what it made. Run-length codes: a byte c; bit 7 clear: length c & 0x3F; bit 7 set, by its low two
+// bits: 0 a length byte, 1 a u16, 3 a u32 follows, 2 the previous code's length (for the first code, the bytes
+// after U); bit 6 set: one byte repeated length times, else length bytes copied.
+//
+// Refusals (ERR_NOT_SUPPORTED): a window below 64 bytes, no magic, a header value above 0x11400; a record
+// longer than what remains or of 47 bytes or less, a member offset not past the record's name length byte, size 0,
+// L 0 or not the record length less 47, a member past the window, a packed run-length member of 4 bytes or less, a
+// name byte below 0x20, a drive or directory part or an empty file part; no record.
+// Members: ERR_CORRUPT for run-length codes that would write past U or read past the member, and for zlib data
+// errors; ERR_NO_MEMORY when zlib or a block runs out of memory; ERR_INTERNAL for any other zlib result.
+#include <zlib.h>
+
+#include <cstring>
+
+#include "named_dir.h"
+#include "packed.h"
+
+namespace {
+
+enum : uint32_t { IDA_NOT = 0x01, IDA_XOR = 0x02, IDA_RLE = 0x04, IDA_ADD = 0x08, IDA_PACKED = 0x10 };
+
+constexpr uint32_t MAX_HEADER_VALUE = 0x11400;
+constexpr uint32_t RECORD_FIXED = 47;  // a record's bytes besides its name
+constexpr uint32_t FIRST_OUTPUT = 0x10000;
+
+struct ida_entry {
+    uint32_t offset;
+    uint32_t size;
+    uint32_t flags;
+    uint32_t seed;
+    char name[256];
+};
+
+// Reads the directory and counts its records; with `entries`, also fills at most `room` of them.
+ERRCODE read_records(bytestream& s, ida_entry* entries, uint32_t room, uint32_t* count) {
+    const uint64_t window = s.size();
+    if (window < 64) return ERR_NOT_SUPPORTED;
+    seek_from_start(s, 0);
+    if (s.read_u32le() != 0x00464158 || s.read_u32le() > MAX_HEADER_VALUE) return ERR_NOT_SUPPORTED;
+    uint64_t pos = 8;
+    uint32_t n = 0;
+    // pos <= window holds: each record is shorter than what remains.
+    while (window - pos >= 4) {
+        const uint64_t left = window - pos;
+        const uint32_t length = s.read_u32le();
+        if (length == 0) break;
+        if (left <= RECORD_FIXED || length <= RECORD_FIXED || length >= left) return ERR_NOT_SUPPORTED;
+        ida_entry e{};
+        e.offset = s.read_u32le();
+        e.size = s.read_u32le();
+        s.read_u32le();
+        s.read_u32le();
+        e.flags = s.read_u32le();
+        e.seed = s.read_u32le();
+        s.seek(16, SEEK_FROM_CURRENT);
+        const uint32_t name_length = s.read_byte();
+        if (e.offset <= pos + 45 || e.size == 0 || name_length == 0 || length != name_length + RECORD_FIXED ||
+            !range_fits(e.offset, e.size, window) ||
+            ((e.flags & IDA_PACKED) && (e.flags & IDA_RLE) && e.size <= 4))
+            return ERR_NOT_SUPPORTED;
+        s.read(e.name, name_length);
+        s.read_u16le();
+        for (uint32_t i = 0; i < name_length; i++)
+            if ((uint8_t)e.name[i] < 0x20) return ERR_NOT_SUPPORTED;
+        if (!named_dir_name_ok(e.name, NAME_ANY_DOTS)) return ERR_NOT_SUPPORTED;
+        if (entries) {
+            if (n == room) return ERR_NOT_SUPPORTED;
+            entries[n] = e;
+        }
+        n++;
+        pos += length;
+    }
+    if (n == 0) return ERR_NOT_SUPPORTED;
+    *count = n;
+    return ERR_OK;
+}
+
+void untransform(BYTE* data, uint32_t size, uint32_t flags, uint32_t seed) {
+    uint8_t key = (uint8_t)seed;
+    for (uint32_t i = 0; i < size; i++) {
+        uint8_t v = data[i];
+        if (flags & IDA_ADD) v = (uint8_t)(v + key);
+        if (flags & IDA_XOR) v ^= key;
+        if (flags & IDA_NOT) v = (uint8_t)~v;
+        data[i] = v;
+        key = v;
+    }
+}
+
+// Expands the run-length codes in[0..n) into out, which holds room bytes; what the codes leave stays zero.
+bool expand_runs(const BYTE* in, uint32_t n, BYTE* out, uint32_t room) {
+    uint32_t i = 0, made = 0;
+    uint32_t length = n;  // the first code's "previous length"
+    // i <= n and made <= room hold throughout; every length is checked against what remains of both.
+    while (i < n) {
+        const uint32_t c = in[i++];
+        if (!(c & 0x80)) {
+            length = c & 0x3F;
+        } else {
+            static const uint32_t field_bytes[] = {1, 2, 0, 4};
+            const uint32_t w = field_bytes[c & 3];
+            if (w > n - i) return false;
+            if (w) length = 0;
+            for (uint32_t k = 0; k < w; k++) length |= (uint32_t)in[i++] << (8 * k);
+        }
+        if (length > room - made) return false;
+        if (c & 0x40) {
+            if (i == n) return false;
+            memset(out + made, in[i++], length);
+        } else {
+            if (length > n - i) return false;
+            memcpy(out + made, in + i, length);
+            i += length;
+        }
+        made += length;
+    }
+    return true;
+}
+
+// Inflates the zlib stream in[0..n) into a new block that grows as needed, by doubling, so that the work stays in
+// proportion to the output. The member ends where the stream does, or where its input runs out.
+ERRCODE inflate_member(const BYTE* in, uint32_t n, BYTE** out, uint32_t* out_size) {
+    z_stream z;
+    memset(&z, 0, sizeof(z));
+    z.next_in = const_cast<BYTE*>(in);
+    z.avail_in = n;
+    const int init = inflateInit(&z);
+    if (init != Z_OK) return init == Z_MEM_ERROR ? ERR_NO_MEMORY : ERR_INTERNAL;
+    uint32_t capacity = FIRST_OUTPUT, made = 0;
+    BYTE* block = heap_alloc(capacity);
+    ERRCODE r = block ? ERR_OK : ERR_NO_MEMORY;
+    while (r == ERR_OK) {
+        if (made == capacity) {
+            const uint64_t larger = capacity * 2ull < MAX_BLOCK_SIZE ? capacity * 2ull : MAX_BLOCK_SIZE;
+            BYTE* grown = larger > capacity
+                              ? (BYTE*)HeapReAlloc(GetProcessHeap(), 0, block, (size_t)larger)
+                              : nullptr;
+            if (!grown) {
+                r = ERR_NO_MEMORY;
+                break;
+            }
+            block = grown;
+            capacity = (uint32_t)larger;
+        }
+        z.next_out = block + made;
+        z.avail_out = capacity - made;
+        const int z_result = inflate(&z, Z_NO_FLUSH);
+        made = capacity - z.avail_out;
+        if (z_result == Z_STREAM_END) break;  // any input left after the stream is not the member's
+        if (z_result == Z_OK || z_result == Z_BUF_ERROR) {
+            if (z.avail_in == 0 && z.avail_out > 0) break;  // the input ended before the stream did
+            continue;
+        }
+        r = z_result == Z_MEM_ERROR ? ERR_NO_MEMORY : z_result == Z_DATA_ERROR ? ERR_CORRUPT : ERR_INTERNAL;
+    }
+    inflateEnd(&z);
+    if (r != ERR_OK) {
+        heap_free(block);
+        return r;
+    }
+    *out = shrink_block(block, made);
+    *out_size = made;
+    return ERR_OK;
+}
+
+// Decodes the member of `size` bytes at offset into a new block.
+ERRCODE decode_ida_member(bytestream& s, uint32_t offset, uint32_t size, uint32_t flags, uint32_t seed, BYTE** out,
+                          uint32_t* out_size) {
+    BYTE* member = heap_alloc(size);
+    if (!member) return ERR_NO_MEMORY;
+    seek_from_start(s, offset);
+    if (s.read(member, size) != size) {
+        heap_free(member);
+        return ERR_READ;
+    }
+    if (!(flags & IDA_PACKED)) {
+        *out = member;
+        *out_size = size;
+        return ERR_OK;
+    }
+    untransform(member, size, flags, seed);
+    const BYTE* stream = member;
+    uint32_t stream_size = size;
+    BYTE* runs = nullptr;
+    if (flags & IDA_RLE) {
+        if (size <= 4) {
+            heap_free(member);
+            return ERR_CORRUPT;
+        }
+        stream_size = (uint32_t)member[0] | (uint32_t)member[1] << 8 | (uint32_t)member[2] << 16 |
+                      (uint32_t)member[3] << 24;
+        runs = heap_alloc(stream_size);
+        if (!runs) {
+            heap_free(member);
+            return ERR_NO_MEMORY;
+        }
+        if (!expand_runs(member + 4, size - 4, runs, stream_size)) {
+            heap_free(runs);
+            heap_free(member);
+            return ERR_CORRUPT;
+        }
+        stream = runs;
+    }
+    const ERRCODE r = inflate_member(stream, stream_size, out, out_size);
+    heap_free(runs);
+    heap_free(member);
+    return r;
+}
+
+struct ida_tail {
+    uint32_t flags;
+    uint32_t seed;
+};
+
+struct ida_format {
+    using entry_type = ida_entry;
+    using tail_type = ida_tail;
+
+    static ERRCODE read_index(bytestream& s, ida_entry** entries_out, uint32_t* count_out) {
+        // The directory is judged and counted before the entries are allocated, so that a large file that is no
+        // archive is refused as such.
+        uint32_t count = 0;
+        ERRCODE r = read_records(s, nullptr, 0, &count);
+        if (r != ERR_OK) return r;
+        auto* entries = (ida_entry*)heap_alloc_array(count, sizeof(ida_entry));
+        if (!entries) return ERR_NO_MEMORY;
+        uint32_t again = 0;
+        r = read_records(s, entries, count, &again);
+        if (r == ERR_OK && again != count) r = ERR_NOT_SUPPORTED;
+        if (r != ERR_OK) {
+            heap_free(entries);
+            return r;
+        }
+        *entries_out = entries;
+        *count_out = count;
+        return ERR_OK;
+    }
+
+    static ERRCODE write_member(bytestream& s, const ida_entry& e, const char* path, const _callbackinfo* cb,
+                                bool with_progress) {
+        const bool packed = (e.flags & IDA_PACKED) != 0;
+        if (cb->flags & CB_WRITE_SHORTCUTS) {
+            // Stored members get no tail: their shortcut is a plain window.
+            char tail[48] = {};
+            if (packed) format_bounded(tail, sizeof(tail), "C\n%u\n%u\n", (unsigned)e.flags, (unsigned)e.seed);
+            return write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+                                         with_progress, tail, (uint32_t)strlen(tail));
+        }
+        if (!packed) return write_member_data(s, e.offset, e.size, path, cb, with_progress);
+        BYTE* block = nullptr;
+        uint32_t length = 0;
+        ERRCODE r = decode_ida_member(s, e.offset, e.size, e.flags, e.seed, &block, &length);
+        if (r != ERR_OK) return r;
+        r = write_member_block(block, length, path, cb, with_progress);
+        heap_free(block);
+        return r;
+    }
+
+    // "C\n<flags>\n<seed>\n": the seed and the last LF may be missing, empty numbers are 0, and a seed written
+    // signed by earlier writers reads as the same 32-bit value.
+    static bool parse_tail(const char* tail, uint32_t length, ida_tail& t) {
+        if (length <= 4 || tail[0] != 'C' || tail[1] != '\n') return false;
+        const char* p = tail + 2;
+        const char* end = tail + length;
+        if (!parse_tail_number(&p, end, false, &t.flags)) return false;
+        t.seed = 0;
+        if (p < end && !parse_tail_number(&p, end, true, &t.seed)) return false;
+        return p == end;
+    }
+
+    static ERRCODE decode_shortcut(bytestream& s, const ida_tail& t, BYTE** block, uint32_t* length) {
+        return decode_ida_member(s, 0, s.size(), t.flags, t.seed, block, length);
+    }
+};
+
+}  // namespace
+
+VMX_ARCHIVE_EXPORTS(ida_format)
+VMX_SHORTCUT_EXPORT(ida_format)
