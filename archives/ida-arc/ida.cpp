@@ -208,8 +208,7 @@ ERRCODE decode_ida_member(bytestream& s, uint32_t offset, uint32_t size, uint32_
             heap_free(member);
             return ERR_CORRUPT;
         }
-        stream_size = (uint32_t)member[0] | (uint32_t)member[1] << 8 | (uint32_t)member[2] << 16 |
-                      (uint32_t)member[3] << 24;
+        stream_size = get_u32le(member);
         runs = heap_alloc(stream_size);
         if (!runs) {
             heap_free(member);

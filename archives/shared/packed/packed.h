@@ -19,6 +19,11 @@
 // make 8 x 18 = 144 bytes, under 9 per code byte.
 inline uint64_t lzss_most_output(uint64_t packed_size) { return 9 * packed_size; }
 
+// A little-endian u32 in memory.
+inline uint32_t get_u32le(const BYTE* p) {
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
 // Positions s at offset from its window's start; offsets past 2 GiB too.
 void seek_from_start(bytestream& s, uint32_t offset);
 
