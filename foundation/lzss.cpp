@@ -41,10 +41,15 @@ bool read_reference(bytestream* s, int32_t mode, uint32_t pos, uint32_t* src, ui
     }
 }
 
-// A ring with every byte at the fill value, so that a reference to a never-written position reads defined data.
-BYTE* new_ring(uint8_t fill) {
+// A ring with every byte at the fill value or the format's start pattern, so that a reference to a never-written
+// position reads defined data.
+BYTE* new_ring(const lzss_params* p) {
     BYTE* ring = heap_alloc(LZSS_RING_SIZE);
-    if (ring) memset(ring, fill, LZSS_RING_SIZE);
+    if (!ring) return nullptr;
+    if (p->ring)
+        memcpy(ring, p->ring, LZSS_RING_SIZE);
+    else
+        memset(ring, p->fill, LZSS_RING_SIZE);
     return ring;
 }
 
@@ -53,7 +58,7 @@ BYTE* new_ring(uint8_t fill) {
 // and the bytes written in *written.
 lzss_result decode_into(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t packed_size, uint32_t room,
                         bool cut_copies, uint32_t* have_out, uint32_t* written_out) {
-    BYTE* ring = new_ring(p->fill);
+    BYTE* ring = new_ring(p);
     if (!ring) return LZSS_NO_MEMORY;
 
     uint32_t pos = static_cast<uint32_t>(p->start) & RING_MASK;
@@ -124,8 +129,11 @@ lzss_result lzss_decode(bytestream* s, const lzss_params* p, BYTE* dst, uint32_t
 
 lzss_result lzss_scan(bytestream* s, const lzss_params* p, uint32_t packed_size, uint32_t* out_size) {
     *out_size = 0;
-    // Marks stand in for the ring: non-zero where a byte was written (or everywhere, for a non-zero fill).
-    BYTE* mark = new_ring(p->fill);
+    // Marks stand in for the ring: non-zero where a byte was written (or everywhere, for a non-zero fill or a
+    // start pattern).
+    lzss_params marks{};
+    marks.fill = p->fill != 0 || p->ring ? 1 : 0;
+    BYTE* mark = new_ring(&marks);
     if (!mark) return LZSS_NO_MEMORY;
 
     uint32_t pos = static_cast<uint32_t>(p->start) & RING_MASK;

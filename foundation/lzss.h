@@ -12,6 +12,7 @@ struct lzss_params {
     int32_t start;          // first ring write position (mod 4096)
     uint8_t fill;           // initial ring byte
     bool invert_flags;      // flag bytes stored complemented
+    const BYTE* ring;       // when set, the ring's LZSS_RING_SIZE bytes before decoding, in place of `fill`
 };
 
 constexpr uint32_t LZSS_RING_SIZE = 4096;

@@ -70,6 +70,28 @@ TEST(lzss, references_before_any_output_read_the_fill) {
     EXPECT_EQ(r.out, text("   "));
 }
 
+TEST(lzss, references_before_any_output_read_the_start_pattern) {
+    bytes ring(LZSS_RING_SIZE);
+    for (size_t i = 0; i < ring.size(); i++) ring[i] = (uint8_t)(i * 5 + i / 256);
+    lzss_params p = params(0, 0xFEE, 0x20);
+    p.ring = ring.data();
+    // Ring position 0x7FC, 3 bytes; then 0xFFE, 4 bytes, which wraps to 0 and 1.
+    decode_result r = decode({0x00, 0xFC, 0x70, 0xFE, 0xF1}, p, 7);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, (bytes{ring[0x7FC], ring[0x7FD], ring[0x7FE], ring[0xFFE], ring[0xFFF], ring[0], ring[1]}));
+    // Output goes into the ring over the pattern: a literal at 0xFEE read back.
+    EXPECT_EQ(decode({0x01, 'q', 0xEE, 0xF0}, p, 4).out, text("qqqq"));
+    // The dry run takes every position of the pattern as written.
+    lzss_params zero_fill = params(0, 0xFEE);
+    zero_fill.ring = ring.data();
+    bytestream s(nullptr);
+    bytes packed = {0x00, 0x00, 0x00};
+    open_bytes(s, packed);
+    uint32_t n = 0;
+    EXPECT_EQ(lzss_scan(&s, &zero_fill, 3, &n), 0);
+    EXPECT_EQ(n, 3u);
+}
+
 TEST(lzss, mode1_distance_back) {
     // Start 0: "AB" at 0 and 1; word 0x0021: distance 2, length 1 + 3.
     bytes packed = {0x03, 'A', 'B', 0x21, 0x00};

@@ -6,7 +6,10 @@
 bytes lzss_pack(const bytes& data, const lzss_writer_params& p) {
     uint8_t ring[4096];
     bool written[4096] = {};
-    memset(ring, p.fill, sizeof(ring));
+    if (p.ring)
+        memcpy(ring, p.ring, sizeof(ring));
+    else
+        memset(ring, p.fill, sizeof(ring));
     unsigned pos = (unsigned)p.start & 0xFFF;
     bytes out;
     size_t i = 0;

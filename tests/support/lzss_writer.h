@@ -10,6 +10,7 @@ struct lzss_writer_params {
     bool invert_flags = false;
     bool literals_only = false;  // no references at all
     bool written_only = false;   // references only to ring bytes this data has written, as real packers make
+    const uint8_t* ring = nullptr;  // the ring's 4096 bytes before packing, in place of `fill`
 };
 
 // Greedy packing of data (references of 3..18 bytes found in the ring, overlapping copies included).
