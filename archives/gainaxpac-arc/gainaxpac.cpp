@@ -23,7 +23,6 @@
 // 64 + 4 N + A other than W, start positions out of order or outside [64 + 4 N, W), an odd last region.
 #include <cstring>
 
-#include "lzss.h"
 #include "packed.h"
 
 namespace {
@@ -75,17 +74,13 @@ ERRCODE unpack_pac_member(bytestream& s, uint32_t offset, uint32_t size, BYTE** 
     const uint32_t packed = s.read_u32le();
     if (packed + 8ull != size) return ERR_NOT_SUPPORTED;
     const uint32_t unpacked = s.read_u32le();
-    if (unpacked > lzss_most_output(packed)) return ERR_NOT_SUPPORTED;
-    BYTE* block = heap_alloc(unpacked);
-    if (!block) return ERR_NO_MEMORY;
     lzss_params p{};
     p.mode = 0;
     p.start = 0xFEE;
     p.ring = prefilled_ring();
-    if (lzss_decode(&s, &p, block, packed, unpacked) != 0) {
-        heap_free(block);
-        return ERR_NOT_SUPPORTED;
-    }
+    BYTE* block = nullptr;
+    const ERRCODE r = unpack_lzss_member(s, p, offset + 8, packed, unpacked, &block);
+    if (r != ERR_OK) return r;
     *out = block;
     *out_size = unpacked;
     return ERR_OK;

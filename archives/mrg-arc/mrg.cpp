@@ -26,7 +26,6 @@
 // extracted and ERR_CORRUPT through ExtractShortcut.
 #include <cstring>
 
-#include "lzss.h"
 #include "named_dir.h"
 #include "packed.h"
 
@@ -103,22 +102,6 @@ bool read_records(bytestream& s, uint64_t window, uint32_t a, uint32_t b, uint32
     return true;
 }
 
-// Unpacks a packed member into a new block: ERR_NOT_SUPPORTED when it does not unpack exactly or claims more
-// than its code can make.
-ERRCODE unpack_member(bytestream& s, uint32_t offset, uint32_t stored_size, uint32_t unpacked_size, BYTE** out) {
-    if (unpacked_size > lzss_most_output(stored_size)) return ERR_NOT_SUPPORTED;
-    BYTE* block = heap_alloc(unpacked_size);
-    if (!block) return ERR_NO_MEMORY;
-    seek_from_start(s, offset);
-    const lzss_params p = member_lzss();
-    if (lzss_decode(&s, &p, block, stored_size, unpacked_size) != 0) {
-        heap_free(block);
-        return ERR_NOT_SUPPORTED;
-    }
-    *out = block;
-    return ERR_OK;
-}
-
 struct mrg_format {
     using entry_type = mrg_entry;
     using tail_type = uint32_t;  // the unpacked size
@@ -160,7 +143,7 @@ struct mrg_format {
         }
         if (!e.packed) return write_member_data(s, e.offset, e.size, path, cb, with_progress);
         BYTE* block = nullptr;
-        ERRCODE r = unpack_member(s, e.offset, e.size, e.unpacked_size, &block);
+        ERRCODE r = unpack_lzss_member(s, member_lzss(), e.offset, e.size, e.unpacked_size, &block);
         if (r != ERR_OK) return r;
         r = write_member_block(block, e.unpacked_size, path, cb, with_progress);
         heap_free(block);
@@ -172,7 +155,7 @@ struct mrg_format {
     }
 
     static ERRCODE decode_shortcut(bytestream& s, uint32_t unpacked, BYTE** block, uint32_t* length) {
-        const ERRCODE r = unpack_member(s, 0, s.size(), unpacked, block);
+        const ERRCODE r = unpack_lzss_member(s, member_lzss(), 0, s.size(), unpacked, block);
         if (r == ERR_NOT_SUPPORTED) return ERR_CORRUPT;
         if (r == ERR_OK) *length = unpacked;
         return r;

@@ -62,3 +62,17 @@ BYTE* shrink_block(BYTE* block, uint32_t length) {
     BYTE* smaller = (BYTE*)HeapReAlloc(GetProcessHeap(), 0, block, length);
     return smaller ? smaller : block;
 }
+
+ERRCODE unpack_lzss_member(bytestream& s, const lzss_params& p, uint32_t offset, uint32_t packed_size,
+                           uint32_t unpacked_size, BYTE** out) {
+    if (unpacked_size > lzss_most_output(packed_size)) return ERR_NOT_SUPPORTED;
+    BYTE* block = heap_alloc(unpacked_size);
+    if (!block) return ERR_NO_MEMORY;
+    seek_from_start(s, offset);
+    if (lzss_decode(&s, &p, block, packed_size, unpacked_size) != 0) {
+        heap_free(block);
+        return ERR_NOT_SUPPORTED;
+    }
+    *out = block;
+    return ERR_OK;
+}

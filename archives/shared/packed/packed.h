@@ -14,10 +14,17 @@
 #include <cstdint>
 
 #include "frames.h"
+#include "lzss.h"
 
 // The most a 4096-ring LZSS code of n bytes can produce: a flag byte and eight two-byte references (17 bytes)
 // make 8 x 18 = 144 bytes, under 9 per code byte.
 inline uint64_t lzss_most_output(uint64_t packed_size) { return 9 * packed_size; }
+
+// Unpacks the LZSS member of packed_size bytes at offset into a new block of unpacked_size bytes. ERR_NOT_SUPPORTED
+// when it does not unpack exactly or claims more than its code can make (checked before allocating);
+// ERR_NO_MEMORY.
+ERRCODE unpack_lzss_member(bytestream& s, const lzss_params& p, uint32_t offset, uint32_t packed_size,
+                           uint32_t unpacked_size, BYTE** out);
 
 // A little-endian u32 in memory.
 inline uint32_t get_u32le(const BYTE* p) {
