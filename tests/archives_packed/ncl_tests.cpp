@@ -67,8 +67,8 @@ TEST_F(ncl, members_of_every_method_extract_and_read_back_through_their_shortcut
 
 TEST_F(ncl, an_archive_inside_a_larger_file_names_absolute_offsets) {
     const bytes archive = ncl_archive({record("ONE.BMP", ncl_method::bzip2, sample_bitmap_8bit())});
-    bytes file(300, 0x77);
-    file.insert(file.end(), archive.begin(), archive.end());
+    bytes file(300 + archive.size(), 0x77);
+    std::copy(archive.begin(), archive.end(), file.begin() + 300);
     const std::string path = dir.write("EMBED.BIN", file);
     EXPECT_EQ(p->is_supported(path, 300, host.cb()), ERR_OK);
     EXPECT_EQ(extract_one(p, path, "one.bmp", 300).files,
