@@ -78,7 +78,7 @@ struct fl1_format {
     using entry_type = fl1_entry;
     using tail_type = uint32_t;  // the unpacked size
 
-    static ERRCODE read_index(bytestream& s, fl1_entry** entries_out, uint32_t* count_out) {
+    static ERRCODE read_index(bytestream& s, fl1_entry** entries, uint32_t* count_out) {
         const uint64_t window = s.size();
         if (window <= DATA_START) return ERR_NOT_SUPPORTED;
         seek_from_start(s, 0);
@@ -90,16 +90,12 @@ struct fl1_format {
         if (memcmp(magic, "FL1.0", 5) != 0 || count == 0 || directory < DATA_START || directory >= window ||
             window - directory != (uint64_t)RECORD_SIZE * count)
             return ERR_NOT_SUPPORTED;
-        if (!read_records(s, directory, count, nullptr)) return ERR_NOT_SUPPORTED;
-        auto* entries = (fl1_entry*)heap_alloc_array(count, sizeof(fl1_entry));
-        if (!entries) return ERR_NO_MEMORY;
-        if (!read_records(s, directory, count, entries)) {
-            heap_free(entries);
-            return ERR_NOT_SUPPORTED;
-        }
-        *entries_out = entries;
-        *count_out = count;
-        return ERR_OK;
+        return judge_then_fill<fl1_entry>(
+            [&](fl1_entry* e, uint32_t, uint32_t* n) {
+                *n = count;
+                return read_records(s, directory, count, e) ? ERR_OK : ERR_NOT_SUPPORTED;
+            },
+            entries, count_out);
     }
 
     static ERRCODE write_member(bytestream& s, const fl1_entry& e, const char* path, const _callbackinfo* cb,
@@ -112,17 +108,15 @@ struct fl1_format {
             const ERRCODE r = unpack_lzss_member(s, member_lzss(), e.offset + HEAD_SIZE, packed, unpacked, &block);
             if (r != ERR_OK) return r;
         }
-        ERRCODE r;
-        if (cb->flags & CB_WRITE_SHORTCUTS) {
-            char tail[32] = {};
-            const uint32_t tail_length = is_packed ? format_size_tail(tail, sizeof(tail), 'C', unpacked) : 0;
-            r = write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
-                                      with_progress, tail, tail_length);
-        } else if (is_packed) {
-            r = write_member_block(block, unpacked, path, cb, with_progress);
-        } else {
-            r = write_member_data(s, e.offset, e.size, path, cb, with_progress);
-        }
+        // Unpacked already: the writer takes the block over when it writes data.
+        const ERRCODE r = write_packed_member(s, e.offset, e.size, is_packed,
+                                              is_packed ? size_tail('C', unpacked).text : "", path, cb, with_progress,
+                                              [&](BYTE** out, uint32_t* length) {
+                                                  *out = block;
+                                                  *length = unpacked;
+                                                  block = nullptr;
+                                                  return ERR_OK;
+                                              });
         heap_free(block);
         return r;
     }

@@ -227,20 +227,12 @@ struct fa2_format {
 
     static ERRCODE write_member(bytestream& s, const fa2_entry& e, const char* path, const _callbackinfo* cb,
                                 bool with_progress) {
-        if (cb->flags & CB_WRITE_SHORTCUTS) {
-            char tail[32] = {};
-            const uint32_t tail_length =
-                is_packed(e) ? format_size_tail(tail, sizeof(tail), 'C', e.unpacked_size) : 0;
-            return write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.position, e.stored_size, cb,
-                                         with_progress, tail, tail_length);
-        }
-        if (!is_packed(e)) return write_member_data(s, e.position, e.stored_size, path, cb, with_progress);
-        BYTE* block = nullptr;
-        ERRCODE r = unpack_member(s, e.position, e.stored_size, e.unpacked_size, &block);
-        if (r != ERR_OK) return r;
-        r = write_member_block(block, e.unpacked_size, path, cb, with_progress);
-        heap_free(block);
-        return r;
+        return write_packed_member(s, e.position, e.stored_size, is_packed(e),
+                                   is_packed(e) ? size_tail('C', e.unpacked_size).text : "", path, cb, with_progress,
+                                   [&](BYTE** block, uint32_t* length) {
+                                       *length = e.unpacked_size;
+                                       return unpack_member(s, e.position, e.stored_size, e.unpacked_size, block);
+                                   });
     }
 
     static bool parse_tail(const char* tail, uint32_t length, uint32_t& unpacked) {

@@ -163,37 +163,22 @@ struct har_format {
     using entry_type = har_entry;
     using tail_type = uint32_t;  // the unpacked size
 
-    static ERRCODE read_index(bytestream& s, har_entry** entries_out, uint32_t* count_out) {
-        // The records are judged and counted before the entries are allocated, so that a large file that is no
-        // archive is refused as such.
-        uint32_t count = 0;
-        if (!walk_records(s, nullptr, 0, &count)) return ERR_NOT_SUPPORTED;
-        auto* entries = (har_entry*)heap_alloc_array(count, sizeof(har_entry));
-        if (!entries) return ERR_NO_MEMORY;
-        uint32_t again = 0;
-        if (!walk_records(s, entries, count, &again) || again != count) {
-            heap_free(entries);
-            return ERR_NOT_SUPPORTED;
-        }
-        *entries_out = entries;
-        *count_out = count;
-        return ERR_OK;
+    static ERRCODE read_index(bytestream& s, har_entry** entries, uint32_t* count) {
+        return judge_then_fill<har_entry>(
+            [&](har_entry* e, uint32_t room, uint32_t* n) {
+                return walk_records(s, e, room, n) ? ERR_OK : ERR_NOT_SUPPORTED;
+            },
+            entries, count);
     }
 
+    // Every shortcut carries the unpacked size.
     static ERRCODE write_member(bytestream& s, const har_entry& e, const char* path, const _callbackinfo* cb,
                                 bool with_progress) {
-        if (cb->flags & CB_WRITE_SHORTCUTS) {
-            char tail[32];
-            const uint32_t tail_length = format_size_tail(tail, sizeof(tail), 'A', e.unpacked_size);
-            return write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.data_offset, e.packed_size,
-                                         cb, with_progress, tail, tail_length);
-        }
-        BYTE* block = nullptr;
-        ERRCODE r = expand_member(s, e.data_offset, e.packed_size, e.unpacked_size, &block);
-        if (r != ERR_OK) return r;
-        r = write_member_block(block, e.unpacked_size, path, cb, with_progress);
-        heap_free(block);
-        return r;
+        return write_packed_member(s, e.data_offset, e.packed_size, true, size_tail('A', e.unpacked_size).text, path,
+                                   cb, with_progress, [&](BYTE** block, uint32_t* length) {
+                                       *length = e.unpacked_size;
+                                       return expand_member(s, e.data_offset, e.packed_size, e.unpacked_size, block);
+                                   });
     }
 
     static bool parse_tail(const char* tail, uint32_t length, uint32_t& unpacked) {

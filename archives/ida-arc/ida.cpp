@@ -236,44 +236,21 @@ struct ida_format {
     using entry_type = ida_entry;
     using tail_type = ida_tail;
 
-    static ERRCODE read_index(bytestream& s, ida_entry** entries_out, uint32_t* count_out) {
-        // The directory is judged and counted before the entries are allocated, so that a large file that is no
-        // archive is refused as such.
-        uint32_t count = 0;
-        ERRCODE r = read_records(s, nullptr, 0, &count);
-        if (r != ERR_OK) return r;
-        auto* entries = (ida_entry*)heap_alloc_array(count, sizeof(ida_entry));
-        if (!entries) return ERR_NO_MEMORY;
-        uint32_t again = 0;
-        r = read_records(s, entries, count, &again);
-        if (r == ERR_OK && again != count) r = ERR_NOT_SUPPORTED;
-        if (r != ERR_OK) {
-            heap_free(entries);
-            return r;
-        }
-        *entries_out = entries;
-        *count_out = count;
-        return ERR_OK;
+    static ERRCODE read_index(bytestream& s, ida_entry** entries, uint32_t* count) {
+        return judge_then_fill<ida_entry>(
+            [&](ida_entry* e, uint32_t room, uint32_t* n) { return read_records(s, e, room, n); }, entries, count);
     }
 
+    // Stored members get no tail: their shortcut is a plain window.
     static ERRCODE write_member(bytestream& s, const ida_entry& e, const char* path, const _callbackinfo* cb,
                                 bool with_progress) {
         const bool packed = (e.flags & IDA_PACKED) != 0;
-        if (cb->flags & CB_WRITE_SHORTCUTS) {
-            // Stored members get no tail: their shortcut is a plain window.
-            char tail[48] = {};
-            if (packed) format_bounded(tail, sizeof(tail), "C\n%u\n%u\n", (unsigned)e.flags, (unsigned)e.seed);
-            return write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
-                                         with_progress, tail, (uint32_t)strlen(tail));
-        }
-        if (!packed) return write_member_data(s, e.offset, e.size, path, cb, with_progress);
-        BYTE* block = nullptr;
-        uint32_t length = 0;
-        ERRCODE r = decode_ida_member(s, e.offset, e.size, e.flags, e.seed, &block, &length);
-        if (r != ERR_OK) return r;
-        r = write_member_block(block, length, path, cb, with_progress);
-        heap_free(block);
-        return r;
+        char tail[32] = {};
+        if (packed) format_bounded(tail, sizeof(tail), "C\n%u\n%u\n", (unsigned)e.flags, (unsigned)e.seed);
+        return write_packed_member(s, e.offset, e.size, packed, tail, path, cb, with_progress,
+                                   [&](BYTE** block, uint32_t* length) {
+                                       return decode_ida_member(s, e.offset, e.size, e.flags, e.seed, block, length);
+                                   });
     }
 
     // "C\n<flags>\n<seed>\n": the seed and the last LF may be missing, empty numbers are 0, and a seed written

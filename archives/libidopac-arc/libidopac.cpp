@@ -64,40 +64,29 @@ struct libidopac_format {
     using entry_type = libido_entry;
     using tail_type = uint32_t;  // the unpacked size
 
-    static ERRCODE read_index(bytestream& s, libido_entry** entries_out, uint32_t* count_out) {
+    static ERRCODE read_index(bytestream& s, libido_entry** entries, uint32_t* count_out) {
         const uint64_t window = s.size();
         if (window < 36) return ERR_NOT_SUPPORTED;
         seek_from_start(s, 0);
         const uint32_t count = s.read_u32le();
         if (count == 0 || 4 + (uint64_t)RECORD_SIZE * count >= window) return ERR_NOT_SUPPORTED;
-        // The records are judged before the entries are allocated, so that a large file that is no archive is
-        // refused as such.
-        if (!read_records(s, window, count, nullptr)) return ERR_NOT_SUPPORTED;
-        auto* entries = (libido_entry*)heap_alloc_array(count, sizeof(libido_entry));
-        if (!entries) return ERR_NO_MEMORY;
-        if (!read_records(s, window, count, entries)) {
-            heap_free(entries);
-            return ERR_NOT_SUPPORTED;
-        }
-        *entries_out = entries;
-        *count_out = count;
-        return ERR_OK;
+        return judge_then_fill<libido_entry>(
+            [&](libido_entry* e, uint32_t, uint32_t* n) {
+                *n = count;
+                return read_records(s, window, count, e) ? ERR_OK : ERR_NOT_SUPPORTED;
+            },
+            entries, count_out);
     }
 
+    // Every member is packed, and every shortcut carries the unpacked size.
     static ERRCODE write_member(bytestream& s, const libido_entry& e, const char* path, const _callbackinfo* cb,
                                 bool with_progress) {
-        if (cb->flags & CB_WRITE_SHORTCUTS) {
-            char tail[32];
-            const uint32_t tail_length = format_size_tail(tail, sizeof(tail), 'A', e.unpacked_size);
-            return write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, e.packed_size, cb,
-                                         with_progress, tail, tail_length);
-        }
-        BYTE* block = nullptr;
-        ERRCODE r = unpack_lzss_member(s, member_lzss(), e.offset, e.packed_size, e.unpacked_size, &block);
-        if (r != ERR_OK) return r;
-        r = write_member_block(block, e.unpacked_size, path, cb, with_progress);
-        heap_free(block);
-        return r;
+        return write_packed_member(s, e.offset, e.packed_size, true, size_tail('A', e.unpacked_size).text, path, cb,
+                                   with_progress, [&](BYTE** block, uint32_t* length) {
+                                       *length = e.unpacked_size;
+                                       return unpack_lzss_member(s, member_lzss(), e.offset, e.packed_size,
+                                                                 e.unpacked_size, block);
+                                   });
     }
 
     static bool parse_tail(const char* tail, uint32_t length, uint32_t& unpacked) {

@@ -106,7 +106,7 @@ struct mrg_format {
     using entry_type = mrg_entry;
     using tail_type = uint32_t;  // the unpacked size
 
-    static ERRCODE read_index(bytestream& s, mrg_entry** entries_out, uint32_t* count_out) {
+    static ERRCODE read_index(bytestream& s, mrg_entry** entries, uint32_t* count_out) {
         const uint64_t window = s.size();
         if (window <= 48) return ERR_NOT_SUPPORTED;
         seek_from_start(s, 0);
@@ -119,35 +119,23 @@ struct mrg_format {
         if (memcmp(magic, "MRG", 4) != 0 || a >= 12 || b >= 12 || (a == 0 && b == 0) || data_start >= window ||
             count == 0 || (uint64_t)RECORD_SIZE * count + DIRECTORY_START > data_start)
             return ERR_NOT_SUPPORTED;
-        // The records are judged before the entries are allocated, so that a large file that is no archive is
-        // refused as such.
-        if (!read_records(s, window, a, b, data_start, count, nullptr)) return ERR_NOT_SUPPORTED;
-        auto* entries = (mrg_entry*)heap_alloc_array(count, sizeof(mrg_entry));
-        if (!entries) return ERR_NO_MEMORY;
-        if (!read_records(s, window, a, b, data_start, count, entries)) {
-            heap_free(entries);
-            return ERR_NOT_SUPPORTED;
-        }
-        *entries_out = entries;
-        *count_out = count;
-        return ERR_OK;
+        return judge_then_fill<mrg_entry>(
+            [&](mrg_entry* e, uint32_t, uint32_t* n) {
+                *n = count;
+                return read_records(s, window, a, b, data_start, count, e) ? ERR_OK : ERR_NOT_SUPPORTED;
+            },
+            entries, count_out);
     }
 
     static ERRCODE write_member(bytestream& s, const mrg_entry& e, const char* path, const _callbackinfo* cb,
                                 bool with_progress) {
-        if (cb->flags & CB_WRITE_SHORTCUTS) {
-            char tail[32] = {};
-            const uint32_t tail_length = e.packed ? format_size_tail(tail, sizeof(tail), 'C', e.unpacked_size) : 0;
-            return write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
-                                         with_progress, tail, tail_length);
-        }
-        if (!e.packed) return write_member_data(s, e.offset, e.size, path, cb, with_progress);
-        BYTE* block = nullptr;
-        ERRCODE r = unpack_lzss_member(s, member_lzss(), e.offset, e.size, e.unpacked_size, &block);
-        if (r != ERR_OK) return r;
-        r = write_member_block(block, e.unpacked_size, path, cb, with_progress);
-        heap_free(block);
-        return r;
+        const size_tail tail('C', e.unpacked_size);
+        return write_packed_member(s, e.offset, e.size, e.packed != 0, e.packed ? tail.text : "", path, cb,
+                                   with_progress, [&](BYTE** block, uint32_t* length) {
+                                       *length = e.unpacked_size;
+                                       return unpack_lzss_member(s, member_lzss(), e.offset, e.size,
+                                                                 e.unpacked_size, block);
+                                   });
     }
 
     static bool parse_tail(const char* tail, uint32_t length, uint32_t& unpacked) {

@@ -189,41 +189,19 @@ struct ncl_format {
     using entry_type = ncl_entry;
     using tail_type = uint32_t;  // U
 
-    static ERRCODE read_index(bytestream& s, ncl_entry** entries_out, uint32_t* count_out) {
-        // The chain is judged and counted before the entries are allocated, so that a large file that is no
-        // archive is refused as such.
-        uint32_t count = 0;
-        ERRCODE r = walk_chain(s, nullptr, 0, &count);
-        if (r != ERR_OK) return r;
-        auto* entries = (ncl_entry*)heap_alloc_array(count, sizeof(ncl_entry));
-        if (!entries) return ERR_NO_MEMORY;
-        uint32_t again = 0;
-        r = walk_chain(s, entries, count, &again);
-        if (r == ERR_OK && again != count) r = ERR_NOT_SUPPORTED;
-        if (r != ERR_OK) {
-            heap_free(entries);
-            return r;
-        }
-        *entries_out = entries;
-        *count_out = count;
-        return ERR_OK;
+    static ERRCODE read_index(bytestream& s, ncl_entry** entries, uint32_t* count) {
+        return judge_then_fill<ncl_entry>(
+            [&](ncl_entry* e, uint32_t room, uint32_t* n) { return walk_chain(s, e, room, n); }, entries, count);
     }
 
+    // Every member's shortcut carries U, stored ones too.
     static ERRCODE write_member(bytestream& s, const ncl_entry& e, const char* path, const _callbackinfo* cb,
                                 bool with_progress) {
-        if (cb->flags & CB_WRITE_SHORTCUTS) {
-            char tail[32];
-            const uint32_t tail_length = format_size_tail(tail, sizeof(tail), 'C', e.unpacked_size);
-            return write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.data_offset, e.packed_size,
-                                         cb, with_progress, tail, tail_length);
-        }
-        BYTE* block = nullptr;
-        uint32_t length = 0;
-        ERRCODE r = decode_ncl_member(s, e.data_offset, e.packed_size, e.unpacked_size, &block, &length);
-        if (r != ERR_OK) return r;
-        r = write_member_block(block, length, path, cb, with_progress);
-        heap_free(block);
-        return r;
+        return write_packed_member(s, e.data_offset, e.packed_size, true, size_tail('C', e.unpacked_size).text, path,
+                                   cb, with_progress, [&](BYTE** block, uint32_t* length) {
+                                       return decode_ncl_member(s, e.data_offset, e.packed_size, e.unpacked_size,
+                                                                block, length);
+                                   });
     }
 
     static bool parse_tail(const char* tail, uint32_t length, uint32_t& unpacked) {

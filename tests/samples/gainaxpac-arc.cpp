@@ -6,7 +6,8 @@
 
 VMX_SAMPLES(gainaxpac_arc, "gainaxpac-arc") {
     const std::string first = "first half\n", other = "other half\n";
-    return {{"pictures.PAC", gainaxpac_archive({gainaxpac_pack(sample_bitmap_8bit()), sample_wave(),
-                                                gainaxpac_pack(sample_bitmap_24bit()), bytes(first.begin(), first.end()),
-                                                bytes(other.begin(), other.end())})}};
+    return {{"pictures.PAC",
+             gainaxpac_archive({gainaxpac_pack(sample_bitmap_8bit()), sample_wave(),
+                                gainaxpac_pack(sample_bitmap_24bit()), bytes(first.begin(), first.end()),
+                                bytes(other.begin(), other.end())})}};
 }

@@ -5,7 +5,8 @@
 
 VMX_SAMPLES(ncl_arc, "ncl-arc") {
     const bytes sunset = sample_bitmap_8bit(), leaves = sample_bitmap_24bit(), text = sample_text();
-    return {{"pictures.NCL", ncl_archive({{"SUNSET.BMP", ncl_block(ncl_method::zlib, sunset), (uint32_t)sunset.size(), {}},
-                                           {"LEAVES.BMP", ncl_block(ncl_method::bzip2, leaves), (uint32_t)leaves.size(), {}},
-                                           {"README.TXT", ncl_block(ncl_method::stored, text), (uint32_t)text.size(), {}}})}};
+    return {{"pictures.NCL",
+             ncl_archive({{"SUNSET.BMP", ncl_block(ncl_method::zlib, sunset), (uint32_t)sunset.size(), {}},
+                          {"LEAVES.BMP", ncl_block(ncl_method::bzip2, leaves), (uint32_t)leaves.size(), {}},
+                          {"README.TXT", ncl_block(ncl_method::stored, text), (uint32_t)text.size(), {}}})}};
 }

@@ -36,9 +36,8 @@ bool parse_size_tail(const char* tail, uint32_t length, char letter, uint32_t* v
     return parse_tail_number(&p, end, false, value) && p == end && *value != 0;
 }
 
-uint32_t format_size_tail(char* buf, size_t size, char letter, uint32_t value) {
-    if (!format_bounded(buf, size, "%c\n%u\n", letter, (unsigned)value)) return 0;
-    return (uint32_t)strlen(buf);
+size_tail::size_tail(char letter, uint32_t value) {
+    format_bounded(text, sizeof(text), "%c\n%u\n", letter, (unsigned)value);  // at most 13 bytes
 }
 
 ERRCODE write_member_block(const BYTE* block, uint32_t length, const char* out_path, const _callbackinfo* cb,

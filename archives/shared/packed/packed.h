@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "frames.h"
 #include "lzss.h"
@@ -43,8 +44,11 @@ bool parse_tail_number(const char** p, const char* end, bool allow_minus, uint32
 // last byte, the number not 0.
 bool parse_size_tail(const char* tail, uint32_t length, char letter, uint32_t* value);
 
-// Formats that tail into buf; its length.
-uint32_t format_size_tail(char* buf, size_t size, char letter, uint32_t value);
+// That tail, formatted.
+struct size_tail {
+    char text[16];
+    size_tail(char letter, uint32_t value);
+};
 
 // The block made smaller to its first length bytes (kept as it is when it cannot be, or length is 0).
 BYTE* shrink_block(BYTE* block, uint32_t length);
@@ -62,6 +66,47 @@ ERRCODE open_shortcut_window(bytestream& s, const char* archive_path, uint32_t o
 // The extension a nameless member's content asks for: ".BMP" when the BMP check accepts it (its "BM" magic
 // may be missing), ".WAV" for a RIFF WAVE sound, else "".
 const char* sniff_bmp_or_wav(bytestream& member);
+
+// Reads a directory twice: once to judge it whole and count its entries, then, into a block of that many entries,
+// to fill it; so a large file that is no archive is refused as not this format, never for want of memory.
+// walk(entries, room, &count) answers an ERRCODE and fills at most room entries when entries is not null.
+template <class E, class Walk>
+ERRCODE judge_then_fill(Walk walk, E** entries_out, uint32_t* count_out) {
+    uint32_t count = 0;
+    ERRCODE r = walk((E*)nullptr, 0u, &count);
+    if (r != ERR_OK) return r;
+    E* entries = (E*)heap_alloc_array(count, sizeof(E));
+    if (!entries) return ERR_NO_MEMORY;
+    uint32_t again = 0;
+    r = walk(entries, count, &again);
+    if (r == ERR_OK && again != count) r = ERR_NOT_SUPPORTED;  // the file changed in between
+    if (r != ERR_OK) {
+        heap_free(entries);
+        return r;
+    }
+    *entries_out = entries;
+    *count_out = count;
+    return ERR_OK;
+}
+
+// The member writer of the packed archives. With CB_WRITE_SHORTCUTS: the shortcut text of the member's stored
+// bytes and `tail` ("" for none). Otherwise a packed member is made by unpack(&block, &length) and written, a
+// stored one copied from the archive.
+template <class Unpack>
+ERRCODE write_packed_member(bytestream& s, uint32_t offset, uint32_t stored_size, bool packed, const char* tail,
+                            const char* out_path, const _callbackinfo* cb, bool with_progress, Unpack unpack) {
+    if (cb->flags & CB_WRITE_SHORTCUTS)
+        return write_member_shortcut(out_path, s.name(), (uint32_t)s.base_offset() + offset, stored_size, cb,
+                                     with_progress, tail, (uint32_t)strlen(tail));
+    if (!packed) return write_member_data(s, offset, stored_size, out_path, cb, with_progress);
+    BYTE* block = nullptr;
+    uint32_t length = 0;
+    ERRCODE r = unpack(&block, &length);
+    if (r != ERR_OK) return r;
+    r = write_member_block(block, length, out_path, cb, with_progress);
+    heap_free(block);
+    return r;
+}
 
 template <class F>
 ERRCODE extract_shortcut(const char* archive_path, int offset, int member_size, const char* tail, int tail_length,
