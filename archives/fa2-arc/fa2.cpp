@@ -151,7 +151,7 @@ uint32_t fa2_unpack(bytestream& s, BYTE* out, uint32_t input_size, uint32_t outp
 // stored bytes can make.
 ERRCODE unpack_member(bytestream& s, uint32_t position, uint32_t stored_size, uint32_t unpacked_size, BYTE** out) {
     if (unpacked_size == 0 || unpacked_size > MOST_PER_BYTE * stored_size) return ERR_CORRUPT;
-    BYTE* block = heap_alloc(unpacked_size);
+    BYTE* block = alloc_member(unpacked_size);
     if (!block) return ERR_NO_MEMORY;
     seek_from_start(s, position);
     if (fa2_unpack(s, block, stored_size, unpacked_size) != unpacked_size) {

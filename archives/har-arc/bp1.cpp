@@ -20,7 +20,7 @@
 // Refusals (ERR_NOT_SUPPORTED): a window of 12 bytes or less, a record without "BP1", h of 8 or less or reaching
 // the end, P past the end, U 0, a name byte below 0x20, a drive or directory part or an empty file part, 1 to 12
 // bytes left after the last record. A member that does not expand exactly (input left over, output short, a full
-// stack, a table that carries past 256 codes) is ERR_NOT_SUPPORTED too.
+// stack, a table that carries past 256 codes, more than 4096 bytes per packed byte) is ERR_NOT_SUPPORTED too.
 #include <cstring>
 
 #include "named_dir.h"
@@ -29,6 +29,11 @@
 namespace {
 
 constexpr uint32_t STACK_SIZE = 513;  // a pair is pushed onto at most 511 bytes: 513 at most
+
+// Byte pairs can make any size from a few bytes (a pair may expand through itself, or pairs nest ever deeper);
+// no encoder does: each block gives back at most the encoder's block of input, a few kilobytes, and costs a table,
+// a count and codes. A member that claims more than this many bytes per packed byte is taken as not expanding.
+constexpr uint64_t MOST_PER_PACKED_BYTE = 4096;
 constexpr uint32_t MAX_NAME = 255;
 
 struct har_entry {
@@ -121,14 +126,41 @@ ERRCODE bpe_expand(bytestream& s, BYTE* out, uint32_t input_size, uint32_t outpu
         codes |= in.byte();
         if (in.failed) return ERR_NOT_SUPPORTED;
         uint32_t held = 0;
+        // The pair popped last at each stack size, and the output position then. The record at size k stands
+        // while no pop at a smaller size has changed what lies under it; none stands above `top`.
+        BYTE seen_code[STACK_SIZE + 1];
+        uint32_t seen_at[STACK_SIZE + 1];
+        bool standing[STACK_SIZE + 1] = {};
+        uint32_t top = 0;
         while (made < output_size) {
             uint32_t b;
             if (held > 0) {
+                const uint32_t k = held;
                 b = stack[--held];
+                for (; top > k; top--) standing[top] = false;
+                if (left[b] != b && standing[k] && seen_code[k] == b && made > seen_at[k]) {
+                    // The same pair popped at the same size over the same stack, with no input read since: the
+                    // decoder is where it was, and will make the same bytes again, for ever (a pair that expands
+                    // through itself). The output repeats with that period up to its end.
+                    const uint32_t from = seen_at[k];
+                    while (made < output_size) {
+                        const uint32_t n = made - from < output_size - made ? made - from : output_size - made;
+                        memcpy(out + made, out + from, n);
+                        made += n;
+                    }
+                    break;
+                }
+                if (left[b] != b) {
+                    seen_code[k] = (BYTE)b;
+                    seen_at[k] = made;
+                    standing[k] = true;
+                    top = k;
+                }
             } else if (codes > 0) {
                 codes--;
                 b = in.byte();
                 if (in.failed) return ERR_NOT_SUPPORTED;
+                for (; top > 0; top--) standing[top] = false;
             } else {
                 break;
             }
@@ -147,7 +179,8 @@ ERRCODE bpe_expand(bytestream& s, BYTE* out, uint32_t input_size, uint32_t outpu
 
 // Expands a member into a new block of unpacked_size bytes.
 ERRCODE expand_member(bytestream& s, uint32_t offset, uint32_t packed_size, uint32_t unpacked_size, BYTE** out) {
-    BYTE* block = heap_alloc(unpacked_size);
+    if (unpacked_size > MOST_PER_PACKED_BYTE * packed_size) return ERR_NOT_SUPPORTED;
+    BYTE* block = alloc_member(unpacked_size);
     if (!block) return ERR_NO_MEMORY;
     seek_from_start(s, offset);
     const ERRCODE r = bpe_expand(s, block, packed_size, unpacked_size);

@@ -108,60 +108,116 @@ void untransform(BYTE* data, uint32_t size, uint32_t flags, uint32_t seed) {
     }
 }
 
-// Expands the run-length codes in[0..n) into out, which holds room bytes; what the codes leave stays zero.
-bool expand_runs(const BYTE* in, uint32_t n, BYTE* out, uint32_t room) {
-    uint32_t i = 0, made = 0;
-    uint32_t length = n;  // the first code's "previous length"
-    // i <= n and made <= room hold throughout; every length is checked against what remains of both.
-    while (i < n) {
-        const uint32_t c = in[i++];
-        if (!(c & 0x80)) {
-            length = c & 0x3F;
-        } else {
-            static const uint32_t field_bytes[] = {1, 2, 0, 4};
-            const uint32_t w = field_bytes[c & 3];
-            if (w > n - i) return false;
-            if (w) length = 0;
-            for (uint32_t k = 0; k < w; k++) length |= (uint32_t)in[i++] << (8 * k);
-        }
-        if (length > room - made) return false;
-        if (c & 0x40) {
-            if (i == n) return false;
-            memset(out + made, in[i++], length);
-        } else {
-            if (length > n - i) return false;
-            memcpy(out + made, in + i, length);
-            i += length;
-        }
-        made += length;
+// One run-length code at in[*i]: its length (the previous code's when it has none) and kind. False when its length
+// field is cut short.
+bool read_code(const BYTE* in, uint32_t n, uint32_t* i, uint32_t* length, bool* run) {
+    const uint32_t c = in[(*i)++];
+    *run = (c & 0x40) != 0;
+    if (!(c & 0x80)) {
+        *length = c & 0x3F;
+        return true;
     }
+    static const uint32_t field_bytes[] = {1, 2, 0, 4};
+    const uint32_t w = field_bytes[c & 3];
+    if (w > n - *i) return false;
+    if (w) *length = 0;
+    for (uint32_t k = 0; k < w; k++) *length |= (uint32_t)in[(*i)++] << (8 * k);
     return true;
 }
 
-// Inflates the zlib stream in[0..n) into a new block that grows as needed, by doubling, so that the work stays in
-// proportion to the output. The member ends where the stream does, or where its input runs out.
-ERRCODE inflate_member(const BYTE* in, uint32_t n, BYTE** out, uint32_t* out_size) {
+// The run-length stage, read as the zlib stream asks for it: all its codes are checked first, then expanded a
+// piece at a time, so that runs the stream never reads cost nothing. After the codes, zeros up to U.
+class run_source {
+public:
+    run_source(const BYTE* codes, uint32_t n, uint32_t out_size) : in(codes), n(n), left(out_size), length(n) {}
+
+    // Whether every code writes inside the U bytes and reads inside the member.
+    bool check() const {
+        uint32_t i = 0, made = 0, len = n;  // the first code's "previous length" is the number of code bytes
+        bool run;
+        // i <= n and made <= left hold throughout; every length is checked against what remains of both.
+        while (i < n) {
+            if (!read_code(in, n, &i, &len, &run) || len > left - made) return false;
+            if (run ? i == n : len > n - i) return false;
+            i += run ? 1 : len;
+            made += len;
+        }
+        return true;
+    }
+
+    bool done() const { return left == 0; }
+
+    // Up to room more bytes of the stage's output into out; 0 once all U are given.
+    uint32_t take(BYTE* out, uint32_t room) {
+        uint32_t got = 0;
+        while (got < room && left > 0) {
+            if (pending == 0 && i < n) {
+                // Checked already: the code, its byte or bytes are there and it stays inside U.
+                read_code(in, n, &i, &length, &run);
+                pending = length;
+                if (run) fill = in[i++];
+                continue;
+            }
+            uint32_t k = room - got < left ? room - got : left;
+            if (pending > 0) {
+                if (k > pending) k = pending;
+                if (run) {
+                    memset(out + got, fill, k);
+                } else {
+                    memcpy(out + got, in + i, k);
+                    i += k;
+                }
+                pending -= k;
+            } else {
+                memset(out + got, 0, k);
+            }
+            got += k;
+            left -= k;
+        }
+        return got;
+    }
+
+private:
+    const BYTE* in;
+    uint32_t n;
+    uint32_t left;         // of the U bytes
+    uint32_t length;       // of the last code read
+    uint32_t i = 0;        // next code byte
+    uint32_t pending = 0;  // bytes of the current code still to give
+    bool run = false;
+    BYTE fill = 0;
+};
+
+constexpr uint32_t INPUT_PIECE = 0x10000;
+
+// Inflates the zlib stream (the member's bytes, or the run-length stage's output when `runs` is given) into a new
+// block that grows by doubling, so that the work stays in proportion to the output. The member ends where the
+// stream does, or where its input runs out.
+ERRCODE inflate_member(const BYTE* in, uint32_t n, run_source* runs, BYTE** out, uint32_t* out_size) {
+    BYTE piece[INPUT_PIECE];
     z_stream z;
     memset(&z, 0, sizeof(z));
     z.next_in = const_cast<BYTE*>(in);
-    z.avail_in = n;
+    z.avail_in = runs ? 0 : n;
     const int init = inflateInit(&z);
     if (init != Z_OK) return init == Z_MEM_ERROR ? ERR_NO_MEMORY : ERR_INTERNAL;
     uint32_t capacity = FIRST_OUTPUT, made = 0;
-    BYTE* block = heap_alloc(capacity);
+    BYTE* block = alloc_member(capacity);
     ERRCODE r = block ? ERR_OK : ERR_NO_MEMORY;
     while (r == ERR_OK) {
         if (made == capacity) {
-            const uint64_t larger = capacity * 2ull < MAX_BLOCK_SIZE ? capacity * 2ull : MAX_BLOCK_SIZE;
-            BYTE* grown = larger > capacity
-                              ? (BYTE*)HeapReAlloc(GetProcessHeap(), 0, block, (size_t)larger)
-                              : nullptr;
+            const uint32_t larger = capacity < MAX_MEMBER_SIZE / 2 ? capacity * 2 : MAX_MEMBER_SIZE;
+            BYTE* grown = larger > capacity ? (BYTE*)HeapReAlloc(GetProcessHeap(), 0, block, larger) : nullptr;
             if (!grown) {
                 r = ERR_NO_MEMORY;
                 break;
             }
             block = grown;
-            capacity = (uint32_t)larger;
+            capacity = larger;
+        }
+        if (z.avail_in == 0 && runs) {
+            z.next_in = piece;
+            z.avail_in = runs->take(piece, INPUT_PIECE);
         }
         z.next_out = block + made;
         z.avail_out = capacity - made;
@@ -169,7 +225,8 @@ ERRCODE inflate_member(const BYTE* in, uint32_t n, BYTE** out, uint32_t* out_siz
         made = capacity - z.avail_out;
         if (z_result == Z_STREAM_END) break;  // any input left after the stream is not the member's
         if (z_result == Z_OK || z_result == Z_BUF_ERROR) {
-            if (z.avail_in == 0 && z.avail_out > 0) break;  // the input ended before the stream did
+            // Room for output but no input left: the input ended before the stream did.
+            if (z.avail_in == 0 && z.avail_out > 0 && (!runs || runs->done())) break;
             continue;
         }
         r = z_result == Z_MEM_ERROR ? ERR_NO_MEMORY : z_result == Z_DATA_ERROR ? ERR_CORRUPT : ERR_INTERNAL;
@@ -200,29 +257,17 @@ ERRCODE decode_ida_member(bytestream& s, uint32_t offset, uint32_t size, uint32_
         return ERR_OK;
     }
     untransform(member, size, flags, seed);
-    const BYTE* stream = member;
-    uint32_t stream_size = size;
-    BYTE* runs = nullptr;
+    ERRCODE r;
     if (flags & IDA_RLE) {
         if (size <= 4) {
             heap_free(member);
             return ERR_CORRUPT;
         }
-        stream_size = get_u32le(member);
-        runs = heap_alloc(stream_size);
-        if (!runs) {
-            heap_free(member);
-            return ERR_NO_MEMORY;
-        }
-        if (!expand_runs(member + 4, size - 4, runs, stream_size)) {
-            heap_free(runs);
-            heap_free(member);
-            return ERR_CORRUPT;
-        }
-        stream = runs;
+        run_source runs(member + 4, size - 4, get_u32le(member));
+        r = runs.check() ? inflate_member(nullptr, 0, &runs, out, out_size) : ERR_CORRUPT;
+    } else {
+        r = inflate_member(member, size, nullptr, out, out_size);
     }
-    const ERRCODE r = inflate_member(stream, stream_size, out, out_size);
-    heap_free(runs);
     heap_free(member);
     return r;
 }

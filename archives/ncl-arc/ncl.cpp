@@ -159,7 +159,7 @@ ERRCODE decode_ncl_member(bytestream& s, uint32_t offset, uint32_t packed_size, 
     for (uint32_t i = 0; i < payload_size; i++) payload[i] = (BYTE)(payload[i] - BYTE_BIAS);
 
     if (method == METHOD_ZLIB || method == METHOD_BZIP2) {
-        BYTE* unpacked = heap_alloc(unpacked_size);
+        BYTE* unpacked = alloc_member(unpacked_size);
         if (!unpacked) {
             heap_free(payload);
             return ERR_NO_MEMORY;

@@ -193,12 +193,7 @@ TEST_F(fa2, directory_rules) {
     put_u32le(tight, 16);
     put_u32le(tight, 92 * 3);
     tight.insert(tight.end(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32});
-    struct {
-        const char* what;
-        bytes archive;
-        ERRCODE expected;
-        std::map<std::string, bytes> files;
-    } rows[] = {
+    const std::vector<rule_row> rows = {
         {"two entries", good, ERR_OK, both},
         {"two entries, directory packed", fa2_archive(two, true), ERR_OK, both},
         {"no magic", with(2, 1, '3'), NO, none},
@@ -225,14 +220,7 @@ TEST_F(fa2, directory_rules) {
         {"a drive", named("C:A"), NO, none},
         {"a control byte", named("A\x01"), NO, none},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.FA2", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        EXPECT_EQ(e.files, r.files);
-    }
+    check_rules(p, "RULES.FA2", rows);
     // A member may reach the directory: accepted, though this one's stream then has its end code too early.
     const std::string up_to = dir.write("UPTO.FA2", with(d + 32 + 28, 4, d - 32));
     EXPECT_EQ(p->is_supported(up_to, 0, host.cb()), ERR_OK);
@@ -244,10 +232,7 @@ TEST_F(fa2, directory_rules) {
 TEST_F(fa2, extract_one_file_and_extract_shortcut) {
     const std::vector<fa2_record> records = {fa2_packed("SAME", text_bytes("first first")), fa2_stored("same", text_bytes("second"))};
     const std::string archive = dir.write("TWICE.FA2", fa2_archive(records));
-    EXPECT_EQ(extract_one(p, archive, "same").files, (std::map<std::string, bytes>{{"same", text_bytes("first first")}}));
-    host.cb()->flags = CB_CASE_SENSITIVE;
-    EXPECT_EQ(extract_one(p, archive, "same").files, (std::map<std::string, bytes>{{"same", text_bytes("second")}}));
-    EXPECT_EQ(extract_one(p, archive, "Same").result, ERR_NO_MEMBER);
+    check_first_of_name(p, archive, text_bytes("first first"), text_bytes("second"));
 
     const int at = 16, size = (int)records[0].stored.size();
     struct {

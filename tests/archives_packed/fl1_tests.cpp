@@ -93,12 +93,7 @@ TEST_F(fl1, directory_rules) {
     };
     const std::map<std::string, bytes> both = {{"A.TXT", text_bytes("alpha")}, {"B", text_bytes("bravo")}};
     const std::map<std::string, bytes> none;
-    struct {
-        const char* what;
-        bytes archive;
-        ERRCODE expected;
-        std::map<std::string, bytes> files;
-    } rows[] = {
+    const std::vector<rule_row> rows = {
         {"two records", good, ERR_OK, both},
         {"no magic", with(3, 2, 0x3131), NO, none},
         {"16 bytes", bytes(good.begin(), good.begin() + 16), NO, none},
@@ -119,14 +114,7 @@ TEST_F(fl1, directory_rules) {
         {"a drive", named("C:A"), NO, none},
         {"a control byte", named("A\x10"), NO, none},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.FL1", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        EXPECT_EQ(e.files, r.files);
-    }
+    check_rules(p, "RULES.FL1", rows);
 }
 
 TEST_F(fl1, extract_one_file_and_extract_shortcut) {
@@ -134,10 +122,7 @@ TEST_F(fl1, extract_one_file_and_extract_shortcut) {
                                              {"same", text_bytes("second")},
                                              {"BAD", fl1_head({0x07, 'a', 'b', 'c', 0xEF, 0xF3}, 10)}};
     const std::string archive = dir.write("TWICE.FL1", fl1_archive(records));
-    EXPECT_EQ(extract_one(p, archive, "same").files, (std::map<std::string, bytes>{{"same", text_bytes("first first")}}));
-    host.cb()->flags = CB_CASE_SENSITIVE;
-    EXPECT_EQ(extract_one(p, archive, "same").files, (std::map<std::string, bytes>{{"same", text_bytes("second")}}));
-    EXPECT_EQ(extract_one(p, archive, "Same").result, ERR_NO_MEMBER);
+    check_first_of_name(p, archive, text_bytes("first first"), text_bytes("second"));
 
     const int at = 16, size = (int)records[0].stored.size();
     const int stored_at = (int)fl1_member_offset(records, 1), bad_at = (int)fl1_member_offset(records, 2);

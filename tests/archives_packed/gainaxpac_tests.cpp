@@ -122,12 +122,7 @@ TEST_F(gainaxpac, position_table_rules) {
     const std::map<std::string, bytes> all = {
         {"RULES-00001", text_bytes("first")}, {"RULES-00002", text_bytes("22")}, {"RULES-00003", text_bytes("33")}};
     const std::map<std::string, bytes> none;
-    struct {
-        const char* what;
-        bytes archive;
-        ERRCODE expected;
-        std::map<std::string, bytes> files;
-    } rows[] = {
+    const std::vector<rule_row> rows = {
         {"three members", good, ERR_OK, all},
         {"two members: the one region halved", gainaxpac_archive({text_bytes("ab"), text_bytes("cd")}), ERR_OK,
          {{"RULES-00001", text_bytes("ab")}, {"RULES-00002", text_bytes("cd")}}},
@@ -145,14 +140,7 @@ TEST_F(gainaxpac, position_table_rules) {
         {"a longer last region, halved", with(68, 64 + 12 + 3), ERR_OK,
          {{"RULES-00001", text_bytes("fir")}, {"RULES-00002", text_bytes("st2")}, {"RULES-00003", text_bytes("233")}}},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.PAC", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        EXPECT_EQ(e.files, r.files);
-    }
+    check_rules(p, "RULES.PAC", rows);
 }
 
 TEST_F(gainaxpac, extract_one_file_takes_numbered_names_with_their_content_extension) {

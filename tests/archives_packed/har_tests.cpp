@@ -1,5 +1,7 @@
 // HAR archives through the built plug-in: byte pair blocks with their tables and nested pairs, the record chain's
 // rules, shortcut tails and ExtractShortcut.
+#include <random>
+
 #include "archive_samples.h"
 #include "har_writer.h"
 #include "packed_test_util.h"
@@ -117,9 +119,10 @@ TEST_F(har, members_that_do_not_expand_exactly) {
         {"fewer codes than counted", bytes(good.begin(), good.end() - 1), 4, NO},
         {"a cycle that fills the stack", cycle, 10, NO},
         {"a cycle that makes output: it ends when the output is full", endless, 1000, ERR_OK},
+        {"the most a member may claim", endless, 4096 * (uint32_t)endless.size(), ERR_OK},
         {"a skip carrying past 256", past_256, 1, NO},
         {"entries carrying past 256", carry_in_entries, 1, NO},
-        {"a size no block can hold", good, 0xFFFFFFFF, ERR_NO_MEMORY},
+        {"more than 4096 bytes per packed byte", good, 4096 * (uint32_t)good.size() + 1, NO},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -134,6 +137,80 @@ TEST_F(har, members_that_do_not_expand_exactly) {
                   r.expected);
     }
     EXPECT_EQ(one_member(endless, 1000).files.at("M"), [] { bytes b; for (int i = 0; i < 1000; i++) b.push_back('z'); return b; }());
+}
+
+// A pair that expands through itself repeats its output up to the member's end, which the plug-in fills by
+// copying the period it finds. Compared here with the plain stack expansion over random tables full of such
+// pairs, nested pairs and pairs that overflow the stack.
+TEST_F(har, pairs_that_expand_through_themselves_give_what_the_plain_expansion_gives) {
+    // The plain expansion of one block's codes; false when the stack would overflow.
+    auto expand = [](const pair_table& pairs, const bytes& codes, uint32_t size, bytes* out) {
+        std::vector<uint8_t> stack;
+        size_t next = 0;
+        while (out->size() < size) {
+            uint8_t b;
+            if (!stack.empty()) {
+                b = stack.back();
+                stack.pop_back();
+            } else if (next < codes.size()) {
+                b = codes[next++];
+            } else {
+                break;
+            }
+            const auto p = pairs.find(b);
+            if (p == pairs.end() || p->second.first == b) {  // a code whose left half is itself is a byte
+                out->push_back(b);
+            } else {
+                if (stack.size() >= 512) return false;
+                stack.push_back(p->second.second);
+                stack.push_back(p->second.first);
+            }
+        }
+        return next == codes.size();  // codes left unread fail the member
+    };
+    std::mt19937 random(2212);
+    int repeating = 0;
+    for (int round = 0; round < 300; round++) {
+        SCOPED_TRACE(round);
+        pair_table pairs;
+        const int pair_count = 1 + (int)(random() % 6);
+        for (int i = 0; i < pair_count; i++) {
+            // Pairs among the letters 'a' to 'h', so that they refer to one another and, often, to themselves.
+            const uint8_t code = (uint8_t)('a' + random() % 8);
+            const uint8_t second = random() % 2 ? code : (uint8_t)('a' + random() % 9);
+            pairs[code] = {(uint8_t)('a' + random() % 9), second};
+        }
+        bytes codes;
+        for (int i = 0, n = 1 + (int)(random() % 4); i < n; i++) codes.push_back((uint8_t)('a' + random() % 9));
+        const uint32_t size = 1 + (uint32_t)(random() % 5000);
+        bytes want;
+        const bool expands = expand(pairs, codes, size, &want) && want.size() == size;
+        const std::string file = dir.write("R.HAR", har_archive({{"M", bpe_block(pairs, codes), size}}));
+        extraction e = extract_all(p, file);
+        EXPECT_EQ(e.result, expands ? ERR_OK : NO);
+        if (expands) {
+            EXPECT_EQ(e.files.at("M"), want);
+            repeating += size > 1000;
+        }
+    }
+    EXPECT_GT(repeating, 20);  // the rounds reach long repeating outputs
+}
+
+// The period is found in a few steps, so a member of a few bytes that repeats to the most it may claim, 4096 bytes
+// per packed byte, costs a copy rather than a walk through the stack.
+TEST_F(har, a_member_may_claim_4096_bytes_per_packed_byte_and_no_more) {
+    const bytes packed = bpe_block({{'E', {'z', 'E'}}, {'F', {'E', 'y'}}}, text_bytes("xF"));
+    const uint32_t most = 4096 * (uint32_t)packed.size();
+    const std::string file = dir.write("BIG.HAR", har_archive({{"M", packed, most}}));
+    bytes out;
+    ASSERT_EQ(p->extract_shortcut(file, 13, (int)packed.size(), "A\n" + std::to_string(most) + "\n", host.cb(), &out),
+              ERR_OK);
+    ASSERT_EQ(out.size(), most);
+    EXPECT_EQ(out[0], 'x');
+    EXPECT_TRUE(std::all_of(out.begin() + 1, out.end(), [](uint8_t b) { return b == 'z'; }));
+    EXPECT_EQ(p->extract_shortcut(file, 13, (int)packed.size(), "A\n" + std::to_string(most + 1) + "\n", host.cb(),
+                                  &out),
+              NO);
 }
 
 TEST_F(har, record_rules) {
@@ -155,12 +232,7 @@ TEST_F(har, record_rules) {
     };
     const std::map<std::string, bytes> both = {{"A.TXT", text_bytes("alpha")}, {"B", text_bytes("bravo")}};
     const std::map<std::string, bytes> none;
-    struct {
-        const char* what;
-        bytes archive;
-        ERRCODE expected;
-        std::map<std::string, bytes> files;
-    } rows[] = {
+    const std::vector<rule_row> rows = {
         {"two records", good, ERR_OK, both},
         {"12 bytes", bytes(good.begin(), good.begin() + 12), NO, none},
         {"no magic", with(2, 1, '2'), NO, none},
@@ -178,34 +250,19 @@ TEST_F(har, record_rules) {
         {"no file part", named(".A"), NO, none},
         {"dots", named("A.B.C"), ERR_OK, {{"A.B.C", text_bytes("alpha")}, {"B", text_bytes("bravo")}}},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.HAR", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        EXPECT_EQ(e.files, r.files);
-    }
+    check_rules(p, "RULES.HAR", rows);
 }
 
 TEST_F(har, extract_one_file_and_extract_shortcut_tails) {
     const std::vector<har_record> records = {har_member("SAME", text_bytes("first first")), har_member("same", text_bytes("second"))};
     const std::string archive = dir.write("TWICE.HAR", har_archive(records));
-    EXPECT_EQ(extract_one(p, archive, "same").files, (std::map<std::string, bytes>{{"same", text_bytes("first first")}}));
-    host.cb()->flags = CB_CASE_SENSITIVE;
-    EXPECT_EQ(extract_one(p, archive, "same").files, (std::map<std::string, bytes>{{"same", text_bytes("second")}}));
-    EXPECT_EQ(extract_one(p, archive, "Same").result, ERR_NO_MEMBER);
+    check_first_of_name(p, archive, text_bytes("first first"), text_bytes("second"));
     const int at = (int)har_member_offset(records, 0), size = (int)records[0].packed.size();
-    for (const auto& [tail, expected] : std::vector<std::pair<std::string, ERRCODE>>{
-             {"A\n11\n", ERR_OK}, {"A\n11", ERR_OK}, {"A\n12\n", NO}, {"A\n0\n", ERR_BAD_SHORTCUT},
-             {"C\n11\n", ERR_BAD_SHORTCUT}, {"A\n1 1\n", ERR_BAD_SHORTCUT}}) {
-        SCOPED_TRACE(tail);
-        bytes out;
-        EXPECT_EQ(p->extract_shortcut(archive, at, size, tail, host.cb(), &out), expected);
-        if (expected == ERR_OK) {
-            EXPECT_EQ(out, text_bytes("first first"));
-        }
-    }
+    check_tails(p, archive, at, size,
+                {{"A\n11\n", ERR_OK}, {"A\n11", ERR_OK}, {"A\n12\n", NO}, {"A\n0\n", ERR_BAD_SHORTCUT},
+                 {"C\n11\n", ERR_BAD_SHORTCUT}, {"A\n1 1\n", ERR_BAD_SHORTCUT}},
+                text_bytes("first first"));
+
     bytes out;
     EXPECT_EQ(p->extract_shortcut(archive, at, size + 1000, "A\n11\n", host.cb(), &out), ERR_CORRUPT);
 }

@@ -155,7 +155,12 @@ TEST_F(ida, run_length_codes_stay_inside_their_output_and_their_member) {
         {"a u32 length cut short", coded(100, {0x83, 1, 0}), ERR_CORRUPT},
         {"a u16 length cut short", coded(100, {0x81, 1}), ERR_CORRUPT},
         {"a length byte missing", coded(100, {0x80}), ERR_CORRUPT},
-        {"a U no block can hold", coded(0xFFFFFFFF, exact), ERR_NO_MEMORY},
+        // The stage is read as the stream asks for it, never held whole: a U of any size costs what is read.
+        {"a U of 2^32 - 1", coded(0xFFFFFFFF, exact), ERR_OK},
+        {"a run of 4 GiB after the stream", coded(0xFFFFFFFF, [&] { bytes c = exact; c.push_back(0xC3); put_u32le(c, 0xFFFFFF00);
+                                                                    c.push_back('x'); return c; }()), ERR_OK},
+        {"a bad code after the stream's end", coded(0xFFFFFFFF, [&] { bytes c = exact; c.push_back(0x83); return c; }()),
+         ERR_CORRUPT},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -223,6 +228,15 @@ TEST_F(ida, zlib_streams_end_where_they_end_and_report_their_faults) {
     }
 }
 
+// A member is unpacked whole in memory, up to 256 MiB.
+TEST_F(ida, a_member_past_256_mib_is_out_of_memory) {
+    const bytes big = zlib_pack(bytes((256u << 20) + 1, 0));
+    const std::vector<ida_record> records = {{"FIRST", text_bytes("first"), 0, 0}, {"BIG", big, IDA_PACKED, 0}};
+    extraction e = extract_all(p, dir.write("BIG.IDA", ida_archive(records)));
+    EXPECT_EQ(e.result, ERR_NO_MEMORY);
+    EXPECT_EQ(e.files, (std::map<std::string, bytes>{{"FIRST", text_bytes("first")}}));
+}
+
 // The output grows by doubling: a member a thousand times its packed size comes out at once.
 TEST_F(ida, a_highly_compressed_member_unpacks_in_proportion_to_its_size) {
     const bytes zeros(16u << 20, 0);
@@ -252,12 +266,7 @@ TEST_F(ida, directory_rules) {
     const std::map<std::string, bytes> both = {{"A.TXT", text_bytes("alpha")}, {"B", text_bytes("bravo")}};
     const std::map<std::string, bytes> none;
     const uint32_t first_offset = ida_member_offset(two, 0);
-    struct {
-        const char* what;
-        bytes archive;
-        ERRCODE expected;
-        std::map<std::string, bytes> files;
-    } rows[] = {
+    const std::vector<rule_row> rows = {
         {"two records", good, ERR_OK, both},
         {"header value 0x11400", with(4, 4, 0x11400), ERR_OK, both},
         {"header value 0x11401", with(4, 4, 0x11401), NO, none},
@@ -284,14 +293,7 @@ TEST_F(ida, directory_rules) {
         {"a control byte", named("A\x1F"), NO, none},
         {"two dots", named("A.B.C"), ERR_OK, {{"A.B.C", text_bytes("alpha")}, {"B", text_bytes("bravo")}}},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.IDA", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        EXPECT_EQ(e.files, r.files);
-    }
+    check_rules(p, "RULES.IDA", rows);
     // Five bytes is the least a packed run-length member may have.
     std::vector<ida_record> tiny = {{"T", bytes(4, 0), IDA_PACKED | IDA_RLE, 0}};
     EXPECT_EQ(p->is_supported(dir.write("TINY.IDA", ida_archive(tiny)), 0, host.cb()), NO);
@@ -344,10 +346,7 @@ TEST_F(ida, extract_one_file_takes_the_first_record_of_the_name) {
     const std::string archive = dir.write(
         "TWICE.IDA", ida_archive({{"SAME", text_bytes("first"), 0, 0},
                                   {"same", ida_member(text_bytes("second"), IDA_PACKED, 3), IDA_PACKED, 3}}));
-    EXPECT_EQ(extract_one(p, archive, "Same").files, (std::map<std::string, bytes>{{"Same", text_bytes("first")}}));
-    host.cb()->flags = CB_CASE_SENSITIVE;
-    EXPECT_EQ(extract_one(p, archive, "same").files, (std::map<std::string, bytes>{{"same", text_bytes("second")}}));
-    EXPECT_EQ(extract_one(p, archive, "SAMe").result, ERR_NO_MEMBER);
+    check_first_of_name(p, archive, text_bytes("first"), text_bytes("second"));
 }
 
 TEST_F(ida, truncated_or_damaged_archives_give_a_result_and_never_more) {

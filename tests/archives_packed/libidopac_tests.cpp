@@ -97,12 +97,7 @@ TEST_F(libidopac, table_rules) {
     };
     const std::map<std::string, bytes> both = {{"A.TXT", text_bytes("alpha!!!")}, {"B", text_bytes("bravo")}};
     const std::map<std::string, bytes> none;
-    struct {
-        const char* what;
-        bytes archive;
-        ERRCODE expected;
-        std::map<std::string, bytes> files;
-    } rows[] = {
+    const std::vector<rule_row> rows = {
         {"two records", good, ERR_OK, both},
         {"two records of one member", [&] { bytes x = with(32 + 4 + 20, 4, 8); set_u32(x, 32 + 4 + 24, 9);
                                             set_u32(x, 32 + 4 + 28, data_start); return x; }(), ERR_OK,
@@ -124,14 +119,7 @@ TEST_F(libidopac, table_rules) {
         {"a control byte", named("A\x1b"), NO, none},
         {"no file part", named(".TXT"), NO, none},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.ARC", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        EXPECT_EQ(e.files, r.files);
-    }
+    check_rules(p, "RULES.ARC", rows);
     // One record needs 37 bytes of window; a member of one byte (a flag byte alone) makes nothing, so it cannot
     // unpack, but the table is read.
     const bytes smallest = libidopac_archive({{"M", {0x01}, 1}});
@@ -150,21 +138,13 @@ TEST_F(libidopac, extract_one_file_and_extract_shortcut_tails) {
     const std::vector<libidopac_record> records = {libidopac_member("SAME", text_bytes("first first")),
                                                    libidopac_member("same", text_bytes("second"))};
     const std::string archive = dir.write("TWICE.ARC", libidopac_archive(records));
-    EXPECT_EQ(extract_one(p, archive, "same").files, (std::map<std::string, bytes>{{"same", text_bytes("first first")}}));
-    host.cb()->flags = CB_CASE_SENSITIVE;
-    EXPECT_EQ(extract_one(p, archive, "same").files, (std::map<std::string, bytes>{{"same", text_bytes("second")}}));
-    EXPECT_EQ(extract_one(p, archive, "Same").result, ERR_NO_MEMBER);
+    check_first_of_name(p, archive, text_bytes("first first"), text_bytes("second"));
     const int at = (int)libidopac_member_offset(records, 0), size = (int)records[0].packed.size();
-    for (const auto& [tail, expected] : std::vector<std::pair<std::string, ERRCODE>>{
-             {"A\n11\n", ERR_OK}, {"A\n11", ERR_OK}, {"A\n0\n", ERR_BAD_SHORTCUT}, {"C\n11\n", ERR_BAD_SHORTCUT},
-             {"A\n11\nA", ERR_BAD_SHORTCUT}, {"A\n+11\n", ERR_BAD_SHORTCUT}, {"A\n4294967296\n", ERR_BAD_SHORTCUT}}) {
-        SCOPED_TRACE(tail);
-        bytes out;
-        EXPECT_EQ(p->extract_shortcut(archive, at, size, tail, host.cb(), &out), expected);
-        if (expected == ERR_OK) {
-            EXPECT_EQ(out, text_bytes("first first"));
-        }
-    }
+    check_tails(p, archive, at, size,
+                {{"A\n11\n", ERR_OK}, {"A\n11", ERR_OK}, {"A\n0\n", ERR_BAD_SHORTCUT}, {"C\n11\n", ERR_BAD_SHORTCUT},
+                 {"A\n11\nA", ERR_BAD_SHORTCUT}, {"A\n+11\n", ERR_BAD_SHORTCUT}, {"A\n4294967296\n", ERR_BAD_SHORTCUT}},
+                text_bytes("first first"));
+
     bytes out;
     EXPECT_EQ(p->extract_shortcut(archive, at, size + 100, "A\n11\n", host.cb(), &out), ERR_CORRUPT);
 }

@@ -93,12 +93,7 @@ TEST_F(mrg, directory_rules) {
     };
     const std::map<std::string, bytes> both = {{"A.TXT", text_bytes("alpha")}, {"B", text_bytes("bravo")}};
     const std::map<std::string, bytes> none;
-    struct {
-        const char* what;
-        bytes archive;
-        ERRCODE expected;
-        std::map<std::string, bytes> files;
-    } rows[] = {
+    const std::vector<rule_row> rows = {
         {"two records", good, ERR_OK, both},
         {"no magic", header(0, 2, 0x524E), NO, none},
         {"48 bytes", bytes(good.begin(), good.begin() + 48), NO, none},
@@ -125,14 +120,7 @@ TEST_F(mrg, directory_rules) {
         {"a backslash", named("X\\A"), NO, none},
         {"a control byte", named("A\x7"), NO, none},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.MRG", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        EXPECT_EQ(e.files, r.files);
-    }
+    check_rules(p, "RULES.MRG", rows);
 }
 
 TEST_F(mrg, packed_members_that_do_not_unpack) {
@@ -174,18 +162,13 @@ TEST_F(mrg, packed_members_that_do_not_unpack) {
 TEST_F(mrg, extract_one_file_and_extract_shortcut_tails) {
     const std::vector<mrg_record> records = {mrg_packed("SAME", text_bytes("first first")), mrg_stored("same", text_bytes("second"))};
     const std::string archive = dir.write("TWICE.MRG", mrg_archive(records));
-    EXPECT_EQ(extract_one(p, archive, "same").files, (std::map<std::string, bytes>{{"same", text_bytes("first first")}}));
-    host.cb()->flags = CB_CASE_SENSITIVE;
-    EXPECT_EQ(extract_one(p, archive, "same").files, (std::map<std::string, bytes>{{"same", text_bytes("second")}}));
-    EXPECT_EQ(extract_one(p, archive, "SAMe").result, ERR_NO_MEMBER);
+    check_first_of_name(p, archive, text_bytes("first first"), text_bytes("second"));
     const int at = (int)mrg_member_offset(records, 0), size = (int)records[0].stored.size();
-    for (const auto& [tail, expected] : std::vector<std::pair<std::string, ERRCODE>>{
-             {"C\n11\n", ERR_OK}, {"C\n11", ERR_OK}, {"C\n0\n", ERR_BAD_SHORTCUT}, {"C\n11\n\n", ERR_BAD_SHORTCUT},
-             {"B\n11\n", ERR_BAD_SHORTCUT}, {"C\n99999999999\n", ERR_BAD_SHORTCUT}}) {
-        SCOPED_TRACE(tail);
-        bytes out;
-        EXPECT_EQ(p->extract_shortcut(archive, at, size, tail, host.cb(), &out), expected);
-    }
+    check_tails(p, archive, at, size,
+                {{"C\n11\n", ERR_OK}, {"C\n11", ERR_OK}, {"C\n0\n", ERR_BAD_SHORTCUT}, {"C\n11\n\n", ERR_BAD_SHORTCUT},
+                 {"B\n11\n", ERR_BAD_SHORTCUT}, {"C\n99999999999\n", ERR_BAD_SHORTCUT}},
+                text_bytes("first first"));
+
     bytes out;
     EXPECT_EQ(p->extract_shortcut(archive, at, size + 100, "C\n11\n", host.cb(), &out), ERR_CORRUPT);
 }

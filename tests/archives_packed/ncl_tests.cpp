@@ -129,18 +129,24 @@ TEST_F(ncl, payloads_that_do_not_unpack_are_the_member_as_they_read) {
     }
 }
 
-TEST_F(ncl, an_unpacked_size_no_block_can_hold_is_out_of_memory) {
+// A member is unpacked whole in memory, up to 256 MiB.
+TEST_F(ncl, an_unpacked_size_past_256_mib_is_out_of_memory) {
     const bytes first = ncl_block(ncl_method::stored, text_bytes("first"));
-    const bytes huge = ncl_block(ncl_method::zlib, text_bytes("small"));
-    const std::string archive =
-        dir.write("HUGE.NCL", ncl_archive({{"FIRST", first, 5, {}}, {"HUGE", huge, 0xFFFFFFFF, {}}}));
-    extraction e = extract_all(p, archive);
-    EXPECT_EQ(e.result, ERR_NO_MEMORY);
-    EXPECT_EQ(e.files, (std::map<std::string, bytes>{{"FIRST", text_bytes("first")}}));
-    bytes out;
-    EXPECT_EQ(p->extract_shortcut(archive, (int)(ncl_entry({"FIRST", first, 5, {}}).size() + 16 + 4), (int)huge.size(), "C\n4294967295\n",
-                                  host.cb(), &out),
-              ERR_NO_MEMORY);
+    const bytes small = ncl_block(ncl_method::zlib, text_bytes("small"));
+    const int at = (int)(ncl_entry({"FIRST", first, 5, {}}).size() + 16 + 4);
+    for (uint32_t u : {(256u << 20) + 1, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(u);
+        const std::string archive = dir.write("HUGE.NCL", ncl_archive({{"FIRST", first, 5, {}}, {"HUGE", small, u, {}}}));
+        extraction e = extract_all(p, archive);
+        EXPECT_EQ(e.result, ERR_NO_MEMORY);
+        EXPECT_EQ(e.files, (std::map<std::string, bytes>{{"FIRST", text_bytes("first")}}));
+        bytes out;
+        EXPECT_EQ(p->extract_shortcut(archive, at, (int)small.size(), "C\n" + std::to_string(u) + "\n", host.cb(), &out),
+                  ERR_NO_MEMORY);
+    }
+    // 256 MiB itself may be had.
+    const std::string archive = dir.write("HUGE.NCL", ncl_archive({{"FIRST", first, 5, {}}, {"HUGE", small, 256u << 20, {}}}));
+    EXPECT_EQ(extract_all(p, archive).files.at("HUGE"), text_bytes("small"));
 }
 
 TEST_F(ncl, chain_rules) {
@@ -157,12 +163,7 @@ TEST_F(ncl, chain_rules) {
     const std::map<std::string, bytes> both = {{"A.TXT", text_bytes("alpha")}, {"B.TXT", text_bytes("bravo bravo bravo")}};
     const std::map<std::string, bytes> first_only = {{"A.TXT", text_bytes("alpha")}};
     const std::map<std::string, bytes> none;
-    struct {
-        const char* what;
-        bytes archive;
-        ERRCODE expected;
-        std::map<std::string, bytes> files;
-    } rows[] = {
+    const std::vector<rule_row> rows = {
         {"two entries", good, ERR_OK, both},
         {"no closing u32: the last entry is dropped", ncl_archive({a, b}, false), ERR_OK, first_only},
         {"one entry without the closing u32", ncl_archive({b}, false), ERR_NO_MEMBER, none},
@@ -187,14 +188,7 @@ TEST_F(ncl, chain_rules) {
         {"a NUL inside a name", named(std::string("A\0B", 3)), NO, none},
         {"no file part", named(".TXT"), NO, none},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.NCL", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        EXPECT_EQ(e.files, r.files);
-    }
+    check_rules(p, "RULES.NCL", rows);
     // A name that would leave the output directory passes the directory's rules but is never written.
     const std::string parent = dir.write("PARENT.NCL", named(".."));
     EXPECT_EQ(p->is_supported(parent, 0, host.cb()), ERR_OK);
@@ -209,15 +203,10 @@ TEST_F(ncl, chain_rules) {
 
 TEST_F(ncl, extract_one_file_takes_the_first_entry_of_the_name) {
     const std::string archive =
-        dir.write("TWICE.NCL", ncl_archive({record("SAME.TXT", ncl_method::stored, text_bytes("first")),
+        dir.write("TWICE.NCL", ncl_archive({record("SAME", ncl_method::stored, text_bytes("first")),
                                              record("OTHER", ncl_method::bzip2, text_bytes("other")),
-                                             record("same.txt", ncl_method::zlib, text_bytes("second"))}));
-    EXPECT_EQ(extract_one(p, archive, "same.TXT").files,
-              (std::map<std::string, bytes>{{"same.TXT", text_bytes("first")}}));
-    host.cb()->flags = CB_CASE_SENSITIVE;
-    EXPECT_EQ(extract_one(p, archive, "same.txt").files,
-              (std::map<std::string, bytes>{{"same.txt", text_bytes("second")}}));
-    EXPECT_EQ(extract_one(p, archive, "Same.txt").result, ERR_NO_MEMBER);
+                                             record("same", ncl_method::zlib, text_bytes("second"))}));
+    check_first_of_name(p, archive, text_bytes("first"), text_bytes("second"));
     EXPECT_EQ(extract_one(p, archive, "MISSING").result, ERR_NO_MEMBER);
 }
 

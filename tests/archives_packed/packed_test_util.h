@@ -34,8 +34,60 @@ inline bool parse_shortcut(const bytes& text, shortcut_fields* out) {
     return true;
 }
 
+// One archive of a table of directory rules: what IsSupported and a data extraction answer, and what is written.
+struct rule_row {
+    const char* what;
+    bytes archive;
+    ERRCODE expected;
+    std::map<std::string, bytes> files;
+};
+
+// One tail handed to ExtractShortcut with a window, and its answer.
+struct tail_row {
+    std::string tail;
+    ERRCODE expected;
+};
+
 class packed_archive_test : public archive_test {
 protected:
+    // Each archive, written under file_name: IsSupported and ExtractFiles answer its `expected`, and ExtractFiles
+    // writes exactly its `files`.
+    void check_rules(vmx::plugin* p, const std::string& file_name, const std::vector<rule_row>& rows) {
+        for (const rule_row& r : rows) {
+            SCOPED_TRACE(r.what);
+            const std::string file = dir.write(file_name, r.archive);
+            EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
+            extraction e = extract_all(p, file);
+            EXPECT_EQ(e.result, r.expected);
+            EXPECT_EQ(e.files, r.files);
+        }
+    }
+
+    // The archive holds "SAME" with `first`, then "same" with `second`: ExtractOneFile takes the first member of
+    // the name asked for, case-insensitively unless the host asks otherwise.
+    void check_first_of_name(vmx::plugin* p, const std::string& archive, const bytes& first, const bytes& second) {
+        const uint8_t flags = host.cb()->flags;
+        EXPECT_EQ(extract_one(p, archive, "same").files, (std::map<std::string, bytes>{{"same", first}}));
+        host.cb()->flags = CB_CASE_SENSITIVE;
+        EXPECT_EQ(extract_one(p, archive, "same").files, (std::map<std::string, bytes>{{"same", second}}));
+        EXPECT_EQ(extract_one(p, archive, "Same").result, ERR_NO_MEMBER);
+        EXPECT_TRUE(extract_one(p, archive, "Same").files.empty());
+        host.cb()->flags = flags;
+    }
+
+    // Each tail over the same window; those answered ERR_OK give `member`.
+    void check_tails(vmx::plugin* p, const std::string& archive, uint32_t offset, uint32_t size,
+                     const std::vector<tail_row>& rows, const bytes& member) {
+        for (const tail_row& r : rows) {
+            SCOPED_TRACE(r.tail);
+            bytes out;
+            EXPECT_EQ(p->extract_shortcut(archive, (int)offset, (int)size, r.tail, host.cb(), &out), r.expected);
+            if (r.expected == ERR_OK) {
+                EXPECT_EQ(out, member);
+            }
+        }
+    }
+
     // Writes every member of the archive as a shortcut text and reads each back: a text with a tail through the
     // plug-in's ExtractShortcut, one without as the window of the archive it names. Each must give the member's
     // bytes in `want` (by name). The tails, by member name.

@@ -4,10 +4,14 @@
 #include <algorithm>
 
 bytes bpe_table(const std::map<uint8_t, std::pair<uint8_t, uint8_t>>& pairs) {
-    auto is_literal = [&](uint32_t c) { return pairs.find((uint8_t)c) == pairs.end(); };
+    // A code whose left half is itself is a byte: its entry has no right half.
+    auto is_literal = [&](uint32_t c) {
+        const auto p = pairs.find((uint8_t)c);
+        return p == pairs.end() || p->second.first == c;
+    };
     auto put_entry = [&](bytes& out, uint32_t c) {
         const auto p = pairs.find((uint8_t)c);
-        if (p == pairs.end()) {
+        if (is_literal(c)) {
             out.push_back((uint8_t)c);
         } else {
             out.push_back(p->second.first);

@@ -62,10 +62,12 @@ BYTE* shrink_block(BYTE* block, uint32_t length) {
     return smaller ? smaller : block;
 }
 
+BYTE* alloc_member(uint64_t size) { return size <= MAX_MEMBER_SIZE ? heap_alloc(size) : nullptr; }
+
 ERRCODE unpack_lzss_member(bytestream& s, const lzss_params& p, uint32_t offset, uint32_t packed_size,
                            uint32_t unpacked_size, BYTE** out) {
     if (unpacked_size > lzss_most_output(packed_size)) return ERR_NOT_SUPPORTED;
-    BYTE* block = heap_alloc(unpacked_size);
+    BYTE* block = alloc_member(unpacked_size);
     if (!block) return ERR_NO_MEMORY;
     seek_from_start(s, offset);
     if (lzss_decode(&s, &p, block, packed_size, unpacked_size) != 0) {

@@ -17,6 +17,14 @@
 #include "frames.h"
 #include "lzss.h"
 
+// Members are unpacked whole into one block before they are written or handed out. A larger member is refused
+// as out of memory on both targets alike: the 32-bit target cannot count on much larger blocks, and some codes
+// (byte pairs, runs under zlib, bzip2) make that much from a few bytes.
+constexpr uint32_t MAX_MEMBER_SIZE = 256u << 20;
+
+// A zero-filled block for an unpacked member; null above MAX_MEMBER_SIZE or when the heap refuses.
+BYTE* alloc_member(uint64_t size);
+
 // The most a 4096-ring LZSS code of n bytes can produce: a flag byte and eight two-byte references (17 bytes)
 // make 8 x 18 = 144 bytes, under 9 per code byte.
 inline uint64_t lzss_most_output(uint64_t packed_size) { return 9 * packed_size; }
