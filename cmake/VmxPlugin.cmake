@@ -60,7 +60,8 @@ extern \"C\" const char* platform_resource_string(UINT id) {
       target_link_options(${name} PRIVATE -Wl,--exclude-libs,$<TARGET_FILE_NAME:${lib}>)
     endif()
   endforeach()
-  target_link_libraries(${name} PRIVATE vmx_entry ${hidden_copies} vmx_foundation ${P_LIBRARIES})
+  # The plug-in's own libraries first: foundation objects they pull in come from the hidden copies as well.
+  target_link_libraries(${name} PRIVATE vmx_entry ${P_LIBRARIES} ${hidden_copies} vmx_foundation)
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     SUFFIX ".vmx"

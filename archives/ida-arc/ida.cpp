@@ -194,7 +194,6 @@ constexpr uint32_t INPUT_PIECE = 0x10000;
 // block that grows by doubling, so that the work stays in proportion to the output. The member ends where the
 // stream does, or where its input runs out.
 ERRCODE inflate_member(const BYTE* in, uint32_t n, run_source* runs, BYTE** out, uint32_t* out_size) {
-    BYTE piece[INPUT_PIECE];
     z_stream z;
     memset(&z, 0, sizeof(z));
     z.next_in = const_cast<BYTE*>(in);
@@ -203,7 +202,8 @@ ERRCODE inflate_member(const BYTE* in, uint32_t n, run_source* runs, BYTE** out,
     if (init != Z_OK) return init == Z_MEM_ERROR ? ERR_NO_MEMORY : ERR_INTERNAL;
     uint32_t capacity = FIRST_OUTPUT, made = 0;
     BYTE* block = alloc_member(capacity);
-    ERRCODE r = block ? ERR_OK : ERR_NO_MEMORY;
+    BYTE* piece = runs ? heap_alloc(INPUT_PIECE) : nullptr;
+    ERRCODE r = block && (piece || !runs) ? ERR_OK : ERR_NO_MEMORY;
     while (r == ERR_OK) {
         if (made == capacity) {
             const uint32_t larger = capacity < MAX_MEMBER_SIZE / 2 ? capacity * 2 : MAX_MEMBER_SIZE;
@@ -232,6 +232,7 @@ ERRCODE inflate_member(const BYTE* in, uint32_t n, run_source* runs, BYTE** out,
         r = z_result == Z_MEM_ERROR ? ERR_NO_MEMORY : z_result == Z_DATA_ERROR ? ERR_CORRUPT : ERR_INTERNAL;
     }
     inflateEnd(&z);
+    heap_free(piece);
     if (r != ERR_OK) {
         heap_free(block);
         return r;
