@@ -20,6 +20,7 @@
 // packed member of the tail's size is ERR_CORRUPT.
 #include <cstring>
 
+#include "directory.h"
 #include "named_dir.h"
 #include "packed.h"
 
@@ -35,16 +36,10 @@ struct fl1_entry {
     uint32_t size;
 };
 
-lzss_params member_lzss() {
-    lzss_params p{};
-    p.mode = 0;
-    p.start = 0xFEE;
-    return p;
-}
-
-// Reads and checks the records; with `entries`, fills them.
-bool read_records(bytestream& s, uint32_t directory, uint32_t count, fl1_entry* entries) {
-    seek_from_start(s, directory);
+// One pass of judge_then_fill: reads and checks the records, placing each member after the one before.
+template <class EntryAt>
+bool read_records(bytestream& s, uint32_t directory, uint32_t count, EntryAt entry_at) {
+    s.seek_to(directory);
     uint64_t position = DATA_START;
     for (uint32_t i = 0; i < count; i++) {
         BYTE r[RECORD_SIZE];
@@ -58,7 +53,7 @@ bool read_records(bytestream& s, uint32_t directory, uint32_t count, fl1_entry* 
             return false;
         e.offset = (uint32_t)position;
         position += e.size;
-        if (entries) entries[i] = e;
+        entry_at(i) = e;
     }
     return position == directory;
 }
@@ -81,7 +76,7 @@ struct fl1_format {
     static ERRCODE read_index(bytestream& s, fl1_entry** entries, uint32_t* count_out) {
         const uint64_t window = s.size();
         if (window <= DATA_START) return ERR_NOT_SUPPORTED;
-        seek_from_start(s, 0);
+        s.seek_to(0);
         char magic[5];
         s.read(magic, 5);
         s.seek(8, SEEK_FROM_START);
@@ -90,22 +85,21 @@ struct fl1_format {
         if (memcmp(magic, "FL1.0", 5) != 0 || count == 0 || directory < DATA_START || directory >= window ||
             window - directory != (uint64_t)RECORD_SIZE * count)
             return ERR_NOT_SUPPORTED;
-        return judge_then_fill<fl1_entry>(
-            [&](fl1_entry* e, uint32_t, uint32_t* n) {
-                *n = count;
-                return read_records(s, directory, count, e) ? ERR_OK : ERR_NOT_SUPPORTED;
-            },
-            entries, count_out);
+        auto pass = [&](auto entry_at, uint32_t* n) {
+            *n = count;
+            return read_records(s, directory, count, entry_at);
+        };
+        return judge_then_fill<fl1_entry>(pass, entries, count_out);
     }
 
     static ERRCODE write_member(bytestream& s, const fl1_entry& e, const char* path, const _callbackinfo* cb,
                                 bool with_progress) {
         uint32_t packed = 0, unpacked = 0;
-        seek_from_start(s, e.offset);
+        s.seek_to(e.offset);
         const bool is_packed = e.size > HEAD_SIZE && read_head(s, e.size, &packed, &unpacked);
         BYTE* block = nullptr;
         if (is_packed) {
-            const ERRCODE r = unpack_lzss_member(s, member_lzss(), e.offset + HEAD_SIZE, packed, unpacked, &block);
+            const ERRCODE r = unpack_lzss_member(s, ring_lzss(0), e.offset + HEAD_SIZE, packed, unpacked, &block);
             if (r != ERR_OK) return r;
         }
         // Unpacked already: the writer takes the block over when it writes data.
@@ -127,9 +121,9 @@ struct fl1_format {
 
     static ERRCODE decode_shortcut(bytestream& s, uint32_t unpacked, BYTE** block, uint32_t* length) {
         uint32_t packed = 0, head_unpacked = 0;
-        seek_from_start(s, 0);
+        s.seek_to(0);
         if (!read_head(s, s.size(), &packed, &head_unpacked) || head_unpacked != unpacked) return ERR_CORRUPT;
-        const ERRCODE r = unpack_lzss_member(s, member_lzss(), HEAD_SIZE, packed, unpacked, block);
+        const ERRCODE r = unpack_lzss_member(s, ring_lzss(0), HEAD_SIZE, packed, unpacked, block);
         if (r == ERR_OK) *length = unpacked;
         return r;
     }

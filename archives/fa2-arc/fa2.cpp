@@ -153,7 +153,7 @@ ERRCODE unpack_member(bytestream& s, uint32_t position, uint32_t stored_size, ui
     if (unpacked_size == 0 || unpacked_size > MOST_PER_BYTE * stored_size) return ERR_CORRUPT;
     BYTE* block = alloc_member(unpacked_size);
     if (!block) return ERR_NO_MEMORY;
-    seek_from_start(s, position);
+    s.seek_to(position);
     if (fa2_unpack(s, block, stored_size, unpacked_size) != unpacked_size) {
         heap_free(block);
         return ERR_CORRUPT;
@@ -191,7 +191,7 @@ struct fa2_format {
     static ERRCODE read_index(bytestream& s, fa2_entry** entries_out, uint32_t* count_out) {
         const uint64_t window = s.size();
         if (window < 18) return ERR_NOT_SUPPORTED;
-        seek_from_start(s, 0);
+        s.seek_to(0);
         char magic[4];
         s.read(magic, 4);
         const bool packed_directory = (s.read_byte() & 1) != 0;
@@ -208,7 +208,7 @@ struct fa2_format {
 
         BYTE* records = heap_alloc(directory_size);
         if (!records) return ERR_NO_MEMORY;
-        seek_from_start(s, directory);
+        s.seek_to(directory);
         const bool read = packed_directory
                               ? fa2_unpack(s, records, (uint32_t)stored, (uint32_t)directory_size) == directory_size
                               : s.read(records, (uint32_t)directory_size) == directory_size;

@@ -23,6 +23,7 @@
 // 64 + 4 N + A other than W, start positions out of order or outside [64 + 4 N, W), an odd last region.
 #include <cstring>
 
+#include "directory.h"
 #include "packed.h"
 
 namespace {
@@ -70,16 +71,12 @@ struct pac_index {
 // exactly; ERR_NO_MEMORY.
 ERRCODE unpack_pac_member(bytestream& s, uint32_t offset, uint32_t size, BYTE** out, uint32_t* out_size) {
     if (size < 8) return ERR_NOT_SUPPORTED;
-    seek_from_start(s, offset);
+    s.seek_to(offset);
     const uint32_t packed = s.read_u32le();
     if (packed + 8ull != size) return ERR_NOT_SUPPORTED;
     const uint32_t unpacked = s.read_u32le();
-    lzss_params p{};
-    p.mode = 0;
-    p.start = 0xFEE;
-    p.ring = prefilled_ring();
     BYTE* block = nullptr;
-    const ERRCODE r = unpack_lzss_member(s, p, offset + 8, packed, unpacked, &block);
+    const ERRCODE r = unpack_lzss_member(s, ring_lzss(0, prefilled_ring()), offset + 8, packed, unpacked, &block);
     if (r != ERR_OK) return r;
     *out = block;
     *out_size = unpacked;
@@ -102,28 +99,25 @@ ERRCODE open_member(bytestream& s, bytestream& member, const pac_entry& e) {
     return opened ? ERR_OK : ERR_OPEN;
 }
 
-// Reads the start positions and makes the members of them; with `entries`, fills all N.
-bool read_positions(bytestream& s, uint64_t window, uint32_t count, pac_entry* entries) {
+// One pass of judge_then_fill: reads the start positions and makes the N members of them.
+template <class EntryAt>
+bool read_positions(bytestream& s, uint64_t window, uint32_t count, EntryAt entry_at) {
     const uint64_t data_start = HEADER_SIZE + 4ull * count;
-    seek_from_start(s, HEADER_SIZE);
+    s.seek_to(HEADER_SIZE);
     uint64_t previous = 0;
     for (uint32_t i = 0; i + 1 < count; i++) {
         const uint32_t start = s.read_u32le();
         if (start < data_start || start >= window || (i > 0 && start <= previous)) return false;
-        if (entries) {
-            entries[i].offset = start;
-            if (i > 0) entries[i - 1].size = (uint32_t)(start - previous);
-        }
+        entry_at(i).offset = start;
+        if (i > 0) entry_at(i - 1).size = (uint32_t)(start - previous);
         previous = start;
     }
     // previous < window holds; the last region is split in halves.
     const uint64_t last = window - previous;
     if (last % 2) return false;
-    if (entries) {
-        entries[count - 2].size = (uint32_t)(last / 2);
-        entries[count - 1].offset = (uint32_t)(previous + last / 2);
-        entries[count - 1].size = (uint32_t)(last / 2);
-    }
+    entry_at(count - 2).size = (uint32_t)(last / 2);
+    entry_at(count - 1).offset = (uint32_t)(previous + last / 2);
+    entry_at(count - 1).size = (uint32_t)(last / 2);
     return true;
 }
 
@@ -136,7 +130,7 @@ struct gainaxpac_format {
     static ERRCODE read_index(bytestream& s, pac_index& index) {
         const uint64_t window = s.size();
         if (window <= HEADER_SIZE) return ERR_NOT_SUPPORTED;
-        seek_from_start(s, 0);
+        s.seek_to(0);
         uint8_t magic[16];
         s.read(magic, 16);
         const uint32_t mark = s.read_u32le();
@@ -145,32 +139,19 @@ struct gainaxpac_format {
         if (memcmp(magic, MAGIC, 16) != 0 || mark != HEADER_MARK || count < 2 ||
             HEADER_SIZE + 4ull * count + data_size != window)
             return ERR_NOT_SUPPORTED;
-        // The positions are judged before the entries are allocated, so that a large file that is no archive is
-        // refused as such.
-        if (!read_positions(s, window, count, nullptr)) return ERR_NOT_SUPPORTED;
-        auto* entries = (pac_entry*)heap_alloc_array(count, sizeof(pac_entry));
-        if (!entries) return ERR_NO_MEMORY;
-        if (!read_positions(s, window, count, entries)) {
-            heap_free(entries);
-            return ERR_NOT_SUPPORTED;
-        }
-        index.entries = entries;
-        index.count = count;
-        return ERR_OK;
+        auto pass = [&](auto entry_at, uint32_t* n) {
+            *n = count;
+            return read_positions(s, window, count, entry_at);
+        };
+        return judge_then_fill<pac_entry>(pass, &index.entries, &index.count);
     }
 
     // The frames have no way to report a failure here: it is kept with the entry and write_member returns it
     // before anything is written.
     static const char* content_extension(bytestream& s, const pac_entry& e) {
         if (examine_member(s, e) != ERR_OK) return "";
-        bytestream member(s.callback_info());
-        const char* extension = "";
-        if (open_member(s, member, e) == ERR_OK)
-            extension = sniff_bmp_or_wav(member);
-        else
-            e.examine_result = ERR_OPEN;
-        member.close();
-        return extension;
+        return content_extension_of(s, [&](bytestream& member) { return open_member(s, member, e); },
+                                    &e.examine_result);
     }
 
     static ERRCODE write_member(bytestream& s, const pac_entry& e, const char* path, const _callbackinfo* cb,
@@ -206,7 +187,7 @@ struct gainaxpac_format {
         if (r != ERR_NOT_SUPPORTED) return r;
         BYTE* stored = heap_alloc(size);
         if (!stored) return ERR_NO_MEMORY;
-        seek_from_start(s, 0);
+        s.seek_to(0);
         if (s.read(stored, size) != size) {
             heap_free(stored);
             return ERR_READ;

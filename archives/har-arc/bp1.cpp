@@ -23,6 +23,7 @@
 // stack, a table that carries past 256 codes, more than 4096 bytes per packed byte) is ERR_NOT_SUPPORTED too.
 #include <cstring>
 
+#include "directory.h"
 #include "named_dir.h"
 #include "packed.h"
 
@@ -43,13 +44,14 @@ struct har_entry {
     uint32_t unpacked_size;
 };
 
-// Walks the records and counts them; with `entries`, also fills at most `room` of them.
-bool walk_records(bytestream& s, har_entry* entries, uint32_t room, uint32_t* count) {
+// One pass of judge_then_fill over the records: false when they break a rule.
+template <class EntryAt>
+bool walk_records(bytestream& s, EntryAt entry_at, uint32_t* count) {
     const uint64_t window = s.size();
     if (window <= 12) return false;
     uint64_t left = window;  // bytes not yet taken
     uint32_t n = 0;
-    seek_from_start(s, 0);
+    s.seek_to(0);
     do {
         char magic[3];
         s.read(magic, 3);
@@ -67,17 +69,12 @@ bool walk_records(bytestream& s, har_entry* entries, uint32_t room, uint32_t* co
             if ((uint8_t)e.name[i] < 0x20) return false;  // a NUL among them too
         if (!named_dir_name_ok(e.name, NAME_ANY_DOTS)) return false;
         e.data_offset = (uint32_t)(window - left);
-        if (entries) {
-            if (n == room) return false;
-            entries[n] = e;
-        }
-        n++;
+        entry_at(n++) = e;
         left -= e.packed_size;
-        seek_from_start(s, (uint32_t)(window - left));
+        s.seek_to(window - left);
     } while (left > 12);
-    if (left != 0) return false;
     *count = n;
-    return true;
+    return left == 0;
 }
 
 // The packed bytes, counted against the member's size; a read past it sets `failed` (and gives 0).
@@ -182,7 +179,7 @@ ERRCODE expand_member(bytestream& s, uint32_t offset, uint32_t packed_size, uint
     if (unpacked_size > MOST_PER_PACKED_BYTE * packed_size) return ERR_NOT_SUPPORTED;
     BYTE* block = alloc_member(unpacked_size);
     if (!block) return ERR_NO_MEMORY;
-    seek_from_start(s, offset);
+    s.seek_to(offset);
     const ERRCODE r = bpe_expand(s, block, packed_size, unpacked_size);
     if (r != ERR_OK) {
         heap_free(block);
@@ -197,11 +194,8 @@ struct har_format {
     using tail_type = uint32_t;  // the unpacked size
 
     static ERRCODE read_index(bytestream& s, har_entry** entries, uint32_t* count) {
-        return judge_then_fill<har_entry>(
-            [&](har_entry* e, uint32_t room, uint32_t* n) {
-                return walk_records(s, e, room, n) ? ERR_OK : ERR_NOT_SUPPORTED;
-            },
-            entries, count);
+        return judge_then_fill<har_entry>([&](auto entry_at, uint32_t* n) { return walk_records(s, entry_at, n); },
+                                          entries, count);
     }
 
     // Every shortcut carries the unpacked size.

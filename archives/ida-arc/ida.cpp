@@ -33,6 +33,7 @@
 
 #include <cstring>
 
+#include "directory.h"
 #include "named_dir.h"
 #include "packed.h"
 
@@ -52,12 +53,13 @@ struct ida_entry {
     char name[256];
 };
 
-// Reads the directory and counts its records; with `entries`, also fills at most `room` of them.
-ERRCODE read_records(bytestream& s, ida_entry* entries, uint32_t room, uint32_t* count) {
+// One pass of judge_then_fill over the directory: false when it breaks a rule.
+template <class EntryAt>
+bool read_records(bytestream& s, EntryAt entry_at, uint32_t* count) {
     const uint64_t window = s.size();
-    if (window < 64) return ERR_NOT_SUPPORTED;
-    seek_from_start(s, 0);
-    if (s.read_u32le() != 0x00464158 || s.read_u32le() > MAX_HEADER_VALUE) return ERR_NOT_SUPPORTED;
+    if (window < 64) return false;
+    s.seek_to(0);
+    if (s.read_u32le() != 0x00464158 || s.read_u32le() > MAX_HEADER_VALUE) return false;
     uint64_t pos = 8;
     uint32_t n = 0;
     // pos <= window holds: each record is shorter than what remains.
@@ -65,7 +67,7 @@ ERRCODE read_records(bytestream& s, ida_entry* entries, uint32_t room, uint32_t*
         const uint64_t left = window - pos;
         const uint32_t length = s.read_u32le();
         if (length == 0) break;
-        if (left <= RECORD_FIXED || length <= RECORD_FIXED || length >= left) return ERR_NOT_SUPPORTED;
+        if (left <= RECORD_FIXED || length <= RECORD_FIXED || length >= left) return false;
         ida_entry e{};
         e.offset = s.read_u32le();
         e.size = s.read_u32le();
@@ -78,22 +80,17 @@ ERRCODE read_records(bytestream& s, ida_entry* entries, uint32_t room, uint32_t*
         if (e.offset <= pos + 45 || e.size == 0 || name_length == 0 || length != name_length + RECORD_FIXED ||
             !range_fits(e.offset, e.size, window) ||
             ((e.flags & IDA_PACKED) && (e.flags & IDA_RLE) && e.size <= 4))
-            return ERR_NOT_SUPPORTED;
+            return false;
         s.read(e.name, name_length);
         s.read_u16le();
         for (uint32_t i = 0; i < name_length; i++)
-            if ((uint8_t)e.name[i] < 0x20) return ERR_NOT_SUPPORTED;
-        if (!named_dir_name_ok(e.name, NAME_ANY_DOTS)) return ERR_NOT_SUPPORTED;
-        if (entries) {
-            if (n == room) return ERR_NOT_SUPPORTED;
-            entries[n] = e;
-        }
-        n++;
+            if ((uint8_t)e.name[i] < 0x20) return false;
+        if (!named_dir_name_ok(e.name, NAME_ANY_DOTS)) return false;
+        entry_at(n++) = e;
         pos += length;
     }
-    if (n == 0) return ERR_NOT_SUPPORTED;
     *count = n;
-    return ERR_OK;
+    return n > 0;
 }
 
 void untransform(BYTE* data, uint32_t size, uint32_t flags, uint32_t seed) {
@@ -247,7 +244,7 @@ ERRCODE decode_ida_member(bytestream& s, uint32_t offset, uint32_t size, uint32_
                           uint32_t* out_size) {
     BYTE* member = heap_alloc(size);
     if (!member) return ERR_NO_MEMORY;
-    seek_from_start(s, offset);
+    s.seek_to(offset);
     if (s.read(member, size) != size) {
         heap_free(member);
         return ERR_READ;
@@ -283,8 +280,8 @@ struct ida_format {
     using tail_type = ida_tail;
 
     static ERRCODE read_index(bytestream& s, ida_entry** entries, uint32_t* count) {
-        return judge_then_fill<ida_entry>(
-            [&](ida_entry* e, uint32_t room, uint32_t* n) { return read_records(s, e, room, n); }, entries, count);
+        return judge_then_fill<ida_entry>([&](auto entry_at, uint32_t* n) { return read_records(s, entry_at, n); },
+                                          entries, count);
     }
 
     // Stored members get no tail: their shortcut is a plain window.

@@ -17,6 +17,7 @@
 // more than its code can make, is ERR_NOT_SUPPORTED too.
 #include <cstring>
 
+#include "directory.h"
 #include "named_dir.h"
 #include "packed.h"
 
@@ -31,17 +32,11 @@ struct libido_entry {
     uint32_t offset;
 };
 
-lzss_params member_lzss() {
-    lzss_params p{};
-    p.mode = 0;
-    p.start = 0xFEE;
-    return p;
-}
-
-// Reads and checks the N records; with `entries`, fills them.
-bool read_records(bytestream& s, uint64_t window, uint32_t count, libido_entry* entries) {
+// One pass of judge_then_fill: reads and checks the N records.
+template <class EntryAt>
+bool read_records(bytestream& s, uint64_t window, uint32_t count, EntryAt entry_at) {
     const uint64_t data_start = 4 + (uint64_t)RECORD_SIZE * count;
-    seek_from_start(s, 4);
+    s.seek_to(4);
     for (uint32_t i = 0; i < count; i++) {
         BYTE r[RECORD_SIZE];
         if (s.read(r, RECORD_SIZE) != RECORD_SIZE) return false;
@@ -55,7 +50,7 @@ bool read_records(bytestream& s, uint64_t window, uint32_t count, libido_entry* 
             e.unpacked_size == 0 || e.packed_size == 0 || e.packed_size > window - data_start ||
             e.packed_size > window - e.offset || !named_dir_name_ok(e.name, 0))
             return false;
-        if (entries) entries[i] = e;
+        entry_at(i) = e;
     }
     return true;
 }
@@ -67,15 +62,14 @@ struct libidopac_format {
     static ERRCODE read_index(bytestream& s, libido_entry** entries, uint32_t* count_out) {
         const uint64_t window = s.size();
         if (window < 36) return ERR_NOT_SUPPORTED;
-        seek_from_start(s, 0);
+        s.seek_to(0);
         const uint32_t count = s.read_u32le();
         if (count == 0 || 4 + (uint64_t)RECORD_SIZE * count >= window) return ERR_NOT_SUPPORTED;
-        return judge_then_fill<libido_entry>(
-            [&](libido_entry* e, uint32_t, uint32_t* n) {
-                *n = count;
-                return read_records(s, window, count, e) ? ERR_OK : ERR_NOT_SUPPORTED;
-            },
-            entries, count_out);
+        auto pass = [&](auto entry_at, uint32_t* n) {
+            *n = count;
+            return read_records(s, window, count, entry_at);
+        };
+        return judge_then_fill<libido_entry>(pass, entries, count_out);
     }
 
     // Every member is packed, and every shortcut carries the unpacked size.
@@ -84,7 +78,7 @@ struct libidopac_format {
         return write_packed_member(s, e.offset, e.packed_size, true, size_tail('A', e.unpacked_size).text, path, cb,
                                    with_progress, [&](BYTE** block, uint32_t* length) {
                                        *length = e.unpacked_size;
-                                       return unpack_lzss_member(s, member_lzss(), e.offset, e.packed_size,
+                                       return unpack_lzss_member(s, ring_lzss(0), e.offset, e.packed_size,
                                                                  e.unpacked_size, block);
                                    });
     }
@@ -94,7 +88,7 @@ struct libidopac_format {
     }
 
     static ERRCODE decode_shortcut(bytestream& s, uint32_t unpacked, BYTE** block, uint32_t* length) {
-        const ERRCODE r = unpack_lzss_member(s, member_lzss(), 0, s.size(), unpacked, block);
+        const ERRCODE r = unpack_lzss_member(s, ring_lzss(0), 0, s.size(), unpacked, block);
         if (r == ERR_OK) *length = unpacked;
         return r;
     }

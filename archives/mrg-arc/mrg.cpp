@@ -26,6 +26,7 @@
 // extracted and ERR_CORRUPT through ExtractShortcut.
 #include <cstring>
 
+#include "directory.h"
 #include "named_dir.h"
 #include "packed.h"
 
@@ -47,13 +48,6 @@ struct mrg_entry {
     uint32_t size;  // stored
 };
 
-lzss_params member_lzss() {
-    lzss_params p{};
-    p.mode = 2;
-    p.start = 0xFEE;
-    return p;
-}
-
 struct unscrambler {
     uint8_t key;
     uint8_t step;
@@ -67,11 +61,12 @@ struct unscrambler {
     }
 };
 
-// Reads, unscrambles and checks the N + 1 records; with `entries`, fills N of them.
+// One pass of judge_then_fill: reads, unscrambles and checks the N + 1 records, and makes the N entries.
+template <class EntryAt>
 bool read_records(bytestream& s, uint64_t window, uint32_t a, uint32_t b, uint32_t data_start, uint32_t count,
-                  mrg_entry* entries) {
+                  EntryAt entry_at) {
     unscrambler u{(uint8_t)(KEY_TABLE_1[a] + KEY_TABLE_2[b]), (uint8_t)(data_start - DIRECTORY_START)};
-    seek_from_start(s, DIRECTORY_START);
+    s.seek_to(DIRECTORY_START);
     mrg_entry previous{};
     for (uint32_t i = 0; i <= count; i++) {
         BYTE r[RECORD_SIZE];
@@ -95,7 +90,7 @@ bool read_records(bytestream& s, uint64_t window, uint32_t a, uint32_t b, uint32
             if (e.offset < previous.offset) return false;
             previous.size = e.offset - previous.offset;
             if (!previous.packed && previous.unpacked_size != previous.size) return false;
-            if (entries) entries[i - 1] = previous;
+            entry_at(i - 1) = previous;
         }
         previous = e;
     }
@@ -109,7 +104,7 @@ struct mrg_format {
     static ERRCODE read_index(bytestream& s, mrg_entry** entries, uint32_t* count_out) {
         const uint64_t window = s.size();
         if (window <= 48) return ERR_NOT_SUPPORTED;
-        seek_from_start(s, 0);
+        s.seek_to(0);
         char magic[4];
         s.read(magic, 4);
         const uint32_t a = s.read_u16le();
@@ -119,12 +114,11 @@ struct mrg_format {
         if (memcmp(magic, "MRG", 4) != 0 || a >= 12 || b >= 12 || (a == 0 && b == 0) || data_start >= window ||
             count == 0 || (uint64_t)RECORD_SIZE * count + DIRECTORY_START > data_start)
             return ERR_NOT_SUPPORTED;
-        return judge_then_fill<mrg_entry>(
-            [&](mrg_entry* e, uint32_t, uint32_t* n) {
-                *n = count;
-                return read_records(s, window, a, b, data_start, count, e) ? ERR_OK : ERR_NOT_SUPPORTED;
-            },
-            entries, count_out);
+        auto pass = [&](auto entry_at, uint32_t* n) {
+            *n = count;
+            return read_records(s, window, a, b, data_start, count, entry_at);
+        };
+        return judge_then_fill<mrg_entry>(pass, entries, count_out);
     }
 
     static ERRCODE write_member(bytestream& s, const mrg_entry& e, const char* path, const _callbackinfo* cb,
@@ -133,7 +127,7 @@ struct mrg_format {
         return write_packed_member(s, e.offset, e.size, e.packed != 0, e.packed ? tail.text : "", path, cb,
                                    with_progress, [&](BYTE** block, uint32_t* length) {
                                        *length = e.unpacked_size;
-                                       return unpack_lzss_member(s, member_lzss(), e.offset, e.size,
+                                       return unpack_lzss_member(s, ring_lzss(2), e.offset, e.size,
                                                                  e.unpacked_size, block);
                                    });
     }
@@ -143,7 +137,7 @@ struct mrg_format {
     }
 
     static ERRCODE decode_shortcut(bytestream& s, uint32_t unpacked, BYTE** block, uint32_t* length) {
-        const ERRCODE r = unpack_lzss_member(s, member_lzss(), 0, s.size(), unpacked, block);
+        const ERRCODE r = unpack_lzss_member(s, ring_lzss(2), 0, s.size(), unpacked, block);
         if (r == ERR_NOT_SUPPORTED) return ERR_CORRUPT;
         if (r == ERR_OK) *length = unpacked;
         return r;

@@ -25,6 +25,7 @@
 
 #include <cstring>
 
+#include "directory.h"
 #include "named_dir.h"
 #include "packed.h"
 
@@ -48,49 +49,44 @@ bool name_ok(const char* name, uint32_t length) {
     return named_dir_name_ok(name, NAME_ANY_DOTS);
 }
 
-// Walks the chain and counts its entries; with `entries`, also fills at most `room` of them. ERR_OK,
-// ERR_NOT_SUPPORTED or ERR_NO_MEMBER.
-ERRCODE walk_chain(bytestream& s, ncl_entry* entries, uint32_t room, uint32_t* count) {
+// One pass of judge_then_fill over the chain: false when it breaks a rule. A chain of no entry passes with a count
+// of 0 (the archive then has no member).
+template <class EntryAt>
+bool walk_chain(bytestream& s, EntryAt entry_at, uint32_t* count) {
     const uint64_t window = s.size();
-    if (window <= 16) return ERR_NOT_SUPPORTED;
+    if (window <= 16) return false;
     uint64_t pos = 0;
     uint32_t n = 0;
     bool cut_short = false;
-    seek_from_start(s, 0);
+    s.seek_to(0);
     // pos <= window holds throughout: every step below is checked against what remains.
     while (window - pos > 16) {
         const uint64_t left = window - pos;
         const uint32_t packed = s.read_u32le();
         const uint32_t unpacked = s.read_u32le();
         const uint32_t name_length = s.read_u16le();
-        if (packed == 0 || name_length == 0 || name_length > MAX_NAME || left <= name_length + 16ull)
-            return ERR_NOT_SUPPORTED;
+        if (packed == 0 || name_length == 0 || name_length > MAX_NAME || left <= name_length + 16ull) return false;
         char name[MAX_NAME + 1];
         s.read(name, name_length);
         name[name_length] = 0;
         s.read_u32le();
         const uint32_t extra = s.read_u16le();
-        if (left <= (uint64_t)extra + name_length + 16 || !name_ok(name, name_length)) return ERR_NOT_SUPPORTED;
+        if (left <= (uint64_t)extra + name_length + 16 || !name_ok(name, name_length)) return false;
         const uint64_t data_offset = pos + 16 + name_length + extra;
         if (data_offset + packed + 4 > window) {
             cut_short = true;
             break;
         }
-        if (entries) {
-            if (n == room) return ERR_NOT_SUPPORTED;
-            entries[n].data_offset = (uint32_t)data_offset;
-            entries[n].packed_size = packed;
-            entries[n].unpacked_size = unpacked;
-            memcpy(entries[n].name, name, name_length + 1);
-        }
-        n++;
+        ncl_entry& e = entry_at(n++);
+        e.data_offset = (uint32_t)data_offset;
+        e.packed_size = packed;
+        e.unpacked_size = unpacked;
+        memcpy(e.name, name, name_length + 1);
         pos = data_offset + packed;
-        seek_from_start(s, (uint32_t)pos);
+        s.seek_to(pos);
     }
-    if (n == 0) return ERR_NO_MEMBER;
-    if (!cut_short && (window - pos != 4 || s.read_u32le() != 0)) return ERR_NOT_SUPPORTED;
     *count = n;
-    return ERR_OK;
+    return n == 0 || cut_short || (window - pos == 4 && s.read_u32le() == 0);
 }
 
 // libbz2's allocator on the process heap: items x size zero-filled bytes.
@@ -147,7 +143,7 @@ unpack_result inflate_bzip2(const BYTE* in, uint32_t in_size, BYTE* out, uint32_
 ERRCODE decode_ncl_member(bytestream& s, uint32_t offset, uint32_t packed_size, uint32_t unpacked_size,
                           BYTE** out, uint32_t* out_size) {
     if (packed_size == 0) return ERR_CORRUPT;
-    seek_from_start(s, offset);
+    s.seek_to(offset);
     const uint32_t method = (uint8_t)(s.read_byte() - BYTE_BIAS);
     const uint32_t payload_size = packed_size - 1;
     BYTE* payload = heap_alloc(payload_size);
@@ -190,8 +186,11 @@ struct ncl_format {
     using tail_type = uint32_t;  // U
 
     static ERRCODE read_index(bytestream& s, ncl_entry** entries, uint32_t* count) {
-        return judge_then_fill<ncl_entry>(
-            [&](ncl_entry* e, uint32_t room, uint32_t* n) { return walk_chain(s, e, room, n); }, entries, count);
+        const ERRCODE r = judge_then_fill<ncl_entry>(
+            [&](auto entry_at, uint32_t* n) { return walk_chain(s, entry_at, n); }, entries, count);
+        if (r != ERR_OK || *count > 0) return r;
+        heap_free(*entries);
+        return ERR_NO_MEMBER;
     }
 
     // Every member's shortcut carries U, stored ones too.

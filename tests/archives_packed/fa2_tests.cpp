@@ -21,17 +21,13 @@ bytes counting(size_t n) {
     return out;
 }
 
-class fa2 : public packed_archive_test {
+class fa2 : public one_plugin_test {
 protected:
-    void SetUp() override {
-        p = plugin("fa2-arc");
-        ASSERT_TRUE(p);
-    }
+    fa2() : one_plugin_test("fa2-arc") {}
     // Extracts one packed member made of `stream` that says it unpacks to `size` bytes.
     extraction one_member(const bytes& stream, uint32_t size) {
         return extract_all(p, dir.write("ONE.FA2", fa2_archive({{"M", stream, size, true}})));
     }
-    vmx::plugin* p = nullptr;
 };
 
 TEST_F(fa2, members_extract_and_read_back_through_their_shortcuts) {
@@ -173,11 +169,7 @@ TEST_F(fa2, directory_rules) {
     const std::vector<fa2_record> two = {fa2_stored("A.TXT", text_bytes("alpha")), fa2_packed("B", text_bytes("bravo"))};
     const bytes good = fa2_archive(two);
     const uint32_t d = fa2_directory_offset(two);
-    auto with = [&](size_t at, int width, uint32_t v) {
-        bytes x = good;
-        if (width == 1) set_u8(x, at, v); else set_u32(x, at, v);
-        return x;
-    };
+    auto with = [&](size_t at, int width, uint32_t v) { return patched(good, at, width, v); };
     auto named = [&](const std::string& name) {
         std::vector<fa2_record> r = two;
         r[0].name = name;

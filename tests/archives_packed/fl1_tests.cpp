@@ -8,13 +8,9 @@ namespace {
 
 const ERRCODE NO = ERR_NOT_SUPPORTED;
 
-class fl1 : public packed_archive_test {
+class fl1 : public one_plugin_test {
 protected:
-    void SetUp() override {
-        p = plugin("aarufl1-arc");
-        ASSERT_TRUE(p);
-    }
-    vmx::plugin* p = nullptr;
+    fl1() : one_plugin_test("aarufl1-arc") {}
 };
 
 TEST_F(fl1, members_extract_and_read_back_through_their_shortcuts) {
@@ -81,11 +77,7 @@ TEST_F(fl1, directory_rules) {
     const std::vector<fl1_record> two = {{"A.TXT", text_bytes("alpha")}, {"B", fl1_packed(text_bytes("bravo"))}};
     const bytes good = fl1_archive(two);
     const uint32_t d = fl1_member_offset(two, 2);
-    auto with = [&](size_t at, int width, uint32_t v) {
-        bytes x = good;
-        if (width == 2) set_u16(x, at, v); else set_u32(x, at, v);
-        return x;
-    };
+    auto with = [&](size_t at, int width, uint32_t v) { return patched(good, at, width, v); };
     auto named = [&](const std::string& name) {
         std::vector<fl1_record> r = two;
         r[0].name = name;

@@ -8,12 +8,9 @@ namespace {
 
 const ERRCODE NO = ERR_NOT_SUPPORTED;
 
-class gainaxpac : public packed_archive_test {
+class gainaxpac : public one_plugin_test {
 protected:
-    void SetUp() override {
-        p = plugin("gainaxpac-arc");
-        ASSERT_TRUE(p);
-    }
+    gainaxpac() : one_plugin_test("gainaxpac-arc") {}
     // Extracts an archive of the member and two stored filler members; what the first became.
     bytes first_member(const bytes& member) {
         const std::string file = dir.write("ONE.PAC", gainaxpac_archive({member, text_bytes("f1"), text_bytes("f2")}));
@@ -24,7 +21,6 @@ protected:
         ADD_FAILURE() << "no first member";
         return {};
     }
-    vmx::plugin* p = nullptr;
 };
 
 TEST_F(gainaxpac, members_are_named_by_number_and_content_and_read_back_through_their_shortcuts) {

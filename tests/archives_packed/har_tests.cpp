@@ -18,17 +18,13 @@ bytes repeated_text(size_t n) {
     return out;
 }
 
-class har : public packed_archive_test {
+class har : public one_plugin_test {
 protected:
-    void SetUp() override {
-        p = plugin("har-arc");
-        ASSERT_TRUE(p);
-    }
+    har() : one_plugin_test("har-arc") {}
     // Extracts one member of the packed bytes that says it expands to `size` bytes.
     extraction one_member(const bytes& packed, uint32_t size) {
         return extract_all(p, dir.write("ONE.HAR", har_archive({{"M", packed, size}})));
     }
-    vmx::plugin* p = nullptr;
 };
 
 TEST_F(har, members_extract_and_read_back_through_their_shortcuts) {

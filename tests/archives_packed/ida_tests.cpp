@@ -17,19 +17,15 @@ bytes varied(size_t n) {
     return out;
 }
 
-class ida : public packed_archive_test {
+class ida : public one_plugin_test {
 protected:
-    void SetUp() override {
-        p = plugin("ida-arc");
-        ASSERT_TRUE(p);
-    }
+    ida() : one_plugin_test("ida-arc") {}
     // An archive of one packed member whose transformed bytes (what the decoder sees after the transform) are
     // `plain`.
     std::string one_member(const bytes& plain, uint32_t flags, uint32_t seed = 0x5A) {
         const std::vector<ida_record> records = {{"M", ida_transform(plain, flags, seed), flags, seed}};
         return dir.write("ONE.IDA", ida_archive(records));
     }
-    vmx::plugin* p = nullptr;
 };
 
 TEST_F(ida, every_transform_and_stage_unpacks_and_reads_back_through_shortcuts) {
@@ -253,11 +249,7 @@ TEST_F(ida, directory_rules) {
                                          {"B", ida_member(text_bytes("bravo"), IDA_PACKED, 1), IDA_PACKED, 1}};
     const bytes good = ida_archive(two);
     const size_t r0 = 8;  // the first record
-    auto with = [&](size_t at, int width, uint32_t v) {
-        bytes x = good;
-        if (width == 1) set_u8(x, at, v); else set_u32(x, at, v);
-        return x;
-    };
+    auto with = [&](size_t at, int width, uint32_t v) { return patched(good, at, width, v); };
     auto named = [&](const std::string& name) {
         std::vector<ida_record> r = two;
         r[0].name = name;

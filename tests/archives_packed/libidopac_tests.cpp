@@ -8,13 +8,9 @@ namespace {
 
 const ERRCODE NO = ERR_NOT_SUPPORTED;
 
-class libidopac : public packed_archive_test {
+class libidopac : public one_plugin_test {
 protected:
-    void SetUp() override {
-        p = plugin("libidopac-arc");
-        ASSERT_TRUE(p);
-    }
-    vmx::plugin* p = nullptr;
+    libidopac() : one_plugin_test("libidopac-arc") {}
 };
 
 TEST_F(libidopac, members_extract_and_read_back_through_their_shortcuts) {
@@ -85,11 +81,7 @@ TEST_F(libidopac, table_rules) {
                                                {"B", {0x1F, 'b', 'r', 'a', 'v', 'o'}, 5}};
     const bytes good = libidopac_archive(two);
     const uint32_t data_start = 4 + 64, w = (uint32_t)good.size();
-    auto with = [&](size_t at, int width, uint32_t v) {
-        bytes x = good;
-        if (width == 1) set_u8(x, at, v); else set_u32(x, at, v);
-        return x;
-    };
+    auto with = [&](size_t at, int width, uint32_t v) { return patched(good, at, width, v); };
     auto named = [&](const std::string& name) {
         std::vector<libidopac_record> r = two;
         r[0].name = name;

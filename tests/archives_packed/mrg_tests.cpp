@@ -8,13 +8,9 @@ namespace {
 
 const ERRCODE NO = ERR_NOT_SUPPORTED;
 
-class mrg : public packed_archive_test {
+class mrg : public one_plugin_test {
 protected:
-    void SetUp() override {
-        p = plugin("mrg-arc");
-        ASSERT_TRUE(p);
-    }
-    vmx::plugin* p = nullptr;
+    mrg() : one_plugin_test("mrg-arc") {}
 };
 
 // An archive of the records whose plain directory was changed by `change` before scrambling.

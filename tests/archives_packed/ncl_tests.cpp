@@ -26,13 +26,9 @@ bytes repetitive(size_t n) {
     return out;
 }
 
-class ncl : public packed_archive_test {
+class ncl : public one_plugin_test {
 protected:
-    void SetUp() override {
-        p = plugin("ncl-arc");
-        ASSERT_TRUE(p);
-    }
-    vmx::plugin* p = nullptr;
+    ncl() : one_plugin_test("ncl-arc") {}
 };
 
 TEST_F(ncl, members_of_every_method_extract_and_read_back_through_their_shortcuts) {
@@ -155,11 +151,7 @@ TEST_F(ncl, chain_rules) {
     const bytes good = ncl_archive({a, b});
     const size_t second = ncl_entry(a).size();
     auto named = [&](const std::string& name) { return ncl_archive({a, {name, a.block, 5, {}}}); };
-    auto with = [&](size_t at, int width, uint32_t v) {
-        bytes x = good;
-        if (width == 2) set_u16(x, at, v); else set_u32(x, at, v);
-        return x;
-    };
+    auto with = [&](size_t at, int width, uint32_t v) { return patched(good, at, width, v); };
     const std::map<std::string, bytes> both = {{"A.TXT", text_bytes("alpha")}, {"B.TXT", text_bytes("bravo bravo bravo")}};
     const std::map<std::string, bytes> first_only = {{"A.TXT", text_bytes("alpha")}};
     const std::map<std::string, bytes> none;

@@ -34,6 +34,13 @@ inline bool parse_shortcut(const bytes& text, shortcut_fields* out) {
     return true;
 }
 
+// b with the little-endian field of `width` bytes (1, 2 or 4) at `at` set to v.
+inline bytes patched(const bytes& b, size_t at, int width, uint32_t v) {
+    bytes x = b;
+    for (int i = 0; i < width; i++) x.at(at + i) = (uint8_t)(v >> (8 * i));
+    return x;
+}
+
 // One archive of a table of directory rules: what IsSupported and a data extraction answer, and what is written.
 struct rule_row {
     const char* what;
@@ -179,4 +186,18 @@ protected:
             if (f.rfind("out", 0) != 0) out.insert(f);
         return out;
     }
+};
+
+// The fixture of one plug-in's tests: p is the plug-in, loaded before each test.
+class one_plugin_test : public packed_archive_test {
+protected:
+    explicit one_plugin_test(const char* deliverable) : deliverable_(deliverable) {}
+    void SetUp() override {
+        p = plugin(deliverable_);
+        ASSERT_TRUE(p);
+    }
+    vmx::plugin* p = nullptr;
+
+private:
+    const char* deliverable_;
 };

@@ -3,16 +3,6 @@
 
 #include <cstring>
 
-void seek_from_start(bytestream& s, uint32_t offset) {
-    // seek takes signed 32-bit distances.
-    if (offset > (uint32_t)INT32_MAX) {
-        s.seek(INT32_MAX, SEEK_FROM_START);
-        s.seek((int32_t)(offset - (uint32_t)INT32_MAX), SEEK_FROM_CURRENT);
-    } else {
-        s.seek((int32_t)offset, SEEK_FROM_START);
-    }
-}
-
 bool parse_tail_number(const char** p, const char* end, bool allow_minus, uint32_t* value) {
     const char* q = *p;
     const bool minus = allow_minus && q < end && *q == '-';
@@ -45,9 +35,7 @@ ERRCODE write_member_block(const BYTE* block, uint32_t length, const char* out_p
     bytestream member(const_cast<_callbackinfo*>(cb));
     // Not owned: the caller frees the block.
     member.open_memory("", const_cast<BYTE*>(block), length, false, 0);
-    ERRCODE r = write_member_data(member, 0, length, out_path, cb, with_progress);
-    member.close();
-    return r;
+    return write_member_data(member, 0, length, out_path, cb, with_progress);
 }
 
 ERRCODE open_shortcut_window(bytestream& s, const char* archive_path, uint32_t offset, uint32_t size) {
@@ -62,17 +50,26 @@ BYTE* shrink_block(BYTE* block, uint32_t length) {
     return smaller ? smaller : block;
 }
 
+lzss_params ring_lzss(int32_t mode, const BYTE* start_pattern) {
+    lzss_params p{};
+    p.mode = mode;
+    p.start = 0xFEE;
+    p.ring = start_pattern;
+    return p;
+}
+
 BYTE* alloc_member(uint64_t size) { return size <= MAX_MEMBER_SIZE ? heap_alloc(size) : nullptr; }
 
 ERRCODE unpack_lzss_member(bytestream& s, const lzss_params& p, uint32_t offset, uint32_t packed_size,
                            uint32_t unpacked_size, BYTE** out) {
-    if (unpacked_size > lzss_most_output(packed_size)) return ERR_NOT_SUPPORTED;
+    if (unpacked_size > lzss_max_output(packed_size)) return ERR_NOT_SUPPORTED;
     BYTE* block = alloc_member(unpacked_size);
     if (!block) return ERR_NO_MEMORY;
-    seek_from_start(s, offset);
-    if (lzss_decode(&s, &p, block, packed_size, unpacked_size) != 0) {
+    s.seek_to(offset);
+    const lzss_result r = lzss_decode(&s, &p, block, packed_size, unpacked_size);
+    if (r != LZSS_OK) {
         heap_free(block);
-        return ERR_NOT_SUPPORTED;
+        return r == LZSS_NO_MEMORY ? ERR_NO_MEMORY : ERR_NOT_SUPPORTED;
     }
     *out = block;
     return ERR_OK;

@@ -25,13 +25,13 @@ constexpr uint32_t MAX_MEMBER_SIZE = 256u << 20;
 // A zero-filled block for an unpacked member; null above MAX_MEMBER_SIZE or when the heap refuses.
 BYTE* alloc_member(uint64_t size);
 
-// The most a 4096-ring LZSS code of n bytes can produce: a flag byte and eight two-byte references (17 bytes)
-// make 8 x 18 = 144 bytes, under 9 per code byte.
-inline uint64_t lzss_most_output(uint64_t packed_size) { return 9 * packed_size; }
+// The LZSS settings most of these archives use: the given reference layout, the first write at 0xFEE, the ring
+// filled with 0 (or holding the start pattern given), flags as stored, nothing left over.
+lzss_params ring_lzss(int32_t mode, const BYTE* start_pattern = nullptr);
 
 // Unpacks the LZSS member of packed_size bytes at offset into a new block of unpacked_size bytes. ERR_NOT_SUPPORTED
-// when it does not unpack exactly or claims more than its code can make (checked before allocating);
-// ERR_NO_MEMORY.
+// when it does not unpack exactly or claims more than its code can make (lzss_max_output, checked before
+// allocating); ERR_NO_MEMORY.
 ERRCODE unpack_lzss_member(bytestream& s, const lzss_params& p, uint32_t offset, uint32_t packed_size,
                            uint32_t unpacked_size, BYTE** out);
 
@@ -39,9 +39,6 @@ ERRCODE unpack_lzss_member(bytestream& s, const lzss_params& p, uint32_t offset,
 inline uint32_t get_u32le(const BYTE* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
-
-// Positions s at offset from its window's start; offsets past 2 GiB too.
-void seek_from_start(bytestream& s, uint32_t offset);
 
 // One decimal number of a tail at *p (before end): digits up to a LF, which is consumed, or up to the end; no
 // digits read as 0. With allow_minus a leading "-" gives the same 32-bit value as the number printed signed.
@@ -75,26 +72,16 @@ ERRCODE open_shortcut_window(bytestream& s, const char* archive_path, uint32_t o
 // may be missing), ".WAV" for a RIFF WAVE sound, else "".
 const char* sniff_bmp_or_wav(bytestream& member);
 
-// Reads a directory twice: once to judge it whole and count its entries, then, into a block of that many entries,
-// to fill it; so a large file that is no archive is refused as not this format, never for want of memory.
-// walk(entries, room, &count) answers an ERRCODE and fills at most room entries when entries is not null.
-template <class E, class Walk>
-ERRCODE judge_then_fill(Walk walk, E** entries_out, uint32_t* count_out) {
-    uint32_t count = 0;
-    ERRCODE r = walk((E*)nullptr, 0u, &count);
-    if (r != ERR_OK) return r;
-    E* entries = (E*)heap_alloc_array(count, sizeof(E));
-    if (!entries) return ERR_NO_MEMORY;
-    uint32_t again = 0;
-    r = walk(entries, count, &again);
-    if (r == ERR_OK && again != count) r = ERR_NOT_SUPPORTED;  // the file changed in between
-    if (r != ERR_OK) {
-        heap_free(entries);
-        return r;
+// The same for a member whose content open(member) opens on a stream. One that cannot be opened gets no
+// extension, and *failure keeps ERR_OPEN for its writer to answer (the frames take no failure from here).
+template <class Open>
+const char* content_extension_of(bytestream& archive, Open open, ERRCODE* failure) {
+    bytestream member(archive.callback_info());
+    if (open(member) != ERR_OK) {
+        *failure = ERR_OPEN;
+        return "";
     }
-    *entries_out = entries;
-    *count_out = count;
-    return ERR_OK;
+    return sniff_bmp_or_wav(member);
 }
 
 // The member writer of the packed archives. With CB_WRITE_SHORTCUTS: the shortcut text of the member's stored
@@ -126,7 +113,6 @@ ERRCODE extract_shortcut(const char* archive_path, int offset, int member_size, 
     BYTE* block = nullptr;
     uint32_t length = 0;
     if (r == ERR_OK) r = F::decode_shortcut(s, values, &block, &length);
-    s.close();
     if (r != ERR_OK) return r;
     *out_data = block;
     *out_size = (int)length;  // blocks stay within MAX_BLOCK_SIZE
