@@ -25,6 +25,7 @@
 
 #include "directory.h"
 #include "packed.h"
+#include "sniff.h"
 
 namespace {
 

@@ -150,13 +150,6 @@ ERRCODE open_member(bytestream& s, bytestream& member, const gencszpak_entry& e)
     return opened ? ERR_OK : ERR_OPEN;
 }
 
-// The extension the member's content asks for: ".BMP", ".WAV" or none.
-const char* sniff_extension(bytestream& member) {
-    if (member_is_bitmap(member)) return ".BMP";
-    if (member_is_wave(member)) return ".WAV";
-    return "";
-}
-
 struct gencszpak_format {
     using entry_type = gencszpak_entry;
     using index_type = gencszpak_index;
@@ -197,14 +190,8 @@ struct gencszpak_format {
     // before anything is written.
     static const char* content_extension(bytestream& s, const gencszpak_entry& e) {
         if (examine_member(s, e) != ERR_OK) return "";
-        bytestream member(s.callback_info());
-        const char* extension = "";
-        if (open_member(s, member, e) == ERR_OK) {
-            extension = sniff_extension(member);
-        } else {
-            e.examine_result = ERR_OPEN;
-        }
-        return extension;
+        return content_extension_of(s, [&](bytestream& member) { return open_member(s, member, e); },
+                                    &e.examine_result);
     }
 
     static ERRCODE write_member(bytestream& s, const gencszpak_entry& e, const char* path, const _callbackinfo* cb,

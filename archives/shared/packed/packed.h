@@ -1,5 +1,5 @@
 // What the archives with packed members share: their shortcut tails, the ExtractShortcut frame over a member's
-// window, writing a member unpacked in memory, and naming nameless members by their content.
+// window and writing a member unpacked in memory.
 //
 // A packed member's shortcut names its stored bytes in the archive and carries a tail from which the plug-in's
 // ExtractShortcut rebuilds the member. Tails are a letter and a LF followed by decimal numbers, each ending with
@@ -67,22 +67,6 @@ ERRCODE write_member_block(const BYTE* block, uint32_t length, const char* out_p
 // followed). ERR_OPEN when the file cannot be opened; ERR_CORRUPT when the window does not lie inside it, so that
 // no decoder measures a tail's sizes against bytes that are not there.
 ERRCODE open_shortcut_window(bytestream& s, const char* archive_path, uint32_t offset, uint32_t size);
-
-// The extension a nameless member's content asks for: ".BMP" when the BMP check accepts it (its "BM" magic
-// may be missing), ".WAV" for a RIFF WAVE sound, else "".
-const char* sniff_bmp_or_wav(bytestream& member);
-
-// The same for a member whose content open(member) opens on a stream. One that cannot be opened gets no
-// extension, and *failure keeps ERR_OPEN for its writer to answer (the frames take no failure from here).
-template <class Open>
-const char* content_extension_of(bytestream& archive, Open open, ERRCODE* failure) {
-    bytestream member(archive.callback_info());
-    if (open(member) != ERR_OK) {
-        *failure = ERR_OPEN;
-        return "";
-    }
-    return sniff_bmp_or_wav(member);
-}
 
 // The member writer of the packed archives. With CB_WRITE_SHORTCUTS: the shortcut text of the member's stored
 // bytes and `tail` ("" for none). Otherwise a packed member is made by unpack(&block, &length) and written, a

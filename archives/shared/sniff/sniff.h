@@ -29,3 +29,22 @@ inline bool member_is_wave(bytestream& member) {
     member.seek(0, SEEK_FROM_START);
     return member.read(head, 16) == 16 && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVEfmt ", 8) == 0;
 }
+
+// The extension the member's content asks for in an archive of bitmaps and sounds: ".BMP", ".WAV" or none.
+inline const char* bitmap_or_wave_extension(bytestream& member) {
+    if (member_is_bitmap(member)) return ".BMP";
+    if (member_is_wave(member)) return ".WAV";
+    return "";
+}
+
+// The same for the member that open(member) opens on a stream of its own. One that cannot be opened gets no
+// extension, and *failure keeps ERR_OPEN for its writer to answer: the frames take no failure from a naming hook.
+template <class Open>
+const char* content_extension_of(bytestream& archive, Open open, ERRCODE* failure) {
+    bytestream member(archive.callback_info());
+    if (open(member) != ERR_OK) {
+        *failure = ERR_OPEN;
+        return "";
+    }
+    return bitmap_or_wave_extension(member);
+}
