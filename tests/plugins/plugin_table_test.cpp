@@ -48,6 +48,7 @@ const plugin_row plugin_rows[] = {
     {"gainaxpac-arc", "ARC5/NOUSEMACBIN/3/gainaxpac/*.PAC", OWN_SHORTCUT | BMP_READER},
     {"gencskpak-arc", "ARC5/NOUSEMACBIN/3/gencskpak/*.GRC;*.ARY;*.BMX", BMP_READER},
     {"gencszpak-arc", "ARC5/NOUSEMACBIN/3/gencszpak/*.DAT", OWN_SHORTCUT},
+    {"gf-pic", "DEC5/NOUSEMACBIN/1/gf/*.GF;*.MOG;*.MGF", 0},
     {"gp0-pic", "DEC5/NOUSEMACBIN/5/gp0/*.GP0", 0},
     {"gp4-pic", "DEC5/NOUSEMACBIN/1/gp4/*.GP4;*.MIG;*.E;*.SKS;*.ANI", 0},
     {"gp8-pic", "DEC5/NOUSEMACBIN/1/gp8/*.GP8", 0},
@@ -57,6 +58,8 @@ const plugin_row plugin_rows[] = {
     {"hbi-pic", "DEC5/NOUSEMACBIN/1/hbi/*.HBI", 0},
     {"iaf-pic", "DEC5/NOUSEMACBIN/1/iaf/*.IAF", BMP_READER},
     {"ida-arc", "ARC5/NOUSEMACBIN/3/ida/*.IDA", OWN_SHORTCUT},
+    {"ipf-pic", "DEC5/NOUSEMACBIN/1/ipf/*.IPF", 0},
+    {"ipq-multi", "MDC3/NOUSEMACBIN/1/ipq/*.IPQ", 0},
     {"jastdat2-arc", "ARC5/NOUSEMACBIN/3/jastdat2/*.DAT", 0},
     {"kingdomdat-arc", "ARC5/NOUSEMACBIN/5/kingdomdat/*.DAT", 0},
     {"lc3-multi", "MDC3/NOUSEMACBIN/1/lc3/*.LC3", 0},
@@ -88,12 +91,14 @@ const plugin_row plugin_rows[] = {
     {"pl4-pic", "DEC5/NOUSEMACBIN/1/pl4/*.PL4", 0},
     {"pr4-pic", "DEC5/NOUSEMACBIN/1/pr4/*.PR3;*.PR4", 0},
     {"ps1-pic", "DEC5/NOUSEMACBIN/1/ps1/*.PS1", 0},
+    {"pt1-pic", "DEC5/NOUSEMACBIN/1/pt1/*.PT1", 0},
     {"scg-pic", "DEC5/NOUSEMACBIN/1/scg/*.SCG", MAG_DECODER},
     {"speedgra-pic", "DEC5/NOUSEMACBIN/1/speedgra/*.GRA", MAG_DECODER},
     {"tacticsdat-arc", "ARC5/NOUSEMACBIN/3/tacticsdat/*", BMP_READER},
     {"tacticsdats-pic", "DEC5/NOUSEMACBIN/1/tacticsdats/*.TacticsDATs;*.C18", BMP_READER},
     {"tcg-pic", "DEC5/NOUSEMACBIN/1/tcg/*.TCG", MAG_DECODER},
     {"tglpak-arc", "ARC5/NOUSEMACBIN/3/tglpak/*.PAK", 0},
+    {"vrs-pic", "DEC5/NOUSEMACBIN/1/vrs/*.VRS;*.MRS", 0},
 };
 
 // Every name a plug-in of this library may export.
