@@ -119,10 +119,7 @@ struct ipq_format {
             infos[i] = (_pixelinfo*)heap_alloc(sizeof(_pixelinfo));
             if (!infos[i]) return ERR_NO_MEMORY;
             *infos[i] = tmpl;
-            infos[i]->left = (LONG)f.x;
-            infos[i]->top = (LONG)f.y;
-            infos[i]->header.biWidth = (LONG)f.width;
-            infos[i]->header.biHeight = (LONG)f.height;
+            place_picture(infos[i], f.x, f.y, f.width, f.height);
             fill_pixelinfo_8bit(infos[i]);
             uint32_t stride;
             ERRCODE r = alloc_pixel_block(f.width, f.height, 8, &bits[i], &stride);

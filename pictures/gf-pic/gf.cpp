@@ -29,6 +29,7 @@
 #include <cstring>
 
 #include "checked.h"
+#include "fixed_fill.h"
 #include "frames.h"
 #include "pixelinfo.h"
 #include "progress.h"
@@ -172,10 +173,7 @@ struct gf_format {
             y + height > plane_rows)
             return false;
         if (info) {
-            info->left = (LONG)x;
-            info->top = (LONG)y;
-            info->header.biWidth = (LONG)width;
-            info->header.biHeight = (LONG)height;
+            place_picture(info, x, y, width, height);
             for (int i = 0; i < 16; i++) {
                 info->palette[i].rgbRed = (BYTE)((palette[i] & 15) * 17);
                 info->palette[i].rgbBlue = (BYTE)((palette[i] >> 4 & 15) * 17);

@@ -47,10 +47,7 @@ struct ipf_format {
             return false;
         }
         if (info) {
-            info->left = (LONG)x;
-            info->top = (LONG)y;
-            info->header.biWidth = (LONG)width;
-            info->header.biHeight = (LONG)height;
+            place_picture(info, x, y, width, height);
         }
         return true;
     }

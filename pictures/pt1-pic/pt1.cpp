@@ -107,10 +107,7 @@ struct pt1_format {
             height < 1 || height > 1024 || x + width > 1024 || y + height > 1024)
             return false;
         if (info) {
-            info->left = (LONG)x;
-            info->top = (LONG)y;
-            info->header.biWidth = (LONG)width;
-            info->header.biHeight = (LONG)height;
+            place_picture(info, x, y, width, height);
             info->transparent[3] = 0xFF;
         }
         bool ok = validate_pt1_stream(s, width, height);

@@ -61,10 +61,7 @@ struct vrs_format {
         uint32_t width = head[4] | head[5] << 8, height = head[6] | head[7] << 8;
         if (width == 0 || height == 0) return false;
         if (info) {
-            info->left = head[8] | head[9] << 8;
-            info->top = head[10] | head[11] << 8;
-            info->header.biWidth = (LONG)width;
-            info->header.biHeight = (LONG)height;
+            place_picture(info, head[8] | head[9] << 8, head[10] | head[11] << 8, width, height);
             BYTE palette[768];
             s.read(palette, sizeof(palette));
             for (int i = 0; i < 256; i++) {

@@ -12,3 +12,10 @@ void fill_pixelinfo_4bit(_pixelinfo* info) { fill_fixed(info, 4); }
 void fill_pixelinfo_8bit(_pixelinfo* info) { fill_fixed(info, 8); }
 
 void fill_pixelinfo_24bit(_pixelinfo* info) { fill_fixed(info, 24); }
+
+void place_picture(_pixelinfo* info, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
+    info->left = (LONG)x;
+    info->top = (LONG)y;
+    info->header.biWidth = (LONG)width;
+    info->header.biHeight = (LONG)height;
+}

@@ -9,3 +9,6 @@
 void fill_pixelinfo_4bit(_pixelinfo* info);
 void fill_pixelinfo_8bit(_pixelinfo* info);
 void fill_pixelinfo_24bit(_pixelinfo* info);
+
+// Where the picture stands and its size, as a check sets them; the values are those its header rules allow.
+void place_picture(_pixelinfo* info, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
