@@ -31,7 +31,6 @@
 #include "checked.h"
 #include "fixed_fill.h"
 #include "frames.h"
-#include "pixelinfo.h"
 #include "progress.h"
 
 namespace {
@@ -183,10 +182,7 @@ struct gf_format {
         return true;
     }
 
-    static void fill_pixelinfo(bytestream&, _pixelinfo* info) {
-        info->transparent[3] = 0xFF;
-        fill_picture_header(info, info->header.biWidth, info->header.biHeight, 4, 0);
-    }
+    static void fill_pixelinfo(bytestream&, _pixelinfo* info) { fill_pixelinfo_4bit(info); }
 
     static ERRCODE decode_picture(bytestream& s, _pixelinfo* info, progress_reporter& reporter, BYTE** bits) {
         const uint32_t width = (uint32_t)info->header.biWidth;
