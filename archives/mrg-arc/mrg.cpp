@@ -1,8 +1,8 @@
 // MRG archives: a directory scrambled with a running key, members stored or packed with LZSS.
 //
 //   0        "MRG" and a 0 byte
-//   4        u16 a: index into KEY_TABLE_1, below 12
-//   6        u16 b: index into KEY_TABLE_2, below 12; a and b not both 0
+//   4        u16 a: index into mrg_key_table_1, below 12
+//   6        u16 b: index into mrg_key_table_2, below 12; a and b not both 0
 //   8        u32 data position D, below W (the window's size)
 //   12       u32 record count N, not 0; 32 N <= D - 16
 //   16       32 (N + 1) bytes scrambled directory: N member records and a closing record
@@ -14,8 +14,9 @@
 //     +28    u32 member offset, at least D and below W; the closing record's is W
 //   D        member data
 //
-// Scrambling: the directory bytes, one stream across all records, read as (c rotated left by one) XOR k; k starts
-// as KEY_TABLE_1[a] + KEY_TABLE_2[b] and the step s as the low byte of D - 16, and after each byte k += s, s -= 1.
+// Scrambling: the directory bytes, one stream across all records, read as (c rotated left by one) XOR k; k
+// starts as mrg_key_table_1[a] + mrg_key_table_2[b] and the step s as the low byte of D - 16, and after each byte
+// k += s, s -= 1.
 // Packed members: LZSS, reference layout 2, first write at 0xFEE, ring filled with 0.
 //
 // Refusals (ERR_NOT_SUPPORTED): a window of 48 bytes or less, no magic, a or b out of range or both 0, D not below
@@ -33,8 +34,8 @@
 namespace {
 
 // The format's key tables: every archive's key starts from one byte of each.
-const uint8_t KEY_TABLE_1[12] = {0x5a, 0x21, 0x7e, 0x09, 0xc4, 0x13, 0x88, 0x2f, 0xd0, 0x46, 0xb1, 0x9c};
-const uint8_t KEY_TABLE_2[12] = {0xe2, 0x6b, 0x04, 0xf7, 0x39, 0xa8, 0x51, 0xcd, 0x1e, 0x72, 0x95, 0x3a};
+const uint8_t mrg_key_table_1[12] = {0x5a, 0x21, 0x7e, 0x09, 0xc4, 0x13, 0x88, 0x2f, 0xd0, 0x46, 0xb1, 0x9c};
+const uint8_t mrg_key_table_2[12] = {0xe2, 0x6b, 0x04, 0xf7, 0x39, 0xa8, 0x51, 0xcd, 0x1e, 0x72, 0x95, 0x3a};
 
 constexpr uint32_t RECORD_SIZE = 32;
 constexpr uint32_t DIRECTORY_START = 16;
@@ -65,7 +66,7 @@ struct unscrambler {
 template <class EntryAt>
 bool read_records(bytestream& s, uint64_t window, uint32_t a, uint32_t b, uint32_t data_start, uint32_t count,
                   EntryAt entry_at) {
-    unscrambler u{(uint8_t)(KEY_TABLE_1[a] + KEY_TABLE_2[b]), (uint8_t)(data_start - DIRECTORY_START)};
+    unscrambler u{(uint8_t)(mrg_key_table_1[a] + mrg_key_table_2[b]), (uint8_t)(data_start - DIRECTORY_START)};
     s.seek_to(DIRECTORY_START);
     mrg_entry previous{};
     for (uint32_t i = 0; i <= count; i++) {
