@@ -35,6 +35,8 @@ const plugin_row plugin_rows[] = {
     {"c24-multi", "MDC3/NOUSEMACBIN/1/c24/*.C24", 0},
     {"c25-multi", "MDC3/NOUSEMACBIN/1/c25/*.C25", 0},
     {"cwd-pic", "DEC5/NOUSEMACBIN/1/cwd/*.CWD;*.CWL", 0},
+    {"directordat-arc", "ARC5/NOUSEMACBIN/3/directordat/*.DIR;*.DXR;*.CST;*.CXT;*", OWN_SHORTCUT},
+    {"directordats-pic", "DEC5/NOUSEMACBIN/1/directordats/*.DirectorDATs;*.BITD", 0},
     {"ed8-pic", "DEC5/NOUSEMACBIN/1/ed8/*.ED8", 0},
     {"edo-pic", "DEC5/NOUSEMACBIN/1/edo/*.EDO", 0},
     {"edt-pic", "DEC5/NOUSEMACBIN/1/edt/*.EDT", 0},
