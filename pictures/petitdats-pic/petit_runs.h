@@ -14,3 +14,9 @@ ERRCODE decode_rle24(bytestream& s, BYTE* output, uint64_t length, uint32_t row_
                      int base, int span, uint64_t* produced);
 ERRCODE decode_rle8(bytestream& s, BYTE* output, uint64_t length, uint32_t row_bytes, progress_reporter& reporter,
                     int base, int span, uint64_t* produced);
+
+// The most bytes either code can write from `code_bytes` bytes of data: no code writes more than 2048 bytes for
+// each of its own (a row copy: 4096 from 2), and the one code that the end of the data cuts short may still
+// write a whole run (at most a 16-byte pattern 2049 times). A large picture of little data is mostly never
+// reached, so the blocks that only the code writes need be no larger.
+inline uint64_t run_output_bound(uint64_t code_bytes) { return code_bytes * 2048 + 16 * 2049; }

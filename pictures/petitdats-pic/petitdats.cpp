@@ -94,6 +94,18 @@ void apply_alpha_mask(_pixelinfo* info, uint32_t width, uint32_t rows, uint32_t 
     }
 }
 
+// Rows of row_bytes that hold more than `bound` bytes, at most height: a code of that bound never fills them.
+uint32_t rows_within(uint64_t bound, uint32_t row_bytes, uint32_t height) {
+    const uint64_t rows = bound / row_bytes + 1;
+    return rows < height ? (uint32_t)rows : height;
+}
+
+// The bytes from the stream's place to the end of its window.
+uint64_t data_left(bytestream& s) {
+    const uint64_t at = (uint32_t)s.tell();
+    return at < s.size() ? s.size() - at : 0;
+}
+
 // Rows that `produced` bytes of row_bytes reach, at most height.
 uint32_t rows_reached(uint64_t produced, uint32_t row_bytes, uint32_t height) {
     const uint64_t rows = produced / row_bytes + (produced % row_bytes != 0);
@@ -106,14 +118,20 @@ struct record_rows {
     BYTE* block = nullptr;
     BYTE* staging = nullptr;
     uint32_t row_bytes = 0, stride = 0;
+    uint32_t code_rows = 0;  // the rows the run code may write: all, or those its data can reach
 
-    ERRCODE alloc(uint32_t width, uint32_t height, uint32_t bit_count) {
+    ERRCODE alloc(uint32_t width, uint32_t height, uint32_t bit_count, uint64_t output_bound) {
         ERRCODE r = alloc_pixel_block(width, height, bit_count, &block, &stride);
         if (r != ERR_OK) return r;
         ::row_bytes(width, bit_count, &row_bytes, nullptr);
-        if (stride != row_bytes && !(staging = heap_alloc_array(height, row_bytes))) return ERR_NO_MEMORY;
+        code_rows = height;
+        if (stride != row_bytes) {
+            code_rows = rows_within(output_bound, row_bytes, height);
+            if (!(staging = heap_alloc_array(code_rows, row_bytes))) return ERR_NO_MEMORY;
+        }
         return ERR_OK;
     }
+    uint64_t code_length() const { return (uint64_t)code_rows * row_bytes; }
     BYTE* target() const { return staging ? staging : block; }
     // Data row i goes to block row i; rows past the data are 0 in both.
     void place_rows(uint32_t rows) {
@@ -136,10 +154,10 @@ struct record_rows {
 ERRCODE decode_rows(bytestream& s, _pixelinfo* info, progress_reporter& reporter, BYTE** bits, uint32_t bit_count) {
     const uint32_t width = info->header.biWidth, height = info->header.biHeight;
     record_rows b;
-    ERRCODE r = b.alloc(width, height, bit_count);
+    ERRCODE r = b.alloc(width, height, bit_count, run_output_bound(data_left(s)));
     if (r != ERR_OK) return b.finish(r, bits);
     reporter.update(0, false);
-    const uint64_t length = (uint64_t)height * b.row_bytes;
+    const uint64_t length = b.code_length();
     uint64_t produced = 0;
     r = bit_count == 24 ? decode_rle24(s, b.target(), length, b.row_bytes, reporter, 0, 100, &produced)
                         : decode_rle8(s, b.target(), length, b.row_bytes, reporter, 0, 100, &produced);
@@ -149,15 +167,17 @@ ERRCODE decode_rows(bytestream& s, _pixelinfo* info, progress_reporter& reporter
 
 ERRCODE decode_ct(bytestream& s, const cl_header& h, _pixelinfo* info, progress_reporter& reporter, BYTE** bits) {
     const uint32_t width = info->header.biWidth, height = info->header.biHeight;
-    const uint64_t alpha_size = (uint64_t)width * height;  // both below 2^15
     record_rows b;
-    ERRCODE r = b.alloc(width, height, 24);
+    ERRCODE r = b.alloc(width, height, 24, run_output_bound(data_left(s)));
+    // The alpha rows likewise end where the mask's data can reach; the rows after them stay opaque.
+    const uint64_t mask_bytes = h.mask_offset < s.size() ? s.size() - h.mask_offset : 0;
+    const uint64_t alpha_size = (uint64_t)width * rows_within(run_output_bound(mask_bytes), width, height);
     BYTE* alpha = r == ERR_OK ? heap_alloc(alpha_size + BUCKET_TABLE_SIZE) : nullptr;
     if (!alpha) return b.finish(r == ERR_OK ? ERR_NO_MEMORY : r, bits);
     BYTE* bucket_table = alpha + alpha_size;
     reporter.update(0, false);
     uint64_t colour_produced = 0, alpha_produced = 0;
-    r = decode_rle24(s, b.target(), (uint64_t)height * b.row_bytes, b.row_bytes, reporter, 0, 75, &colour_produced);
+    r = decode_rle24(s, b.target(), b.code_length(), b.row_bytes, reporter, 0, 75, &colour_produced);
     if (r == ERR_OK) {
         b.place_rows(rows_reached(colour_produced, b.row_bytes, height));
         s.seek_to(h.mask_offset);
