@@ -316,6 +316,13 @@ TEST_F(director_archives, members_are_found_again_by_name_under_both_case_rules)
         EXPECT_EQ(extract_one(arc, path, wrong).result, ERR_NO_MEMBER) << wrong;
 }
 
+TEST_F(director_archives, a_member_name_too_long_for_a_path_is_a_write_failure) {
+    const std::string path = dir.write(std::string(240, 'M') + ".DIR", director_file(small_movie()));
+    const extraction e = extract_all(arc, path);
+    EXPECT_EQ(e.result, ERR_WRITE);
+    EXPECT_TRUE(e.files.empty());
+}
+
 TEST_F(director_archives, shortcuts_carry_the_header_in_their_tail_and_rebuild_the_file_extraction_writes) {
     // The archive lies 777 bytes into its file; the rectangles hold NUL, CR and LF bytes, which the tail keeps.
     director_movie m = sample_director_movie(false);
