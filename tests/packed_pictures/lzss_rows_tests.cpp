@@ -1,0 +1,191 @@
+// The piecewise LZSS reader: every layout read in pieces of any size gives what the whole decoder gives; the state
+// carries across pieces; the data's end and its packed size bound what is read.
+#include <gtest/gtest.h>
+
+#include "lzss.h"
+#include "lzss_rows.h"
+#include "lzss_writer.h"
+#include "test_files.h"
+
+namespace {
+
+// Text with repeats near and far, so a packer finds references of every length.
+bytes sample_data(size_t n) {
+    bytes b;
+    uint32_t state = 7;
+    while (b.size() < n) {
+        state = state * 1103515245u + 12345u;
+        uint32_t r = state >> 16;
+        if (r % 3 == 0 && b.size() > 40) {
+            size_t back = 1 + r % 40, len = 3 + r % 20;
+            for (size_t i = 0; i < len && b.size() < n; i++) b.push_back(b[b.size() - back]);
+        } else {
+            b.push_back((uint8_t)(r % 11 + 'a'));
+        }
+    }
+    return b;
+}
+
+struct layout {
+    int mode;
+    int start;
+    uint8_t fill;
+    bool invert;
+};
+
+const layout layouts[] = {{0, 0xFEE, 0, false}, {1, 0, 0, false}, {2, 0xFEE, 0, false}, {0, 0xFF0, 0x20, true}};
+
+lzss_params params_of(const layout& l) {
+    lzss_params p{};
+    p.mode = l.mode;
+    p.start = l.start;
+    p.fill = l.fill;
+    p.invert_flags = l.invert;
+    return p;
+}
+
+bytes pack(const bytes& data, const layout& l) {
+    lzss_writer_params w;
+    w.mode = l.mode;
+    w.start = l.start;
+    w.fill = l.fill;
+    w.invert_flags = l.invert;
+    return lzss_pack(data, w);
+}
+
+void open(bytestream& s, bytes& b) { s.open_memory("m", b.data(), (uint32_t)b.size(), false, 0); }
+
+TEST(LzssRows, PiecesOfAnySizeGiveTheWholeData) {
+    bytes data = sample_data(3000);
+    for (const layout& l : layouts) {
+        bytes packed = pack(data, l);
+        for (uint32_t piece : {1u, 3u, 17u, 18u, 19u, 640u, 3000u}) {
+            SCOPED_TRACE(testing::Message() << "mode " << l.mode << " piece " << piece);
+            bytestream s(nullptr);
+            open(s, packed);
+            lzss_row_reader r(s, params_of(l), (uint32_t)packed.size());
+            bytes out(data.size(), 0xCC);
+            for (size_t at = 0; at < out.size(); at += piece) {
+                uint32_t n = (uint32_t)std::min<size_t>(piece, out.size() - at);
+                ASSERT_EQ(r.read(out.data() + at, n), n);
+            }
+            EXPECT_EQ(out, data);
+            EXPECT_EQ(r.packed_left(), 0u);
+            EXPECT_FALSE(r.ended());
+            EXPECT_EQ(r.read(out.data(), 1), 0u);
+            EXPECT_TRUE(r.ended());
+        }
+    }
+}
+
+TEST(LzssRows, AgreesWithTheWholeDecoderOnStreamsItDidNotWrite) {
+    // Arbitrary bytes read as codes: references to unwritten ring bytes read the fill.
+    bytes packed;
+    uint32_t state = 99;
+    for (int i = 0; i < 500; i++) {
+        state = state * 69069u + 1;
+        packed.push_back((uint8_t)(state >> 24));
+    }
+    for (const layout& l : layouts) {
+        SCOPED_TRACE(l.mode);
+        bytestream s(nullptr);
+        open(s, packed);
+        lzss_row_reader r(s, params_of(l), (uint32_t)packed.size());
+        bytes got(20000);
+        uint32_t n = r.read(got.data(), (uint32_t)got.size());
+        ASSERT_TRUE(r.ended());
+        ASSERT_GT(n, 500u);
+        got.resize(n);
+
+        // The reader ends between items, so the whole decoder asked for as many bytes agrees.
+        lzss_params p = params_of(l);
+        p.input_slack = (uint32_t)packed.size();
+        bytestream whole(nullptr);
+        open(whole, packed);
+        bytes want(n);
+        ASSERT_EQ(lzss_decode(&whole, &p, want.data(), (uint32_t)packed.size(), n), 0);
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST(LzssRows, AReferenceRunsOnIntoTheNextPieceAndStopsWhereThePictureDoes) {
+    // Mode 0 from 0xFEE: literals "ab", then a reference to 0xFEE of 18 bytes: "ab" repeated.
+    bytes packed = {0x03, 'a', 'b', 0xEE, 0xFF};
+    lzss_params p = params_of(layouts[0]);
+    bytestream s(nullptr);
+    open(s, packed);
+    lzss_row_reader r(s, p, (uint32_t)packed.size());
+    bytes row(5, 0);
+    ASSERT_EQ(r.read(row.data(), 5), 5u);
+    EXPECT_EQ(row, (bytes{'a', 'b', 'a', 'b', 'a'}));
+    ASSERT_EQ(r.read(row.data(), 5), 5u);
+    EXPECT_EQ(row, (bytes{'b', 'a', 'b', 'a', 'b'}));
+    // The last row ends inside the reference: its rest is never asked for, and nothing more was read.
+    EXPECT_EQ(r.packed_left(), 0u);
+    EXPECT_FALSE(r.ended());
+    // Asked for, the reference gives its remaining 10 bytes and then the data has ended.
+    bytes rest(20, 0xCC);
+    EXPECT_EQ(r.read(rest.data(), 20), 10u);
+    EXPECT_TRUE(r.ended());
+    EXPECT_EQ(rest[9], 'b');
+    EXPECT_EQ(rest[10], 0xCC);
+}
+
+TEST(LzssRows, CountingOnlyKeepsTheStateAsReadingDoes) {
+    bytes data = sample_data(900);
+    bytes packed = pack(data, layouts[2]);
+    bytestream s(nullptr);
+    open(s, packed);
+    lzss_row_reader r(s, params_of(layouts[2]), (uint32_t)packed.size());
+    EXPECT_EQ(r.read(nullptr, 450), 450u);
+    bytes tail(450);
+    EXPECT_EQ(r.read(tail.data(), 450), 450u);
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), data.begin() + 450));
+}
+
+TEST(LzssRows, EndsWhereThePackedDataDoes) {
+    bytes data = sample_data(400);
+    bytes packed = pack(data, layouts[0]);
+    struct cut {
+        const char* name;
+        uint32_t packed_size;  // handed to the reader
+        size_t stream_size;    // bytes the stream holds
+    };
+    const cut cuts[] = {
+        {"packed size below the stream", (uint32_t)packed.size() - 5, packed.size()},
+        {"stream cut short", (uint32_t)packed.size(), packed.size() - 5},
+        {"nothing at all", 0, packed.size()},
+        {"a flag byte alone", 1, packed.size()},
+    };
+    for (const cut& c : cuts) {
+        SCOPED_TRACE(c.name);
+        bytes stored(packed.begin(), packed.begin() + (long)c.stream_size);
+        bytestream s(nullptr);
+        open(s, stored);
+        uint32_t packed_size = std::min<uint32_t>(c.packed_size, (uint32_t)stored.size());
+        lzss_row_reader r(s, params_of(layouts[0]), packed_size);
+        bytes out(data.size(), 0xCC);
+        uint32_t got = r.read(out.data(), (uint32_t)out.size());
+        EXPECT_LT(got, data.size());
+        EXPECT_TRUE(r.ended());
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + got, data.begin()));
+        // What was not produced is left as it was.
+        for (size_t i = got; i < out.size(); i++) ASSERT_EQ(out[i], 0xCC) << i;
+        EXPECT_LE(s.tell(), (int32_t)packed_size);
+        EXPECT_EQ(r.read(out.data(), 1), 0u);
+    }
+}
+
+TEST(LzssRows, AReferenceWithOneByteLeftIsTheEnd) {
+    // A flag byte of references and a single byte after it: no reference can be read.
+    bytes packed = {0x00, 0x12};
+    bytestream s(nullptr);
+    open(s, packed);
+    lzss_row_reader r(s, params_of(layouts[0]), 2);
+    BYTE out[4];
+    EXPECT_EQ(r.read(out, 4), 0u);
+    EXPECT_TRUE(r.ended());
+    EXPECT_EQ(r.packed_left(), 1u);
+}
+
+}  // namespace
