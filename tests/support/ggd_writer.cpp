@@ -1,0 +1,32 @@
+// GGD files around LZSS-packed rows.
+#include "ggd_writer.h"
+
+#include "lzss_writer.h"
+
+bytes make_ggd(const ggd_picture& p) {
+    bytes f;
+    put_u32le(f, 40);
+    put_u32le(f, (uint32_t)p.width);
+    put_u32le(f, (uint32_t)p.height);
+    put_u16le(f, 1);
+    put_u16le(f, p.bit_count);
+    put_u32le(f, 0);
+    put_u32le(f, (uint32_t)p.rows.size());
+    put_u32le(f, 2835);
+    put_u32le(f, 2835);
+    put_u32le(f, p.colours_used);
+    put_u32le(f, p.colours_used);
+    for (uint32_t c : p.palette) {
+        f.push_back((uint8_t)c);
+        f.push_back((uint8_t)(c >> 8));
+        f.push_back((uint8_t)(c >> 16));
+        f.push_back(0);
+    }
+    put_u32le(f, (uint32_t)p.rows.size());
+    lzss_writer_params lz;
+    lz.mode = 0;
+    lz.start = 0xFEE;
+    bytes packed = lzss_pack(p.rows, lz);
+    f.insert(f.end(), packed.begin(), packed.end());
+    return f;
+}
