@@ -13,11 +13,13 @@ bytes lzss_pack(const bytes& data, const lzss_writer_params& p) {
     unsigned pos = (unsigned)p.start & 0xFFF;
     bytes out;
     size_t i = 0;
+    int last_group_items = 8;  // items in the last flag group written
     while (i < data.size()) {
         size_t flag_at = out.size();
         out.push_back(0);
         uint8_t flags = 0;
-        for (int bit = 0; bit < 8 && i < data.size(); bit++) {
+        last_group_items = 0;
+        for (int bit = 0; bit < 8 && i < data.size(); bit++, last_group_items++) {
             // Find the longest match by simulating the copy against the ring as it would be written.
             unsigned best_len = 0, best_src = 0;
             if (!p.literals_only) {
@@ -41,6 +43,8 @@ bytes lzss_pack(const bytes& data, const lzss_writer_params& p) {
                     }
                 }
             }
+            // The word 0xFFFF is the end mark of layout 3: one byte shorter is a reference all the same.
+            if (p.mode == 3 && best_src == 0xFFF && best_len == 18) best_len = 17;
             if (best_len >= 3) {
                 unsigned l = best_len - 3;
                 if (p.mode == 0) {
@@ -51,9 +55,13 @@ bytes lzss_pack(const bytes& data, const lzss_writer_params& p) {
                     unsigned w = back << 4 | l;
                     out.push_back((uint8_t)(w & 0xFF));
                     out.push_back((uint8_t)(w >> 8));
-                } else {
+                } else if (p.mode == 2) {
                     out.push_back((uint8_t)(best_src & 0xFF));
                     out.push_back((uint8_t)((l << 4) | ((best_src >> 8) & 0x0F)));
+                } else {
+                    unsigned w = best_src << 4 | l;
+                    out.push_back((uint8_t)(w & 0xFF));
+                    out.push_back((uint8_t)(w >> 8));
                 }
                 for (unsigned k = 0; k < best_len; k++) {
                     written[pos] = true;
@@ -69,6 +77,12 @@ bytes lzss_pack(const bytes& data, const lzss_writer_params& p) {
             }
         }
         out[flag_at] = p.invert_flags ? (uint8_t)~flags : flags;
+    }
+    if (p.end_word) {
+        // A clear flag bit: in the last group when it has room, else in a group of its own.
+        if (last_group_items == 8) out.push_back(p.invert_flags ? 0xFF : 0x00);
+        out.push_back(0xFF);
+        out.push_back(0xFF);
     }
     return out;
 }
