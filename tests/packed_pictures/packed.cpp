@@ -66,8 +66,9 @@ bool allowed_code(ERRCODE r, std::initializer_list<ERRCODE> allowed) {
 
 }  // namespace
 
-void sweep_blocks(plugin_runner& p, const bytes& valid, std::initializer_list<ERRCODE> allowed, bool multi,
+void sweep_blocks(plugin_runner& p, const bytes& valid, std::initializer_list<ERRCODE> allowed, sweep_kind kind,
                   size_t step) {
+    const bool multi = kind == sweep_kind::multi;
     auto run = [&](const bytes& data) {
         std::string path = p.write(data, "sweep");
         ERRCODE checked = p.get()->is_supported(path, 0, test_host().cb());
@@ -79,7 +80,7 @@ void sweep_blocks(plugin_runner& p, const bytes& valid, std::initializer_list<ER
             r = p.get()->get_picture(path, 0, test_host().cb(), &pics[0]);
         ASSERT_TRUE(allowed_code(checked, allowed)) << "IsSupported: " << vmx::errcode_name(checked);
         ASSERT_TRUE(allowed_code(r, allowed)) << "decode: " << vmx::errcode_name(r);
-        if (checked == ERR_NOT_SUPPORTED && r != ERR_OPEN) {
+        if (checked == ERR_NOT_SUPPORTED && r != ERR_OPEN && kind != sweep_kind::decode_unchecked) {
             ASSERT_EQ(r, ERR_NOT_SUPPORTED);
         }
         if (r == ERR_OK) {

@@ -29,5 +29,8 @@ void set_u32(bytes& b, size_t offset, uint32_t v);
 // cut and every inverted byte (each `step`-th) must answer one of `allowed`, a rejected check must not decode, and
 // a picture handed out must have a block of at least stride x height bytes (however wide, unlike the host's
 // conversion, which stops at a million pixels across).
-void sweep_blocks(plugin_runner& p, const bytes& valid, std::initializer_list<ERRCODE> allowed, bool multi = false,
-                  size_t step = 1);
+// decode_unchecked: the plug-in's decode does not run its check's whole walk, so it may show a file the check
+// refuses.
+enum class sweep_kind { picture, multi, decode_unchecked };
+void sweep_blocks(plugin_runner& p, const bytes& valid, std::initializer_list<ERRCODE> allowed,
+                  sweep_kind kind = sweep_kind::picture, size_t step = 1);

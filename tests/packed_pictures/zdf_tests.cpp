@@ -252,7 +252,7 @@ TEST(Zdf, CutKeyFramesShowWhatTheyHold) {
 
     bytes a = pattern_bgr(12, 13, 7);
     sweep_blocks(p, make_zdf(12, 13, {{{}, zdf_key_imag(a, 12, 13)}, delta_frame({change(0, 1), change(1, 2), change(2, 3)})}),
-                 {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN, ERR_NO_MEMORY}, true);
+                 {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN, ERR_NO_MEMORY}, sweep_kind::multi);
 }
 
 TEST(Zdf, CancelFreesEverything) {
