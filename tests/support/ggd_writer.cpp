@@ -1,4 +1,4 @@
-// GGD files around LZSS-packed rows.
+// GGD and GGA files around LZSS-packed rows.
 #include "ggd_writer.h"
 
 #include "lzss_writer.h"
@@ -27,6 +27,21 @@ bytes make_ggd(const ggd_picture& p) {
     lz.mode = 0;
     lz.start = 0xFEE;
     bytes packed = lzss_pack(p.rows, lz);
+    f.insert(f.end(), packed.begin(), packed.end());
+    return f;
+}
+
+bytes make_gga(uint16_t x, uint16_t y, uint16_t width, uint16_t height, const bytes& rows) {
+    bytes f;
+    put_u16le(f, x);
+    put_u16le(f, y);
+    put_u16le(f, width);
+    put_u16le(f, height);
+    put_u32le(f, (uint32_t)width * height * 3);
+    lzss_writer_params lz;
+    lz.mode = 0;
+    lz.start = 0xFEE;
+    bytes packed = lzss_pack(rows, lz);
     f.insert(f.end(), packed.begin(), packed.end());
     return f;
 }

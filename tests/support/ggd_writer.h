@@ -1,4 +1,5 @@
-// GGD pictures for tests and samples: a BITMAPINFOHEADER, a palette, the size word and the rows packed with LZSS.
+// GGD and GGA pictures for tests and samples: rows packed with LZSS behind a BITMAPINFOHEADER, a palette and a
+// size word (GGD), or behind a position and a size (GGA).
 #pragma once
 
 #include <cstdint>
@@ -16,3 +17,6 @@ struct ggd_picture {
 };
 
 bytes make_ggd(const ggd_picture& p);
+
+// A GGA file: the 12-byte header and the 24-bit rows (top row first, width x 3 bytes each) packed.
+bytes make_gga(uint16_t x, uint16_t y, uint16_t width, uint16_t height, const bytes& rows);
