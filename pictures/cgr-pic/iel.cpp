@@ -1,0 +1,54 @@
+// The "IEL1" container: an 8-byte header and LZSS data that unpack to exactly the announced size.
+//
+//   0  "IEL1"
+//   4  u32 unpacked size n, not 0
+//   8  LZSS to the end: mode 0, ring of 4096 spaces written from 0xFEE, flag bits from bit 0, 1 = literal
+//
+// Anything that is not such a container, announces more than its data can give, or does not unpack to exactly n
+// bytes is read unchanged.
+#include "iel.h"
+
+#include <cstring>
+
+#include "checked.h"
+#include "lzss.h"
+
+namespace {
+
+constexpr uint32_t IEL_HEADER_SIZE = 8;
+
+}  // namespace
+
+bool iel_bytestream::open_handle_auto(const char* name, HANDLE handle, uint32_t offset) {
+    return unpack_open_override(name, bytestream::open_handle_auto(name, handle, offset));
+}
+
+bool iel_bytestream::open_file_resolve(const char* name, uint32_t access, uint32_t disposition, uint32_t offset,
+                                       uint32_t size) {
+    return unpack_open_override(name, bytestream::open_file_resolve(name, access, disposition, offset, size));
+}
+
+bool iel_bytestream::unpack(const char* name) {
+    const uint32_t window = size();
+    if (window <= IEL_HEADER_SIZE) return true;
+    BYTE header[IEL_HEADER_SIZE];
+    if (read(header, IEL_HEADER_SIZE) != IEL_HEADER_SIZE || memcmp(header, "IEL1", 4) != 0) {
+        seek(0, SEEK_FROM_START);
+        return true;
+    }
+    const uint32_t unpacked =
+        (uint32_t)header[4] | (uint32_t)header[5] << 8 | (uint32_t)header[6] << 16 | (uint32_t)header[7] << 24;
+    const uint32_t packed = window - IEL_HEADER_SIZE;
+    // A size the packed data cannot reach would fail the exact-length decode anyway: it is never allocated.
+    if (unpacked == 0 || unpacked > lzss_max_output(packed)) {
+        seek(0, SEEK_FROM_START);
+        return true;
+    }
+    BYTE* block = heap_alloc(unpacked);
+    if (!block) return unpack_no_memory();
+    lzss_params params{};
+    params.mode = 0;
+    params.start = 0xFEE;
+    params.fill = 0x20;
+    return finish_unpack(name, block, unpacked, lzss_decode(this, &params, block, packed, unpacked));
+}
