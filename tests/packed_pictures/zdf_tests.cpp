@@ -108,6 +108,30 @@ TEST(Zdf, DeltaFramesWithEveryModeAndACutLastBlockRow) {
     expect_picture(got[2], frame_expected(want, width, height));
 }
 
+TEST(Zdf, AnimationRoundTrip) {
+    plugin_runner p("zdf-multi");
+    // A key frame and deltas of a scene changing a little (small and word deltas), a lot (raw) and not at all.
+    const uint32_t width = 24, height = 14;
+    std::vector<bytes> frames = {pattern_bgr(width, height, 1)};
+    for (int step = 1; step < 5; step++) {
+        bytes next = frames.back();
+        for (size_t i = 0; i < next.size(); i++) {
+            uint32_t pixel = (uint32_t)(i / 3), x = pixel % width, y = pixel / width;
+            if (x < 4 * (uint32_t)step && y < 8) next[i] = (uint8_t)(next[i] + (step == 1 ? 2 : step == 2 ? 9 : 90));
+        }
+        frames.push_back(next);
+    }
+    std::vector<zdf_frame> chunks = {{{}, zdf_key_imag(frames[0], width, height)}};
+    for (size_t i = 1; i < frames.size(); i++) chunks.push_back(zdf_delta(frames[i - 1], frames[i], width, height));
+    std::vector<vmx::picture> got;
+    ASSERT_EQ(p.get_multi(make_zdf(width, height, chunks), &got), ERR_OK);
+    ASSERT_EQ(got.size(), frames.size());
+    for (size_t i = 0; i < frames.size(); i++) {
+        SCOPED_TRACE(i);
+        expect_picture(got[i], frame_expected(frames[i], width, height));
+    }
+}
+
 TEST(Zdf, WordAndSmallDeltaFields) {
     plugin_runner p("zdf-multi");
     // On a grey 0x80 key frame of one block: the word 0x8000 adds 32 to blue, 0x4000 adds -16, 0x7FFF adds

@@ -125,3 +125,53 @@ bytes make_zdf(uint32_t width, uint32_t height, const std::vector<zdf_frame>& fr
     }
     return f;
 }
+
+zdf_frame zdf_delta(const bytes& before, const bytes& after, uint32_t width, uint32_t height) {
+    zdf_frame f;
+    const uint32_t across = width / 4, block_rows = (height + 3) / 4;
+    for (uint32_t k = 0; k < across * block_rows; k++) {
+        const uint32_t bx = k % across, by = k / across;
+        // The changes of the block's pixels that lie inside the picture, lowest row first.
+        int delta[16][3] = {};
+        bool same = true, small = true, word = true;
+        for (uint32_t i = 0; i < 16; i++) {
+            uint32_t y = by * 4 + i / 4, x = bx * 4 + i % 4;
+            if (y >= height) continue;
+            for (int c = 0; c < 3; c++) {
+                int d = (int8_t)(uint8_t)(after[3 * (y * width + x) + c] - before[3 * (y * width + x) + c]);
+                delta[i][c] = d;
+                if (d != 0) same = false;
+                if (d < -4 || d > 3) small = false;
+                if (c > 0 && (d < -16 || d > 15)) word = false;
+            }
+            int blue = (uint8_t)delta[i][0];
+            if (!(blue < 16 || (blue >= 32 && blue < 48) || blue >= 240)) word = false;
+        }
+        const uint32_t mode = same ? 3 : small ? 1 : word ? 2 : 0;
+        if (k % 4 == 0) f.flag.push_back(0);
+        f.flag.back() |= (uint8_t)(mode << (2 * (k % 4)));
+        if (mode == 0) {
+            for (uint32_t r = 0; r < 4; r++)
+                for (uint32_t c = 0; c < 4; c++) {
+                    uint32_t y = by * 4 + r, x = bx * 4 + c;
+                    for (int ch = 0; ch < 3; ch++) f.imag.push_back(y < height ? after[3 * (y * width + x) + ch] : 0);
+                }
+        } else if (mode == 1) {
+            uint32_t signs = 0;
+            for (uint32_t i = 0; i < 16; i++) {
+                uint32_t b = (uint32_t)delta[i][0] & 7;
+                f.imag.push_back((uint8_t)((b & 3) << 6 | ((uint32_t)delta[i][1] & 7) << 3 | ((uint32_t)delta[i][2] & 7)));
+                if (b & 4) signs |= 0x8000u >> i;
+            }
+            put_u16le(f.imag, signs);
+        } else if (mode == 2) {
+            for (uint32_t i = 0; i < 16; i++) {
+                uint32_t blue = (uint8_t)delta[i][0];
+                uint32_t v = (blue >= 240 ? (blue & 31) : blue) << 10 | ((uint32_t)delta[i][1] & 31) << 5 |
+                             ((uint32_t)delta[i][2] & 31);
+                put_u16le(f.imag, v);
+            }
+        }
+    }
+    return f;
+}

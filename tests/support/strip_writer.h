@@ -29,3 +29,7 @@ struct zdf_frame {
 bytes make_zdf(uint32_t width, uint32_t height, const std::vector<zdf_frame>& frames, bool dfs1 = false);
 // The "imag" data of a key frame: pixels (blue, green, red) bottom row first, width x height.
 bytes zdf_key_imag(const bytes& pixels, uint32_t width, uint32_t height);
+// The "flag" and "imag" data of a delta frame that turns `before` into `after` (blue, green, red, bottom row first,
+// width a multiple of 4): blocks that stay are kept (mode 3), blocks whose changes fit the small or the word
+// deltas use those (modes 1 and 2), the others are raw (mode 0).
+zdf_frame zdf_delta(const bytes& before, const bytes& after, uint32_t width, uint32_t height);
