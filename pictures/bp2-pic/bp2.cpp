@@ -42,8 +42,6 @@ struct bp2_header {
     uint32_t strip_count = 0;
 };
 
-uint32_t u32_at(const BYTE* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24; }
-
 // Bytes of one stored row: a byte a pixel for kind 1, three for the others.
 uint32_t bit_count_of(int32_t kind) { return kind == KIND_PALETTE ? 8 : 24; }
 
@@ -54,17 +52,16 @@ struct bp2_format {
     static bool check_picture(bytestream& s, bp2_header& h, _pixelinfo* info) {
         const uint32_t size = s.size();
         if (size <= 82) return false;
-        BYTE prefix[PREFIX_SIZE];
-        BYTE file_header[14];
+        const uint32_t magic = s.read_u32le();
+        const int32_t kind = (int32_t)s.read_u32le();
+        s.seek(16, SEEK_FROM_START);
+        const uint32_t strip_count = s.read_u32le();
+        const uint32_t rest_hint = s.read_u32le();
+        const uint16_t file_magic = s.read_u16le();
         BITMAPINFOHEADER bih;
-        if (s.read(prefix, PREFIX_SIZE) != PREFIX_SIZE || s.read(file_header, 14) != 14 ||
-            s.read(&bih, sizeof bih) != sizeof bih)
-            return false;
-        const int32_t kind = (int32_t)u32_at(prefix + 4);
-        const uint32_t strip_count = u32_at(prefix + 16);
-        const uint32_t rest_hint = u32_at(prefix + 20);
-        if (u32_at(prefix) != BP2_MAGIC || kind < KIND_PALETTE || kind > KIND_GREY) return false;
-        if ((file_header[0] | file_header[1] << 8) != BM) return false;
+        s.seek(PREFIX_SIZE + 14, SEEK_FROM_START);
+        if (s.read(&bih, sizeof bih) != sizeof bih) return false;
+        if (magic != BP2_MAGIC || kind < KIND_PALETTE || kind > KIND_GREY || file_magic != BM) return false;
         const uint32_t bit_count = bit_count_of(kind);
         // A negative height would need 2^29 strips or more, which no file of this size holds.
         if (bih.biSize != 40 || bih.biWidth <= 0 || bih.biHeight <= 0 || bih.biPlanes != 1 ||

@@ -10,8 +10,6 @@
 
 #include <cstring>
 
-#include "checked.h"
-#include "lzss.h"
 
 namespace {
 
@@ -38,17 +36,9 @@ bool iel_bytestream::unpack(const char* name) {
     }
     const uint32_t unpacked =
         (uint32_t)header[4] | (uint32_t)header[5] << 8 | (uint32_t)header[6] << 16 | (uint32_t)header[7] << 24;
-    const uint32_t packed = window - IEL_HEADER_SIZE;
-    // A size the packed data cannot reach would fail the exact-length decode anyway: it is never allocated.
-    if (unpacked == 0 || unpacked > lzss_max_output(packed)) {
-        seek(0, SEEK_FROM_START);
-        return true;
-    }
-    BYTE* block = heap_alloc(unpacked);
-    if (!block) return unpack_no_memory();
     lzss_params params{};
     params.mode = 0;
     params.start = 0xFEE;
     params.fill = 0x20;
-    return finish_unpack(name, block, unpacked, lzss_decode(this, &params, block, packed, unpacked));
+    return unpack_lzss(name, unpacked, params);
 }

@@ -61,16 +61,13 @@ struct kgb_format {
     static bool check_picture(bytestream& s, kgb_header& h, _pixelinfo* info) {
         const uint32_t size = s.size();
         if (size <= HEADER_SIZE) return false;
-        BYTE head[HEADER_SIZE];
-        if (s.read(head, HEADER_SIZE) != HEADER_SIZE) return false;
-        auto u32 = [&](int at) {
-            return (uint32_t)head[at] | (uint32_t)head[at + 1] << 8 | (uint32_t)head[at + 2] << 16 |
-                   (uint32_t)head[at + 3] << 24;
-        };
-        const uint8_t kind = head[2];
-        if ((head[0] | head[1] << 8) != KGB_MAGIC || (kind != KIND_PALETTE && kind != KIND_BGR)) return false;
-        const uint32_t colours = kind == KIND_PALETTE && head[3] == 0 ? 256 : head[3];
-        const uint32_t bitmap_size = u32(4), code_length = u32(8), width = u32(12), height = u32(16);
+        const uint16_t magic = s.read_u16le();
+        const uint8_t kind = s.read_byte();
+        const uint8_t count = s.read_byte();
+        const uint32_t bitmap_size = s.read_u32le(), code_length = s.read_u32le();
+        const uint32_t width = s.read_u32le(), height = s.read_u32le();
+        if (magic != KGB_MAGIC || (kind != KIND_PALETTE && kind != KIND_BGR)) return false;
+        const uint32_t colours = kind == KIND_PALETTE && count == 0 ? 256 : count;
         if (width < 1 || width > 0x7FFF || height < 1 || height > 0x7FFF) return false;
         uint32_t stride;
         row_bytes(width, bit_count_of(kind), nullptr, &stride);

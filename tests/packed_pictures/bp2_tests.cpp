@@ -174,12 +174,8 @@ TEST(Bp2, Refusals) {
     plugin_runner p("bp2-pic");
     const bytes valid = bp2_file(2, 2, 8, {{0x10, 0x80, 1, 2, 3}});
     ASSERT_EQ(p.is_supported(valid), ERR_OK);
-    struct row {
-        const char* name;
-        std::function<void(bytes&)> change;
-    };
     const size_t ih = 38;  // the information header
-    const std::vector<row> rows = {
+    expect_refused(p, valid, {
         {"magic 998", [](bytes& f) { set_u32(f, 0, 998); }},
         {"kind 0", [](bytes& f) { set_u32(f, 4, 0); }},
         {"kind 4", [](bytes& f) { set_u32(f, 4, 4); }},
@@ -208,14 +204,7 @@ TEST(Bp2, Refusals) {
         {"a byte after the strips without a rest hint", [](bytes& f) { f.push_back(0); }},
         {"a rest hint without a rest block", [](bytes& f) { set_u32(f, 20, 1); }},
         {"cut to 82 bytes", [](bytes& f) { f.resize(82); }},
-    };
-    for (const row& r : rows) {
-        bytes f = valid;
-        r.change(f);
-        EXPECT_EQ(p.is_supported(f), ERR_NOT_SUPPORTED) << r.name;
-        vmx::picture got;
-        EXPECT_EQ(p.get_picture(f, &got), ERR_NOT_SUPPORTED) << r.name;
-    }
+    });
 
     // Kind 3 must be 24 bits; 8 is refused.
     bytes grey8 = bp2_file(3, 2, 8, {{0x10, 0x80, 1}});

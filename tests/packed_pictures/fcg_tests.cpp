@@ -172,11 +172,7 @@ TEST(Fcg, Refusals) {
     const bytes fill[3] = {{1, 9}, {1, 8}, {1, 7}};
     const bytes valid = make_fcg_from_blocks(8, 8, fill);
     ASSERT_EQ(p.is_supported(valid), ERR_OK);
-    struct row {
-        const char* name;
-        std::function<void(bytes&)> change;
-    };
-    const std::vector<row> rows = {
+    expect_refused(p, valid, {
         {"biSize 41", [](bytes& f) { set_u32(f, 0, 41); }},
         {"width 4", [](bytes& f) { set_u32(f, 4, 4); }},
         {"width 10", [](bytes& f) { set_u32(f, 4, 10); }},
@@ -190,14 +186,7 @@ TEST(Fcg, Refusals) {
         {"a spare byte", [](bytes& f) { f.push_back(0); }},
         {"a byte short", [](bytes& f) { f.pop_back(); }},
         {"40 bytes", [](bytes& f) { f.resize(40); }},
-    };
-    for (const row& r : rows) {
-        bytes f = valid;
-        r.change(f);
-        EXPECT_EQ(p.is_supported(f), ERR_NOT_SUPPORTED) << r.name;
-        vmx::picture got;
-        EXPECT_EQ(p.get_picture(f, &got), ERR_NOT_SUPPORTED) << r.name;
-    }
+    });
     // Colour counts: type 6 takes 1..8, type 7 1..15 (the block otherwise well formed).
     for (auto c : {std::make_tuple(6, 0, false), std::make_tuple(6, 1, true), std::make_tuple(6, 8, true),
                    std::make_tuple(6, 9, false), std::make_tuple(7, 15, true), std::make_tuple(7, 16, false),

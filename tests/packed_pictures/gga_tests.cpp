@@ -40,11 +40,7 @@ TEST(Gga, Refusals) {
     const bytes rows = pattern_bgr(6, 4, 1);
     const bytes valid = make_gga(1, 2, 6, 4, rows);
     ASSERT_EQ(p.is_supported(valid), ERR_OK);
-    struct row {
-        const char* name;
-        std::function<void(bytes&)> change;
-    };
-    const std::vector<row> table = {
+    expect_refused(p, valid, {
         {"unpacked size one more", [](bytes& f) { set_u32(f, 8, 6 * 4 * 3 + 1); }},
         {"x 32767", [](bytes& f) { set_u16(f, 0, 32767); }},
         {"x + width 0x8000", [](bytes& f) { set_u16(f, 0, 0x8000 - 6); }},
@@ -54,14 +50,7 @@ TEST(Gga, Refusals) {
         {"data a token short", [](bytes& f) { f.resize(f.size() - 1); }},
         {"256 spare bytes", [](bytes& f) { f.insert(f.end(), 256, 0); }},
         {"12 bytes", [](bytes& f) { f.resize(12); }},
-    };
-    for (const row& r : table) {
-        bytes f = valid;
-        r.change(f);
-        EXPECT_EQ(p.is_supported(f), ERR_NOT_SUPPORTED) << r.name;
-        vmx::picture got;
-        EXPECT_EQ(p.get_picture(f, &got), ERR_NOT_SUPPORTED) << r.name;
-    }
+    });
     bytes spare = valid;
     spare.insert(spare.end(), 255, 0x77);
     EXPECT_EQ(p.is_supported(spare), ERR_OK);

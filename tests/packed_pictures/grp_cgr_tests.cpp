@@ -46,12 +46,8 @@ TEST(Grp, Refusals) {
     plugin_runner p("gigagrp-pic");
     const bytes valid = make_grp(8, 3, 2, pattern_palette(256), bytes(6, 1));
     ASSERT_EQ(p.is_supported(valid), ERR_OK);
-    struct row {
-        const char* name;
-        std::function<void(bytes&)> change;
-    };
     const size_t size_at = 5 + 768;
-    const std::vector<row> rows = {
+    expect_refused(p, valid, {
         {"GRQ", [](bytes& f) { f[2] = 'Q'; }},
         {"depth 16", [](bytes& f) { f[3] = 16; }},
         {"depth 24 with a palette", [](bytes& f) { f[3] = 24; }},
@@ -62,14 +58,7 @@ TEST(Grp, Refusals) {
         {"a byte less", [](bytes& f) { f.pop_back(); }},
         {"the palette and 5 bytes only", [](bytes& f) { f.resize(5 + 768); }},
         {"13 bytes", [](bytes& f) { f.resize(13); }},
-    };
-    for (const row& r : rows) {
-        bytes f = valid;
-        r.change(f);
-        EXPECT_EQ(p.is_supported(f), ERR_NOT_SUPPORTED) << r.name;
-        vmx::picture got;
-        EXPECT_EQ(p.get_picture(f, &got), ERR_NOT_SUPPORTED) << r.name;
-    }
+    });
     // Sizes whose product would wrap 32 bits are compared whole.
     bytes wide = make_grp(24, 0x7FFF, 0x7FFF, {}, {});
     EXPECT_EQ(p.is_supported(wide), ERR_NOT_SUPPORTED);

@@ -118,11 +118,7 @@ TEST(InterHeart, StrangersAreRefusedOnTheirHeader) {
     }
     const bytes valid = make_ihcg(pattern_ihcg(8, 4, 4));
     ASSERT_EQ(p.is_supported(valid), ERR_OK);
-    struct row {
-        const char* name;
-        std::function<void(bytes&)> change;
-    };
-    const std::vector<row> rows = {
+    expect_refused(p, valid, {
         {"header size 11", [](bytes& f) { f[1] = 11; }},
         {"width 0", [](bytes& f) { f[2] = f[3] = 0; }},
         {"width 0x8000", [](bytes& f) { f[2] = 0x80, f[3] = 0; }},
@@ -137,14 +133,7 @@ TEST(InterHeart, StrangersAreRefusedOnTheirHeader) {
         {"one pixel more than the data gives", [](bytes& f) { f[5] = 5; }},
         {"header and palette only", [](bytes& f) { f.resize(10 + 1024); }},
         {"10 bytes", [](bytes& f) { f.resize(10); }},
-    };
-    for (const row& r : rows) {
-        bytes f = valid;
-        r.change(f);
-        EXPECT_EQ(p.is_supported(f), ERR_NOT_SUPPORTED) << r.name;
-        vmx::picture got;
-        EXPECT_EQ(p.get_picture(f, &got), ERR_NOT_SUPPORTED) << r.name;
-    }
+    });
     // Widths the depth does not fill bytes with; palettes at depths 16 and 32.
     ihcg_picture one = pattern_ihcg(1, 12, 2);
     EXPECT_EQ(p.is_supported(make_ihcg_unpacked(one, bytes(3, 0x55))), ERR_NOT_SUPPORTED);

@@ -92,11 +92,7 @@ TEST(Kgb, Refusals) {
     plugin_runner p("kgb-pic");
     const bytes valid = kgb_file(0, 3, 2, {0x00, 0x11, 0x22, 0x33, 0x44, 0xF9}, 8);
     ASSERT_EQ(p.is_supported(valid), ERR_OK);
-    struct row {
-        const char* name;
-        std::function<void(bytes&)> change;
-    };
-    const std::vector<row> rows = {
+    expect_refused(p, valid, {
         {"magic 0x0101", [](bytes& f) { f[0] = 1; }},
         {"kind 2", [](bytes& f) { f[2] = 2; }},
         {"bitmap size below the image", [](bytes& f) { set_u32(f, 4, 7); }},
@@ -116,14 +112,7 @@ TEST(Kgb, Refusals) {
              set_u32(f, 8, 6);
          }},
         {"20 bytes", [](bytes& f) { f.resize(20); }},
-    };
-    for (const row& r : rows) {
-        bytes f = valid;
-        r.change(f);
-        EXPECT_EQ(p.is_supported(f), ERR_NOT_SUPPORTED) << r.name;
-        vmx::picture got;
-        EXPECT_EQ(p.get_picture(f, &got), ERR_NOT_SUPPORTED) << r.name;
-    }
+    });
     // The bitmap size may pass the image by up to 1064 bytes (kind 0) or 40 (kind 1).
     bytes most = valid;
     set_u32(most, 4, 8 + 1064);
@@ -244,11 +233,7 @@ TEST(Ggd, Refusals) {
     const bytes valid = make_ggd(pattern_ggd(16, 8, 8, 4));
     ASSERT_EQ(p.is_supported(valid), ERR_OK);
     const size_t size_word = 40 + 16;
-    struct row {
-        const char* name;
-        std::function<void(bytes&)> change;
-    };
-    const std::vector<row> rows = {
+    expect_refused(p, valid, {
         {"biSize 12", [](bytes& f) { set_u32(f, 0, 12); }},
         {"width 0", [](bytes& f) { set_u32(f, 4, 0); }},
         {"width -16", [](bytes& f) { set_u32(f, 4, (uint32_t)-16); }},
@@ -270,14 +255,7 @@ TEST(Ggd, Refusals) {
         {"no byte after the size word", [&](bytes& f) { f.resize(size_word + 4); }},
         {"40 bytes", [](bytes& f) { f.resize(40); }},
         {"a width whose rows pass 2 GiB", [](bytes& f) { set_u32(f, 4, 0x7FFFFFFF); }},
-    };
-    for (const row& r : rows) {
-        bytes f = valid;
-        r.change(f);
-        EXPECT_EQ(p.is_supported(f), ERR_NOT_SUPPORTED) << r.name;
-        vmx::picture got;
-        EXPECT_EQ(p.get_picture(f, &got), ERR_NOT_SUPPORTED) << r.name;
-    }
+    });
     // The file must be shorter than header, palette and rows: packed data and its size word shorter than the
     // rows. 8 x 2 at 8 bits, one colour: 16 bytes of rows.
     bytes head = make_ggd(pattern_ggd(8, 2, 8, 1));

@@ -5,12 +5,14 @@
 
 #include "portable.h"
 
-bytes flip_rows(const bytes& bottom_up, size_t row_bytes) {
-    bytes out;
-    size_t rows = bottom_up.size() / row_bytes;
-    for (size_t r = rows; r-- > 0;)
-        out.insert(out.end(), bottom_up.begin() + (long)(r * row_bytes), bottom_up.begin() + (long)((r + 1) * row_bytes));
-    return out;
+void expect_refused(plugin_runner& p, const bytes& valid, const std::vector<damage>& changes, bool multi) {
+    for (const damage& d : changes) {
+        bytes f = valid;
+        d.change(f);
+        EXPECT_EQ(p.is_supported(f), ERR_NOT_SUPPORTED) << d.name;
+        std::vector<vmx::picture> pics(1);
+        EXPECT_EQ(multi ? p.get_multi(f, &pics) : p.get_picture(f, &pics[0]), ERR_NOT_SUPPORTED) << d.name;
+    }
 }
 
 progress_recorder::progress_recorder(int cancel_at) : cancel_at(cancel_at) {

@@ -6,9 +6,6 @@
 
 #include "harness.h"
 
-// Rows stored bottom row first turned into the top-row-first order expected_picture holds; row_bytes each.
-bytes flip_rows(const bytes& bottom_up, size_t row_bytes);
-
 // Records every progress report (done, total) while it lives; answers "stop" once done reaches cancel_at.
 struct progress_recorder {
     explicit progress_recorder(int cancel_at = -1);
@@ -16,6 +13,14 @@ struct progress_recorder {
     std::vector<std::pair<int, int>> reports;
     int cancel_at;
 };
+
+// Each change of a valid file must be refused by both exports with ERR_NOT_SUPPORTED.
+struct damage {
+    const char* name;
+    std::function<void(bytes&)> change;
+};
+void expect_refused(plugin_runner& p, const bytes& valid, const std::vector<damage>& changes,
+                    bool multi = false);
 
 // A header of a 40-byte BITMAPINFOHEADER as stored in files.
 bytes info_header(int32_t width, int32_t height, uint16_t bit_count, uint32_t size_image = 0,

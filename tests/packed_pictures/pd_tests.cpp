@@ -286,11 +286,7 @@ TEST(Pd, Refusals) {
         pd_part part = pattern_part(pd7 ? 16 : 24, 2, 2, 20, 9);
         const bytes valid = make_pd(part);
         ASSERT_EQ(p.is_supported(valid), ERR_OK);
-        struct row {
-            const char* name;
-            std::function<void(bytes&)> change;
-        };
-        const std::vector<row> rows = {
+        expect_refused(p, valid, {
             {"x 80", [](bytes& f) { set_u16(f, 2, 80); }},
             {"x + w 81", [](bytes& f) { set_u16(f, 2, 79); }},
             {"y 400", [](bytes& f) { set_u16(f, 4, 400); }},
@@ -301,15 +297,13 @@ TEST(Pd, Refusals) {
             {"a colour word of 0x1000", [](bytes& f) { set_u16(f, 10 + 2 * 5, 0x1000); }},
             {"second part at 66", [](bytes& f) { set_u16(f, 0, 66); }},
             {"second part too near the end", [](bytes& f) { set_u16(f, 0, (uint32_t)f.size() - 64); }},
-            {"codes past the end", [](bytes& f) { f.pop_back(); }},
             {"66 bytes", [](bytes& f) { f.resize(66); }},
             {"128001 bytes", [](bytes& f) { f.resize(128001); }},
-        };
-        for (const row& r : rows) {
-            bytes f = valid;
-            r.change(f);
-            EXPECT_EQ(p.is_supported(f), ERR_NOT_SUPPORTED) << r.name;
-        }
+        });
+        // The codes are walked by the check only.
+        bytes cut = valid;
+        cut.pop_back();
+        EXPECT_EQ(p.is_supported(cut), ERR_NOT_SUPPORTED);
         // Spare bytes after the codes: PD7 allows 4, PD8 one.
         bytes spare = valid;
         spare.insert(spare.end(), pd7 ? 4 : 1, 0);

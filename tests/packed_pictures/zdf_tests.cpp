@@ -200,11 +200,7 @@ TEST(Zdf, Refusals) {
     plugin_runner p("zdf-multi");
     const bytes valid = make_zdf(8, 8, {{{}, zdf_key_imag(bytes(192, 7), 8, 8)}, {{0xFF}, {}}});
     ASSERT_EQ(p.is_supported(valid), ERR_OK);
-    struct row {
-        const char* name;
-        std::function<void(bytes&)> change;
-    };
-    const std::vector<row> rows = {
+    expect_refused(p, valid, {
         {"DFS2", [](bytes& f) { f[3] = '2'; }},
         {"EFS0", [](bytes& f) { f[0] = 'E'; }},
         {"width 0", [](bytes& f) { set_u32(f, 4, 0); }},
@@ -223,14 +219,7 @@ TEST(Zdf, Refusals) {
         {"imag size past the end", [](bytes& f) { set_u32(f, 40, (uint32_t)f.size()); }},
         {"a byte after the last frame", [](bytes& f) { f.push_back(0); }},
         {"cut to 36 bytes", [](bytes& f) { f.resize(36); }},
-    };
-    for (const row& r : rows) {
-        bytes f = valid;
-        r.change(f);
-        EXPECT_EQ(p.is_supported(f), ERR_NOT_SUPPORTED) << r.name;
-        std::vector<vmx::picture> got;
-        EXPECT_EQ(p.get_multi(f, &got), ERR_NOT_SUPPORTED) << r.name;
-    }
+    }, true);
     // A flag chunk that leaves 8 bytes, too few for the "imag" chunk header's 8 and more: the size must be smaller
     // than what is left, and then the imag header must fit.
     bytes tight = make_zdf(4, 1, {{bytes(1, 0), {}}});

@@ -3,29 +3,17 @@
 #include "samples.h"
 #include "strip_writer.h"
 
-namespace {
-
-// Rows top row first as the scenes give them, turned bottom row first as BP2 stores them.
-bytes bottom_up(const bytes& top_down, size_t row) {
-    bytes out;
-    for (size_t r = top_down.size() / row; r-- > 0;)
-        out.insert(out.end(), top_down.begin() + (long)(r * row), top_down.begin() + (long)((r + 1) * row));
-    return out;
-}
-
-}  // namespace
-
 VMX_SAMPLES(bp2_pic, "bp2-pic") {
     const uint32_t w = 64, h = 45;
     bp2_picture palette;
     palette.kind = 1;
     palette.width = w;
     palette.height = h;
-    palette.pixels = bottom_up(sunset_indices(w, h, 64), w);
+    palette.pixels = flip_rows(sunset_indices(w, h, 64), w);
     palette.palette = sunset_palette(64);
     bp2_picture colour = palette;
     colour.kind = 2;
-    colour.pixels = bottom_up(sunset_bgr(w, h), 3 * w);
+    colour.pixels = flip_rows(sunset_bgr(w, h), 3 * w);
     bp2_picture grey = palette;
     grey.kind = 3;
     for (uint8_t& v : grey.pixels) v = (uint8_t)(v * 4);

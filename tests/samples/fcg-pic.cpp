@@ -5,8 +5,5 @@
 
 VMX_SAMPLES(fcg_pic, "fcg-pic") {
     const uint32_t w = 64, h = 44;  // the last 4 rows lie outside every block and stay black
-    const bytes top_down = sunset_bgr(w, h);
-    bytes rows;
-    for (uint32_t y = h; y-- > 0;) rows.insert(rows.end(), top_down.begin() + 3 * y * w, top_down.begin() + 3 * (y + 1) * w);
-    return {{"sunset.FCG", make_fcg(w, h, rows)}};
+    return {{"sunset.FCG", make_fcg(w, h, flip_rows(sunset_bgr(w, h), 3 * w))}};
 }

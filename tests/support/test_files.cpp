@@ -121,3 +121,10 @@ bytes offset_table_archive(const std::string& magic, const std::vector<bytes>& m
     for (const bytes& m : members) b.insert(b.end(), m.begin(), m.end());
     return b;
 }
+
+bytes flip_rows(const bytes& rows, size_t row_bytes) {
+    bytes out;
+    for (size_t r = rows.size() / row_bytes; r-- > 0;)
+        out.insert(out.end(), rows.begin() + (long)(r * row_bytes), rows.begin() + (long)((r + 1) * row_bytes));
+    return out;
+}

@@ -40,3 +40,6 @@ void put_str(bytes& b, const std::string& s);  // without NUL
 // The archive layout of a magic text, a u32 count, one u32 offset and u32 size per member (little-endian, from
 // the start of the archive) and the members back to back in order.
 bytes offset_table_archive(const std::string& magic, const std::vector<bytes>& members);
+
+// The rows of `rows` (row_bytes each) in the other order: top row first from bottom row first, or back.
+bytes flip_rows(const bytes& rows, size_t row_bytes);

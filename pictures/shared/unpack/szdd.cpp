@@ -11,9 +11,6 @@
 
 #include <cstring>
 
-#include "checked.h"
-#include "lzss.h"
-
 namespace {
 
 constexpr uint32_t SZDD_HEADER_SIZE = 14;
@@ -50,20 +47,9 @@ bool szdd_bytestream::unpack(const char* name) {
     }
     uint32_t unpacked = (uint32_t)header[10] | (uint32_t)header[11] << 8 | (uint32_t)header[12] << 16 |
                         (uint32_t)header[13] << 24;
-    uint32_t packed = window - SZDD_HEADER_SIZE;
-    // A size the packed data cannot reach would fail the exact-length decode anyway; refuse it before
-    // allocating, so a few header bytes cannot ask for gigabytes.
-    if (unpacked == 0 || unpacked > lzss_max_output(packed)) {
-        seek(0, SEEK_FROM_START);
-        return true;
-    }
-    BYTE* block = heap_alloc(unpacked);
-    if (!block) return unpack_no_memory();
-
     lzss_params params{};
     params.mode = 0;
     params.start = 0xFF0;
     params.fill = 0x20;
-    lzss_result result = lzss_decode(this, &params, block, packed, unpacked);
-    return finish_unpack(name, block, unpacked, result);
+    return unpack_lzss(name, unpacked, params);
 }

@@ -31,4 +31,8 @@ protected:
     // block; LZSS_BAD_DATA (the data does not decode to the announced size) frees it and reads the input
     // unchanged; LZSS_NO_MEMORY frees it and fails the open with ERR_NO_MEMORY.
     bool finish_unpack(const char* name, BYTE* block, uint32_t size, lzss_result result);
+    // The whole of unpack() for an LZSS container: the packed bytes from the stream's position to its end must
+    // give exactly `unpacked` bytes. A size those bytes cannot reach is never allocated: the data is read
+    // unchanged, as for any size the decode does not meet.
+    bool unpack_lzss(const char* name, uint32_t unpacked, const lzss_params& params);
 };
