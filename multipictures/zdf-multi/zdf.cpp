@@ -26,10 +26,11 @@
 // Refused (ERR_NOT_SUPPORTED): a file of 36 bytes or less; another magic; a width, height or frame count of 0; a
 // width other than 4 x blocks across; a frame without "flag" and "imag" chunks the file holds (a flag chunk must
 // leave bytes after it); bytes after the last frame. ERR_NO_MEMORY for frames that together pass 2 GiB - 1 bytes,
-// or any block that cannot be had; ERR_CANCELLED.
+// or any block that cannot be had; ERR_CORRUPT (below); ERR_CANCELLED.
 //
 // The chunk sizes serve the check: the decoder reads the frames' data in sequence, so the codes of one frame may
 // run on into the next. A key frame whose codes end with the file shows what they hold; the rest stays black.
+// Frames whose chunk headers the data before has run past to the end of the file are not made: ERR_CORRUPT.
 #include <cstring>
 
 #include "checked.h"
@@ -178,6 +179,9 @@ struct zdf_format {
         progress_reporter reporter((int)h.count, 1, cb);
         for (uint32_t i = 0; i < h.count; i++) {
             if (reporter.update((int)i, false)) return ERR_CANCELLED;
+            // The check found every frame's chunk headers in the file; when the data before has run past them to
+            // the end, the frames left would be made of nothing.
+            if (s.remaining() < (int32_t)(2 * CHUNK_HEADER)) return ERR_CORRUPT;
             s.read_u32le();  // "flag"
             const uint32_t flag_size = s.read_u32le();
             // The check proved the sizes, but the data of the frame before may have run on: modes the file does

@@ -263,9 +263,20 @@ TEST(Zdf, CutKeyFramesShowWhatTheyHold) {
     EXPECT_EQ(bits[12 * 8], 0);
     EXPECT_EQ(bits[12 * 399999 + 11], 0);
 
+    // A key frame whose codes run on past its chunk to the end of the file leaves the next frame nothing: no
+    // frames are made of nothing, however large they are.
+    zdf_frame overrun{{}, {}};
+    put_u32le(overrun.imag, 5);
+    overrun.imag.insert(overrun.imag.end(), {0x20, 0x80, 1, 2, 3});
+    bytes ran_on = make_zdf(4, 655360, {overrun, {{}, bytes(2, 0)}});
+    ASSERT_EQ(p.is_supported(ran_on), ERR_OK);
+    std::vector<vmx::picture> none;
+    EXPECT_EQ(p.get_multi(ran_on, &none), ERR_CORRUPT);
+    EXPECT_TRUE(none.empty());
+
     bytes a = pattern_bgr(12, 13, 7);
     sweep_blocks(p, make_zdf(12, 13, {{{}, zdf_key_imag(a, 12, 13)}, delta_frame({change(0, 1), change(1, 2), change(2, 3)})}),
-                 {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN, ERR_NO_MEMORY}, sweep_kind::multi);
+                 {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN, ERR_NO_MEMORY, ERR_CORRUPT}, sweep_kind::multi);
 }
 
 TEST(Zdf, CancelFreesEverything) {
