@@ -126,7 +126,7 @@ struct bp2_format {
         const uint32_t width = (uint32_t)info->header.biWidth;
         const uint32_t height = (uint32_t)info->header.biHeight;
         const uint32_t bit_count = bit_count_of(h.kind);
-        uint32_t stride, row_length;
+        uint32_t stride = 0, row_length = 0;
         row_bytes(width, bit_count, &row_length, nullptr);
         ERRCODE r = alloc_pixel_block(width, height, bit_count, bits, &stride);
         if (r != ERR_OK) return r;
