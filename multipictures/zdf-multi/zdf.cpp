@@ -206,7 +206,7 @@ struct zdf_format {
             }
             _pixelinfo* info = infos[i];
             info->transparent[3] = 0xFF;
-            set_bitmap_header(info, (LONG)h.width, (LONG)h.height, 24);
+            fill_picture_header(info, (LONG)h.width, (LONG)h.height, 24, 0);
 
             if (flag_size == 0) {
                 decode_key_frame(s, h, stride, bits[i]);

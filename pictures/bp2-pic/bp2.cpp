@@ -47,7 +47,7 @@ uint32_t bit_count_of(int32_t kind) { return kind == KIND_PALETTE ? 8 : 24; }
 
 struct bp2_format {
     using header_type = bp2_header;
-    static constexpr unsigned options = FRAME_OPEN_ANSWER_2 | FRAME_NO_FILL;
+    static constexpr unsigned options = FRAME_OPEN_FAILURE_NOT_SUPPORTED | FRAME_CHECK_FILLS_INFO;
 
     static bool check_picture(bytestream& s, bp2_header& h, _pixelinfo* info) {
         const uint32_t size = s.size();

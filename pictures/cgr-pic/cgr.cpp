@@ -24,7 +24,7 @@ constexpr uint32_t ROWS_OFFSET = 1548;
 struct cgr_format {
     using stream_type = iel_bytestream;
     using header_type = grp_header;
-    static constexpr unsigned options = FRAME_NO_FILL | FRAME_CHECK_RESULT_MAPPED;
+    static constexpr unsigned options = FRAME_CHECK_FILLS_INFO | FRAME_CHECK_FAILURE_NOT_SUPPORTED;
 
     static bool check_picture(iel_bytestream& s, grp_header& h, _pixelinfo* info) {
         const uint32_t size = s.size();
@@ -37,8 +37,7 @@ struct cgr_format {
 
         h.row_bytes = width;
         if (info) {
-            set_bitmap_header(info, (LONG)width, (LONG)height, 8);
-            info->source_depth = info->reserved = 0;
+            fill_picture_header(info, (LONG)width, (LONG)height, 8, 0);
             s.seek(0, SEEK_FROM_START);
             read_rgb_palette(s, info, 4);
         }

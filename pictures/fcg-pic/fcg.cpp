@@ -175,9 +175,9 @@ bool validate_fcg_plane(plane_bytes& in, uint32_t across, uint32_t block_rows) {
 }
 
 struct fcg_format {
-    static constexpr unsigned options = FRAME_OPEN_ANSWER_2 | FRAME_NO_FILL;
+    static constexpr unsigned options = FRAME_OPEN_FAILURE_NOT_SUPPORTED | FRAME_CHECK_FILLS_INFO;
 
-    static bool check_picture(bytestream& s, no_header&, _pixelinfo* info) {
+    static bool check_picture(bytestream& s, _pixelinfo* info) {
         if (s.size() <= HEADER_SIZE) return false;
         BITMAPINFOHEADER bih;
         if (s.read(&bih, sizeof bih) != sizeof bih) return false;
@@ -191,14 +191,14 @@ struct fcg_format {
         if (in.left != 0) return false;
         if (info) {
             info->transparent[3] = 0xFF;
-            info->left = info->top = info->source_depth = info->reserved = 0;
-            set_bitmap_header(info, bih.biWidth, bih.biHeight, 24);
+            info->left = info->top = 0;
+            fill_picture_header(info, bih.biWidth, bih.biHeight, 24, 0);
         }
         s.seek(HEADER_SIZE, SEEK_FROM_START);
         return true;
     }
 
-    static ERRCODE decode_picture(bytestream& s, no_header&, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
+    static ERRCODE decode_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
         const uint32_t width = (uint32_t)info->header.biWidth, height = (uint32_t)info->header.biHeight;
         const uint32_t across = width / 8, block_rows = height / 8;
         uint32_t stride;

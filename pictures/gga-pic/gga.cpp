@@ -38,7 +38,7 @@ bool validate_gga_lzss(bytestream& s, uint32_t width, uint32_t height) {
 }
 
 struct gga_format {
-    static bool check_picture(bytestream& s, no_header&, _pixelinfo* info) {
+    static bool check_picture(bytestream& s, _pixelinfo* info) {
         if (s.size() <= HEADER_SIZE) return false;
         const uint32_t x = s.read_u16le(), y = s.read_u16le(), width = s.read_u16le(), height = s.read_u16le();
         const uint32_t unpacked = s.read_u32le();
@@ -56,13 +56,12 @@ struct gga_format {
         return true;
     }
 
-    static void fill_pixelinfo(bytestream&, no_header&, _pixelinfo* info) {
+    static void fill_pixelinfo(bytestream&, _pixelinfo* info) {
         info->transparent[3] = 0xFF;
-        info->source_depth = info->reserved = 0;
-        set_bitmap_header(info, info->header.biWidth, info->header.biHeight, 24);
+        fill_picture_header(info, info->header.biWidth, info->header.biHeight, 24, 0);
     }
 
-    static ERRCODE decode_picture(bytestream& s, no_header&, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
+    static ERRCODE decode_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
         const uint32_t width = (uint32_t)info->header.biWidth, height = (uint32_t)info->header.biHeight;
         uint32_t stride;
         ERRCODE r = alloc_pixel_block(width, height, 24, bits, &stride);

@@ -36,7 +36,7 @@ uint32_t palette_entries(const BITMAPINFOHEADER& bih) {
 
 struct ggd_format {
     using header_type = ggd_header;
-    static constexpr unsigned options = FRAME_NO_FILL;
+    static constexpr unsigned options = FRAME_CHECK_FILLS_INFO;
 
     static bool check_picture(bytestream& s, ggd_header& h, _pixelinfo* info) {
         const uint32_t size = s.size();

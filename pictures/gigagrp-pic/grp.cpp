@@ -25,7 +25,7 @@ constexpr uint32_t PALETTE_OFFSET = 5;
 struct grp_format {
     using stream_type = szdd_bytestream;
     using header_type = grp_header;
-    static constexpr unsigned options = FRAME_NO_FILL | FRAME_CHECK_RESULT_MAPPED;
+    static constexpr unsigned options = FRAME_CHECK_FILLS_INFO | FRAME_CHECK_FAILURE_NOT_SUPPORTED;
 
     static bool check_picture(szdd_bytestream& s, grp_header& h, _pixelinfo* info) {
         const uint32_t size = s.size();
@@ -44,8 +44,7 @@ struct grp_format {
 
         h.row_bytes = row;
         if (info) {
-            set_bitmap_header(info, (LONG)width, (LONG)height, (WORD)depth);
-            info->source_depth = info->reserved = 0;
+            fill_picture_header(info, (LONG)width, (LONG)height, (WORD)depth, 0);
             if (depth == 8) {
                 s.seek(PALETTE_OFFSET, SEEK_FROM_START);
                 read_rgb_palette(s, info, 3);

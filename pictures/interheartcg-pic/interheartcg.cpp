@@ -148,9 +148,8 @@ struct ihcg_format {
 
     static void fill_pixelinfo(bytestream&, ihcg_header& h, _pixelinfo* info) {
         info->transparent[3] = 0xFF;
-        info->reserved = 0;
-        info->source_depth = h.depth == 2 || h.depth == 16 ? h.depth : 0;
-        set_bitmap_header(info, info->header.biWidth, info->header.biHeight, output_bits(h.depth));
+        fill_picture_header(info, info->header.biWidth, info->header.biHeight, output_bits(h.depth),
+                            h.depth == 2 || h.depth == 16 ? h.depth : 0);
     }
 
     static ERRCODE decode_picture(bytestream& s, ihcg_header& h, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {

@@ -56,7 +56,7 @@ uint16_t bit_count_of(uint8_t kind) { return kind == KIND_PALETTE ? 8 : 24; }
 
 struct kgb_format {
     using header_type = kgb_header;
-    static constexpr unsigned options = FRAME_OPEN_ANSWER_2 | FRAME_NO_FILL;
+    static constexpr unsigned options = FRAME_OPEN_FAILURE_NOT_SUPPORTED | FRAME_CHECK_FILLS_INFO;
 
     static bool check_picture(bytestream& s, kgb_header& h, _pixelinfo* info) {
         const uint32_t size = s.size();
@@ -96,9 +96,9 @@ struct kgb_format {
 
         h.kind = kind;
         if (info) {
-            info->left = info->top = info->source_depth = info->reserved = 0;
+            info->left = info->top = 0;
             info->transparent[3] = 0xFF;
-            set_bitmap_header(info, (LONG)width, (LONG)height, bit_count_of(kind));
+            fill_picture_header(info, (LONG)width, (LONG)height, bit_count_of(kind), 0);
             for (uint32_t i = 0; i < colours; i++) {
                 info->palette[i] = palette[i];
                 info->palette[i].rgbReserved = 0;

@@ -60,7 +60,7 @@ bytes bp2_file(uint32_t kind, int32_t width, int32_t height, const std::vector<b
     return f;
 }
 
-TEST(Bp2, EveryKindWithAndWithoutRestRows) {
+TEST(bp2_pic, every_kind_with_and_without_rest_rows) {
     plugin_runner p("bp2-pic");
     for (uint32_t kind : {1u, 2u, 3u}) {
         for (int32_t height : {16, 13, 5}) {
@@ -75,7 +75,7 @@ TEST(Bp2, EveryKindWithAndWithoutRestRows) {
     }
 }
 
-TEST(Bp2, PaletteBytesAreHandedOnAsStored) {
+TEST(bp2_pic, palette_bytes_are_handed_on_as_stored) {
     plugin_runner p("bp2-pic");
     bytes file = bp2_file(1, 4, 8, {{0x20, 0x80, 7}});
     for (int i = 0; i < 1024; i++) file[78 + i] = (uint8_t)(i * 7);
@@ -103,7 +103,7 @@ bytes px(const bytes& strip, uint32_t width, uint32_t x, uint32_t y) {
     return bytes(strip.begin() + 3 * (y * width + x), strip.begin() + 3 * (y * width + x) + 3);
 }
 
-TEST(Bp2, StripCodes) {
+TEST(bp2_pic, strip_codes) {
     plugin_runner p("bp2-pic");
     const bytes black = {0, 0, 0}, c1 = {1, 2, 3}, c2 = {4, 5, 6}, c3 = {7, 8, 9};
 
@@ -139,7 +139,7 @@ TEST(Bp2, StripCodes) {
     for (uint32_t y = 0; y < 8; y++) EXPECT_EQ(px(cut, 2, 1, y), black) << y;
 }
 
-TEST(Bp2, GreyAndPaletteStripsPlaceOneByteAPixel) {
+TEST(bp2_pic, grey_and_palette_strips_place_one_byte_a_pixel) {
     plugin_runner p("bp2-pic");
     vmx::picture grey;
     ASSERT_EQ(p.get_picture(bp2_file(3, 1, 8, {{0x02, 0x00, 0x10, 0x20, 0x06, 0x80, 0x30}}), &grey), ERR_OK);
@@ -148,7 +148,7 @@ TEST(Bp2, GreyAndPaletteStripsPlaceOneByteAPixel) {
     for (int y = 0; y < 8; y++) EXPECT_EQ(bytes(grey.bits() + 4 * y, grey.bits() + 4 * y + 3), bytes(3, want[y])) << y;
 }
 
-TEST(Bp2, RestRowsAndProgress) {
+TEST(bp2_pic, rest_rows_and_progress) {
     plugin_runner p("bp2-pic");
     // One strip of grey 0x11, then four raw rows of two 24-bit pixels.
     bytes rest;
@@ -170,7 +170,7 @@ TEST(Bp2, RestRowsAndProgress) {
     EXPECT_EQ(p.is_supported(longer), ERR_OK);
 }
 
-TEST(Bp2, Refusals) {
+TEST(bp2_pic, refusals) {
     plugin_runner p("bp2-pic");
     const bytes valid = bp2_file(2, 2, 8, {{0x10, 0x80, 1, 2, 3}});
     ASSERT_EQ(p.is_supported(valid), ERR_OK);
@@ -232,7 +232,7 @@ TEST(Bp2, Refusals) {
     EXPECT_EQ(p.is_supported(palette_only), ERR_NOT_SUPPORTED);
 }
 
-TEST(Bp2, CutStripsShowWhatTheyHold) {
+TEST(bp2_pic, cut_strips_show_what_they_hold) {
     plugin_runner p("bp2-pic");
     // Two strips of pattern, then a top strip whose columns are each one colour: a run of 8, five bytes a column.
     bp2_picture pic = pattern_bp2(2, 30, 24);
@@ -253,12 +253,12 @@ TEST(Bp2, CutStripsShowWhatTheyHold) {
             for (uint32_t k = 0; k < 3; k++) pic.pixels[3 * (y * 30 + x) + k] = 0;
     expect_picture(got, bp2_expected(pic));
 
-    sweep_blocks(p, make_bp2(pattern_bp2(1, 9, 11)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN, ERR_NO_MEMORY});
-    sweep_blocks(p, make_bp2(pattern_bp2(2, 9, 17)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN, ERR_NO_MEMORY});
-    sweep_blocks(p, make_bp2(pattern_bp2(3, 9, 8)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN, ERR_NO_MEMORY});
+    sweep_damaged_inputs(p, make_bp2(pattern_bp2(1, 9, 11)), {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
+    sweep_damaged_inputs(p, make_bp2(pattern_bp2(2, 9, 17)), {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
+    sweep_damaged_inputs(p, make_bp2(pattern_bp2(3, 9, 8)), {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
 }
 
-TEST(Bp2, CancelFreesEverything) {
+TEST(bp2_pic, cancel_frees_everything) {
     plugin_runner p("bp2-pic");
     progress_recorder stop(1);
     vmx::picture got;

@@ -62,7 +62,7 @@ expected_picture fcg_expected(uint32_t width, uint32_t height, const bytes& bgr_
     return e;
 }
 
-TEST(Fcg, EveryBlockType) {
+TEST(fcg_pic, every_block_type) {
     plugin_runner p("fcg-pic");
     for (uint32_t type = 0; type <= 25; type++) {
         SCOPED_TRACE(type);
@@ -93,7 +93,7 @@ std::vector<uint8_t> blue_of(plugin_runner& p, const bytes& block) {
     return v;
 }
 
-TEST(Fcg, HandMadeBlocks) {
+TEST(fcg_pic, hand_made_blocks) {
     plugin_runner p("fcg-pic");
     // Type 8: v = 0x40 under eight masks of 0xFF, doubled to 0x80; the 8 bytes after are skipped unread.
     bytes t8 = {8, 0x40, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 5, 6, 7, 8};
@@ -150,7 +150,7 @@ TEST(Fcg, HandMadeBlocks) {
     EXPECT_EQ(blue_of(p, t16), v16);
 }
 
-TEST(Fcg, SizesOutsideEveryBlockStayBlack) {
+TEST(fcg_pic, sizes_outside_every_block_stay_black) {
     plugin_runner p("fcg-pic");
     for (auto size : {std::make_pair(12u, 8u), std::make_pair(8u, 12u), std::make_pair(20u, 28u)}) {
         const uint32_t w = size.first, h = size.second;
@@ -167,7 +167,7 @@ TEST(Fcg, SizesOutsideEveryBlockStayBlack) {
     }
 }
 
-TEST(Fcg, Refusals) {
+TEST(fcg_pic, refusals) {
     plugin_runner p("fcg-pic");
     const bytes fill[3] = {{1, 9}, {1, 8}, {1, 7}};
     const bytes valid = make_fcg_from_blocks(8, 8, fill);
@@ -201,10 +201,10 @@ TEST(Fcg, Refusals) {
     }
 }
 
-TEST(Fcg, DamagedFilesAndCancel) {
+TEST(fcg_pic, damaged_files_and_cancel) {
     plugin_runner p("fcg-pic");
     bytes file = make_fcg(16, 12, pattern_bgr(16, 12, 9));
-    sweep_picture(p, file, {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
+    sweep_damaged_inputs(p, file, {.allowed = {ERR_NOT_SUPPORTED}});
     progress_recorder stop(1);
     vmx::picture got;
     EXPECT_EQ(p.get_picture(make_fcg(8, 64, pattern_bgr(8, 64, 2)), &got), ERR_CANCELLED);

@@ -5,7 +5,7 @@
 
 namespace {
 
-TEST(Gga, PositionedPicturesExactly) {
+TEST(gga_pic, positioned_pictures_exactly) {
     plugin_runner p("gga-pic");
     for (auto size : {std::make_pair(31, 17), std::make_pair(4, 1), std::make_pair(1, 5)}) {
         const uint16_t w = (uint16_t)size.first, h = (uint16_t)size.second;
@@ -26,7 +26,7 @@ TEST(Gga, PositionedPicturesExactly) {
     }
 }
 
-TEST(Gga, AReferenceRunsIntoTheNextRow) {
+TEST(gga_pic, a_reference_runs_into_the_next_row) {
     plugin_runner p("gga-pic");
     // One pixel a row: a literal "a", a reference of 4 from 0xFEE (a, a, a, a: two bytes into row 1), a literal "b".
     bytes file = {0, 0, 0, 0, 1, 0, 2, 0, 6, 0, 0, 0, 0x05, 'a', 0xEE, 0xF1, 'b'};
@@ -35,7 +35,7 @@ TEST(Gga, AReferenceRunsIntoTheNextRow) {
     EXPECT_EQ(bytes(got.bits(), got.bits() + 8), (bytes{'a', 'a', 'b', 0, 'a', 'a', 'a', 0}));
 }
 
-TEST(Gga, Refusals) {
+TEST(gga_pic, refusals) {
     plugin_runner p("gga-pic");
     const bytes rows = pattern_bgr(6, 4, 1);
     const bytes valid = make_gga(1, 2, 6, 4, rows);
@@ -58,9 +58,9 @@ TEST(Gga, Refusals) {
     EXPECT_EQ(p.is_supported(corner), ERR_OK);
 }
 
-TEST(Gga, DamagedFilesAndCancel) {
+TEST(gga_pic, damaged_files_and_cancel) {
     plugin_runner p("gga-pic");
-    sweep_picture(p, make_gga(3, 4, 7, 5, pattern_bgr(7, 5, 2)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
+    sweep_damaged_inputs(p, make_gga(3, 4, 7, 5, pattern_bgr(7, 5, 2)), {.allowed = {ERR_NOT_SUPPORTED}});
     progress_recorder stop(1);
     vmx::picture got;
     EXPECT_EQ(p.get_picture(make_gga(0, 0, 8, 64, pattern_bgr(8, 64, 1)), &got), ERR_CANCELLED);

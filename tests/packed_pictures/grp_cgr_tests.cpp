@@ -19,7 +19,7 @@ expected_picture raw_expected(uint16_t bits, uint32_t width, uint32_t height, co
     return e;
 }
 
-TEST(Grp, BothDepthsPlainAndPacked) {
+TEST(gigagrp_pic, both_depths_plain_and_packed) {
     plugin_runner p("gigagrp-pic");
     const std::vector<uint32_t> palette = pattern_palette(256);
     for (uint16_t depth : {8, 24}) {
@@ -42,7 +42,7 @@ TEST(Grp, BothDepthsPlainAndPacked) {
     EXPECT_EQ(bytes(got.bits(), got.bits() + 16), (bytes{7, 8, 9, 10, 11, 12, 0, 0, 1, 2, 3, 4, 5, 6, 0, 0}));
 }
 
-TEST(Grp, Refusals) {
+TEST(gigagrp_pic, refusals) {
     plugin_runner p("gigagrp-pic");
     const bytes valid = make_grp(8, 3, 2, pattern_palette(256), bytes(6, 1));
     ASSERT_EQ(p.is_supported(valid), ERR_OK);
@@ -64,7 +64,7 @@ TEST(Grp, Refusals) {
     EXPECT_EQ(p.is_supported(wide), ERR_NOT_SUPPORTED);
 }
 
-TEST(Cgr, PlainAndInItsContainer) {
+TEST(cgr_pic, plain_and_in_its_container) {
     plugin_runner p("cgr-pic");
     const std::vector<uint32_t> palette = pattern_palette(256);
     const uint32_t w = 21, h = 13;
@@ -87,7 +87,7 @@ TEST(Cgr, PlainAndInItsContainer) {
     EXPECT_EQ(p.is_supported(iel_named), ERR_OK);
 }
 
-TEST(Cgr, Refusals) {
+TEST(cgr_pic, refusals) {
     plugin_runner p("cgr-pic");
     const bytes valid = make_cgr(4, 3, {}, bytes(12, 7));
     ASSERT_EQ(p.is_supported(valid), ERR_OK);
@@ -103,13 +103,11 @@ TEST(Cgr, Refusals) {
     }
 }
 
-TEST(GrpCgr, DamagedFilesAndCancel) {
+TEST(grp_and_cgr, damaged_files_and_cancel) {
     plugin_runner grp("gigagrp-pic"), cgr("cgr-pic");
-    sweep_picture(grp, make_grp(24, 5, 3, {}, pattern_bgr(5, 3)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
-    sweep_picture(grp, szdd_pack(make_grp(8, 5, 3, pattern_palette(256), pattern_indices(5, 3, 256))),
-                  {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN}, 3);
-    sweep_picture(cgr, iel_pack(make_cgr(6, 4, pattern_palette(256), pattern_indices(6, 4, 256))),
-                  {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN}, 3);
+    sweep_damaged_inputs(grp, make_grp(24, 5, 3, {}, pattern_bgr(5, 3)), {.allowed = {ERR_NOT_SUPPORTED}});
+    sweep_damaged_inputs(grp, szdd_pack(make_grp(8, 5, 3, pattern_palette(256), pattern_indices(5, 3, 256))), {.allowed = {ERR_NOT_SUPPORTED}, .step = 3});
+    sweep_damaged_inputs(cgr, iel_pack(make_cgr(6, 4, pattern_palette(256), pattern_indices(6, 4, 256))), {.allowed = {ERR_NOT_SUPPORTED}, .step = 3});
     progress_recorder stop(1);
     vmx::picture got;
     EXPECT_EQ(grp.get_picture(make_grp(24, 4, 64, {}, pattern_bgr(4, 64)), &got), ERR_CANCELLED);

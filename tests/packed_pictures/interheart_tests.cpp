@@ -63,7 +63,7 @@ expected_picture ihcg_expected(const ihcg_picture& p) {
     return e;
 }
 
-TEST(InterHeart, EveryDepthWithSplitBands) {
+TEST(interheartcg_pic, every_depth_with_split_bands) {
     plugin_runner p("interheartcg-pic");
     struct row {
         uint8_t depth;
@@ -91,7 +91,7 @@ TEST(InterHeart, EveryDepthWithSplitBands) {
             << y;
 }
 
-TEST(InterHeart, PixelConversions) {
+TEST(interheartcg_pic, pixel_conversions) {
     plugin_runner p("interheartcg-pic");
     // Depth 2: the byte 0x1B gives pixels 0, 1, 2, 3, the output bytes 0x01 0x23.
     ihcg_picture two = pattern_ihcg(2, 4, 1);
@@ -106,7 +106,7 @@ TEST(InterHeart, PixelConversions) {
     EXPECT_EQ(bytes(got.bits(), got.bits() + 9), (bytes{0, 0, 255, 0, 255, 0, 255, 0, 0}));
 }
 
-TEST(InterHeart, StrangersAreRefusedOnTheirHeader) {
+TEST(interheartcg_pic, strangers_are_refused_on_their_header) {
     plugin_runner p("interheartcg-pic");
     // Files of other formats: refused on the 10 header bytes (a file of zeros, text, a bitmap).
     bytes bitmap = {'B', 'M'};
@@ -149,7 +149,7 @@ TEST(InterHeart, StrangersAreRefusedOnTheirHeader) {
     EXPECT_EQ(p.is_supported(make_ihcg_unpacked(pic, unpacked)), ERR_NOT_SUPPORTED);
 }
 
-TEST(InterHeart, ProgressDamageAndCancel) {
+TEST(interheartcg_pic, progress_damage_and_cancel) {
     plugin_runner p("interheartcg-pic");
     {
         progress_recorder progress;
@@ -159,8 +159,8 @@ TEST(InterHeart, ProgressDamageAndCancel) {
         for (auto& r : progress.reports) EXPECT_EQ(r.second, 100);
         EXPECT_EQ(progress.reports.back(), std::make_pair(100, 100));
     }
-    sweep_picture(p, make_ihcg(pattern_ihcg(16, 5, 9)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
-    sweep_picture(p, make_ihcg(pattern_ihcg(4, 6, 7)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
+    sweep_damaged_inputs(p, make_ihcg(pattern_ihcg(16, 5, 9)), {.allowed = {ERR_NOT_SUPPORTED}});
+    sweep_damaged_inputs(p, make_ihcg(pattern_ihcg(4, 6, 7)), {.allowed = {ERR_NOT_SUPPORTED}});
     progress_recorder stop(80);
     vmx::picture got;
     EXPECT_EQ(p.get_picture(make_ihcg(pattern_ihcg(8, 16, 300)), &got), ERR_CANCELLED);

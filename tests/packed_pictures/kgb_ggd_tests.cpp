@@ -26,7 +26,7 @@ expected_picture kgb_expected(const kgb_picture& k) {
     return e;
 }
 
-TEST(Kgb, BothKindsExactly) {
+TEST(kgb_pic, both_kinds_exactly) {
     plugin_runner p("kgb-pic");
     struct row {
         uint8_t kind;
@@ -70,7 +70,7 @@ bytes block_of(plugin_runner& p, const bytes& file) {
     return bytes(got.bits(), got.bits() + stride * (size_t)h.biHeight);
 }
 
-TEST(Kgb, FourCodes) {
+TEST(kgb_pic, four_codes) {
     plugin_runner p("kgb-pic");
     // 4 x 2, 8 bits. Control 0xE4: codes 0, 1, 2, 3. Row 0: a literal, the byte before it, and two sources before
     // the picture (0). Row 1: a literal, the byte before, the byte up-left (row 0's second), the byte below.
@@ -88,7 +88,7 @@ TEST(Kgb, FourCodes) {
     EXPECT_EQ(block_of(p, kgb_file(1, 1, 1, {0x44, 0x01, 0x02}, 4)), (bytes{0x01, 0x01, 0x02, 0x02}));
 }
 
-TEST(Kgb, Refusals) {
+TEST(kgb_pic, refusals) {
     plugin_runner p("kgb-pic");
     const bytes valid = kgb_file(0, 3, 2, {0x00, 0x11, 0x22, 0x33, 0x44, 0xF9}, 8);
     ASSERT_EQ(p.is_supported(valid), ERR_OK);
@@ -123,10 +123,10 @@ TEST(Kgb, Refusals) {
     EXPECT_EQ(p.is_supported(bgr), ERR_NOT_SUPPORTED);
 }
 
-TEST(Kgb, DamagedFilesAndCancel) {
+TEST(kgb_pic, damaged_files_and_cancel) {
     plugin_runner p("kgb-pic");
-    sweep_picture(p, make_kgb(pattern_kgb(0, 9, 6, 8)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
-    sweep_picture(p, make_kgb(pattern_kgb(1, 5, 6, 0)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
+    sweep_damaged_inputs(p, make_kgb(pattern_kgb(0, 9, 6, 8)), {.allowed = {ERR_NOT_SUPPORTED}});
+    sweep_damaged_inputs(p, make_kgb(pattern_kgb(1, 5, 6, 0)), {.allowed = {ERR_NOT_SUPPORTED}});
     progress_recorder stop(1);
     vmx::picture got;
     EXPECT_EQ(p.get_picture(make_kgb(pattern_kgb(0, 8, 64, 4)), &got), ERR_CANCELLED);
@@ -171,7 +171,7 @@ ggd_picture pattern_ggd(int32_t width, int32_t height, uint16_t bits, uint32_t c
     return g;
 }
 
-TEST(Ggd, EveryDepthInBothRowOrders) {
+TEST(ggd_pic, every_depth_in_both_row_orders) {
     plugin_runner p("ggd-pic");
     for (uint16_t bits : {1, 4, 8, 24}) {
         for (int32_t height : {21, -21}) {
@@ -201,7 +201,7 @@ TEST(Ggd, EveryDepthInBothRowOrders) {
     }
 }
 
-TEST(Ggd, ColourCountsAndTheirPalette) {
+TEST(ggd_pic, colour_counts_and_their_palette) {
     plugin_runner p("ggd-pic");
     // 8 bits with 16 colours: 16 entries read, and the count kept; 4 bits with 16, the full count, set to 0.
     struct row {
@@ -228,7 +228,7 @@ TEST(Ggd, ColourCountsAndTheirPalette) {
     }
 }
 
-TEST(Ggd, Refusals) {
+TEST(ggd_pic, refusals) {
     plugin_runner p("ggd-pic");
     const bytes valid = make_ggd(pattern_ggd(16, 8, 8, 4));
     ASSERT_EQ(p.is_supported(valid), ERR_OK);
@@ -267,7 +267,7 @@ TEST(Ggd, Refusals) {
     EXPECT_EQ(p.is_supported(as_long), ERR_OK);
 }
 
-TEST(Ggd, DataThatEndsEarlyLeavesTheRowsAfterItZero) {
+TEST(ggd_pic, data_that_ends_early_leaves_the_rows_after_it_zero) {
     plugin_runner p("ggd-pic");
     // A 4000 x 4000 picture announced by a few bytes: two rows' worth of data, the rest zero, at once.
     ggd_picture g;
@@ -287,8 +287,8 @@ TEST(Ggd, DataThatEndsEarlyLeavesTheRowsAfterItZero) {
     EXPECT_EQ(bits[3997 * 4000 + 3999], 0);
     EXPECT_EQ(bits[0], 0);
 
-    sweep_blocks(p, make_ggd(pattern_ggd(13, -9, 4)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN, ERR_NO_MEMORY});
-    sweep_blocks(p, make_ggd(pattern_ggd(5, 7, 24)), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN, ERR_NO_MEMORY});
+    sweep_damaged_inputs(p, make_ggd(pattern_ggd(13, -9, 4)), {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
+    sweep_damaged_inputs(p, make_ggd(pattern_ggd(5, 7, 24)), {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
     progress_recorder stop(1);
     EXPECT_EQ(p.get_picture(make_ggd(pattern_ggd(8, 64, 8)), &got), ERR_CANCELLED);
 }

@@ -55,7 +55,7 @@ bytes pack(const bytes& data, const layout& l) {
 
 void open(bytestream& s, bytes& b) { s.open_memory("m", b.data(), (uint32_t)b.size(), false, 0); }
 
-TEST(LzssRows, PiecesOfAnySizeGiveTheWholeData) {
+TEST(lzss_row_reader, pieces_of_any_size_give_the_whole_data) {
     bytes data = sample_data(3000);
     for (const layout& l : layouts) {
         bytes packed = pack(data, l);
@@ -78,7 +78,7 @@ TEST(LzssRows, PiecesOfAnySizeGiveTheWholeData) {
     }
 }
 
-TEST(LzssRows, AgreesWithTheWholeDecoderOnStreamsItDidNotWrite) {
+TEST(lzss_row_reader, agrees_with_the_whole_decoder_on_streams_it_did_not_write) {
     // Arbitrary bytes read as codes: references to unwritten ring bytes read the fill.
     bytes packed;
     uint32_t state = 99;
@@ -108,7 +108,7 @@ TEST(LzssRows, AgreesWithTheWholeDecoderOnStreamsItDidNotWrite) {
     }
 }
 
-TEST(LzssRows, AReferenceRunsOnIntoTheNextPieceAndStopsWhereThePictureDoes) {
+TEST(lzss_row_reader, a_reference_runs_on_into_the_next_piece_and_stops_where_the_picture_does) {
     // Mode 0 from 0xFEE: literals "ab", then a reference to 0xFEE of 18 bytes: "ab" repeated.
     bytes packed = {0x03, 'a', 'b', 0xEE, 0xFF};
     lzss_params p = params_of(layouts[0]);
@@ -131,7 +131,7 @@ TEST(LzssRows, AReferenceRunsOnIntoTheNextPieceAndStopsWhereThePictureDoes) {
     EXPECT_EQ(rest[10], 0xCC);
 }
 
-TEST(LzssRows, CountingOnlyKeepsTheStateAsReadingDoes) {
+TEST(lzss_row_reader, counting_only_keeps_the_state_as_reading_does) {
     bytes data = sample_data(900);
     bytes packed = pack(data, layouts[2]);
     bytestream s(nullptr);
@@ -143,7 +143,7 @@ TEST(LzssRows, CountingOnlyKeepsTheStateAsReadingDoes) {
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), data.begin() + 450));
 }
 
-TEST(LzssRows, EndsWhereThePackedDataDoes) {
+TEST(lzss_row_reader, ends_where_the_packed_data_does) {
     bytes data = sample_data(400);
     bytes packed = pack(data, layouts[0]);
     struct cut {
@@ -176,7 +176,7 @@ TEST(LzssRows, EndsWhereThePackedDataDoes) {
     }
 }
 
-TEST(LzssRows, AReferenceWithOneByteLeftIsTheEnd) {
+TEST(lzss_row_reader, a_reference_with_one_byte_left_is_the_end) {
     // A flag byte of references and a single byte after it: no reference can be read.
     bytes packed = {0x00, 0x12};
     bytestream s(nullptr);

@@ -29,13 +29,3 @@ bytes info_header(int32_t width, int32_t height, uint16_t bit_count, uint32_t si
 // Sets the little-endian u16 or u32 at offset of b.
 void set_u16(bytes& b, size_t offset, uint32_t v);
 void set_u32(bytes& b, size_t offset, uint32_t v);
-
-// The damage sweep of plugin_runner for formats whose check lets any width through that the block can have: every
-// cut and every inverted byte (each `step`-th) must answer one of `allowed`, a rejected check must not decode, and
-// a picture handed out must have a block of at least stride x height bytes (however wide, unlike the host's
-// conversion, which stops at a million pixels across).
-// decode_unchecked: the plug-in's decode does not run its check's whole walk, so it may show a file the check
-// refuses.
-enum class sweep_kind { picture, multi, decode_unchecked };
-void sweep_blocks(plugin_runner& p, const bytes& valid, std::initializer_list<ERRCODE> allowed,
-                  sweep_kind kind = sweep_kind::picture, size_t step = 1);

@@ -46,7 +46,7 @@ std::vector<RGBQUAD> pd_palette(const std::vector<uint16_t>& colours) {
     return out;
 }
 
-TEST(Pd, OneAndTwoParts) {
+TEST(pd_pics, one_and_two_parts) {
     for (const char* name : {"pd7-pic", "pd8-pic"}) {
         plugin_runner p(name);
         const uint32_t entries = name[2] == '7' ? 16 : 24;
@@ -103,7 +103,7 @@ vmx::picture decode_codes(plugin_runner& p, uint32_t entries, uint16_t rows, con
     return got;
 }
 
-TEST(Pd, LiteralsAndCopies) {
+TEST(pd_pics, literals_and_copies) {
     for (const char* name : {"pd7-pic", "pd8-pic"}) {
         SCOPED_TRACE(name);
         plugin_runner p(name);
@@ -132,7 +132,7 @@ TEST(Pd, LiteralsAndCopies) {
     }
 }
 
-TEST(Pd, TwinPlaneCodesOfPd7) {
+TEST(pd_pics, twin_plane_codes_of_pd7) {
     plugin_runner p("pd7-pic");
     const uint8_t j = 0x21, p0 = 0x32, p1 = 0x43, p2 = 0x54, p3 = 0x65, p4 = 0x76;
     struct row {
@@ -152,7 +152,7 @@ TEST(Pd, TwinPlaneCodesOfPd7) {
     }
 }
 
-TEST(Pd, FillTwinPlaneAndShiftCodesOfPd8) {
+TEST(pd_pics, fill_twin_plane_and_shift_codes_of_pd8) {
     plugin_runner p("pd8-pic");
     // Code 9 with j = 0xF0, g = 0xAA: F = 0x0F, every plane 0xAA; code 10 with j = 0x55 then gives 0x55 in every
     // plane; code 9 with j = 0x7E (F = 0x81): plane 0 g, plane 3 ~g; code 11 two units with that mode.
@@ -193,7 +193,7 @@ TEST(Pd, FillTwinPlaneAndShiftCodesOfPd8) {
     EXPECT_EQ(column_units(first, 0), (std::vector<unit>{{0, 0, 0, 0}}));
 }
 
-TEST(Pd, TheWorkAreasEdges) {
+TEST(pd_pics, the_work_areas_edges) {
     plugin_runner p("pd8-pic");
     // A two-unit code whose first unit ends the last column: the second is dropped and the part ends.
     vmx::picture two = decode_codes(p, 24, 1, {0xEC, 1, 2, 3, 4, 5, 6});
@@ -230,7 +230,7 @@ TEST(Pd, TheWorkAreasEdges) {
     EXPECT_EQ(column_units(past, 0), (std::vector<unit>{{1, 2, 3, 0x10}, {0, 0, 0, 0}, {0, 0, 0, 0}}));
 }
 
-TEST(Pd, HeightsOfTheTwoFormats) {
+TEST(pd_pics, heights_of_the_two_formats) {
     // One part with h = 300: PD7 shows the 200 rows it decodes, PD8 keeps 300 with 100 black rows at the bottom.
     for (const char* name : {"pd7-pic", "pd8-pic"}) {
         SCOPED_TRACE(name);
@@ -278,7 +278,7 @@ TEST(Pd, HeightsOfTheTwoFormats) {
     EXPECT_EQ(bytes(got.bits(), got.bits() + 32), pixel_block(top_rows, 8, 8, 4));
 }
 
-TEST(Pd, Refusals) {
+TEST(pd_pics, refusals) {
     for (const char* name : {"pd7-pic", "pd8-pic"}) {
         SCOPED_TRACE(name);
         plugin_runner p(name);
@@ -330,7 +330,7 @@ TEST(Pd, Refusals) {
     }
 }
 
-TEST(Pd, DamagedFilesAndCancel) {
+TEST(pd_pics, damaged_files_and_cancel) {
     for (const char* name : {"pd7-pic", "pd8-pic"}) {
         SCOPED_TRACE(name);
         plugin_runner p(name);
@@ -338,8 +338,8 @@ TEST(Pd, DamagedFilesAndCancel) {
         pd_part top = pattern_part(entries, 1, 2, 200, 1), bottom = pattern_part(entries, 1, 2, 5, 2);
         top.h = 205;
         // Decoding does not walk the codes first: GetPicture may show a file whose codes the check refuses.
-        sweep_blocks(p, make_pd(top, &bottom), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN}, sweep_kind::decode_unchecked,
-                     7);
+        sweep_damaged_inputs(p, make_pd(top, &bottom),
+                             {.allowed = {ERR_NOT_SUPPORTED}, .step = 7, .decode_checks_less = true});
         progress_recorder stop(10);
         vmx::picture got;
         EXPECT_EQ(p.get_picture(make_pd(pattern_part(entries, 0, 40, 20, 3)), &got), ERR_CANCELLED);

@@ -8,7 +8,7 @@ namespace {
 
 void open(bytestream& s, bytes& b) { s.open_memory("m", b.data(), (uint32_t)b.size(), false, 0); }
 
-TEST(StripRle, ThreeFormsOfOneStrip) {
+TEST(strip_rle, three_forms_of_one_strip) {
     // Two columns: a literal of 3, a run of 13 (into column 1), nothing left over.
     struct form {
         bool (*decode)(bytestream&, BYTE*, uint32_t, uint32_t);
@@ -39,7 +39,7 @@ TEST(StripRle, ThreeFormsOfOneStrip) {
     }
 }
 
-TEST(StripRle, EndsWhereTheDataDoes) {
+TEST(strip_rle, ends_where_the_data_does) {
     struct cut {
         const char* name;
         bytes codes;

@@ -66,7 +66,7 @@ zdf_frame delta_frame(const std::vector<block_change>& blocks) {
     return f;
 }
 
-TEST(Zdf, KeyFramesWithAndWithoutRestRows) {
+TEST(zdf_multi, key_frames_with_and_without_rest_rows) {
     plugin_runner p("zdf-multi");
     for (uint32_t height : {16u, 10u, 3u}) {
         for (bool dfs1 : {false, true}) {
@@ -83,7 +83,7 @@ TEST(Zdf, KeyFramesWithAndWithoutRestRows) {
     }
 }
 
-TEST(Zdf, DeltaFramesWithEveryModeAndACutLastBlockRow) {
+TEST(zdf_multi, delta_frames_with_every_mode_and_a_cut_last_block_row) {
     plugin_runner p("zdf-multi");
     // Height 10: three rows of blocks, the last with two picture rows; flag bytes 0xE4 give modes 0, 1, 2, 3.
     const uint32_t width = 16, height = 10;
@@ -108,7 +108,7 @@ TEST(Zdf, DeltaFramesWithEveryModeAndACutLastBlockRow) {
     expect_picture(got[2], frame_expected(want, width, height));
 }
 
-TEST(Zdf, AnimationRoundTrip) {
+TEST(zdf_multi, animation_round_trip) {
     plugin_runner p("zdf-multi");
     // A key frame and deltas of a scene changing a little (small and word deltas), a lot (raw) and not at all.
     const uint32_t width = 24, height = 14;
@@ -132,7 +132,7 @@ TEST(Zdf, AnimationRoundTrip) {
     }
 }
 
-TEST(Zdf, WordAndSmallDeltaFields) {
+TEST(zdf_multi, word_and_small_delta_fields) {
     plugin_runner p("zdf-multi");
     // On a grey 0x80 key frame of one block: the word 0x8000 adds 32 to blue, 0x4000 adds -16, 0x7FFF adds
     // 15 to blue with bit 14 set: (0x1F -> -1), -1 to green and red; a small delta d = 0xFF with its sign bit
@@ -156,7 +156,7 @@ TEST(Zdf, WordAndSmallDeltaFields) {
     EXPECT_EQ(pixel(2, 1, 0), (bytes{0x80 - 16 + 3, 0x80 - 1, 0x80 - 1}));
 }
 
-TEST(Zdf, CopiesMissingModesAndALeadingDeltaFrame) {
+TEST(zdf_multi, copies_missing_modes_and_a_leading_delta_frame) {
     plugin_runner p("zdf-multi");
     const uint32_t width = 8, height = 8;
     bytes key = pattern_bgr(width, height, 5);
@@ -196,7 +196,7 @@ TEST(Zdf, CopiesMissingModesAndALeadingDeltaFrame) {
     expect_picture(got2[1], frame_expected(want2, w2, h2));
 }
 
-TEST(Zdf, Refusals) {
+TEST(zdf_multi, refusals) {
     plugin_runner p("zdf-multi");
     const bytes valid = make_zdf(8, 8, {{{}, zdf_key_imag(bytes(192, 7), 8, 8)}, {{0xFF}, {}}});
     ASSERT_EQ(p.is_supported(valid), ERR_OK);
@@ -228,7 +228,7 @@ TEST(Zdf, Refusals) {
     EXPECT_EQ(p.is_supported(tight), ERR_NOT_SUPPORTED);
 }
 
-TEST(Zdf, SizesThatCannotBeHad) {
+TEST(zdf_multi, sizes_that_cannot_be_had) {
     plugin_runner p("zdf-multi");
     struct row {
         const char* name;
@@ -247,7 +247,7 @@ TEST(Zdf, SizesThatCannotBeHad) {
     }
 }
 
-TEST(Zdf, CutKeyFramesShowWhatTheyHold) {
+TEST(zdf_multi, cut_key_frames_show_what_they_hold) {
     plugin_runner p("zdf-multi");
     // A key frame of 4 x 400000 whose codes end after one strip: the rest is black, at once.
     bytes strip = {0x20, 0x80, 1, 2, 3};
@@ -275,11 +275,12 @@ TEST(Zdf, CutKeyFramesShowWhatTheyHold) {
     EXPECT_TRUE(none.empty());
 
     bytes a = pattern_bgr(12, 13, 7);
-    sweep_blocks(p, make_zdf(12, 13, {{{}, zdf_key_imag(a, 12, 13)}, delta_frame({change(0, 1), change(1, 2), change(2, 3)})}),
-                 {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN, ERR_NO_MEMORY, ERR_CORRUPT}, sweep_kind::multi);
+    sweep_damaged_inputs(
+        p, make_zdf(12, 13, {{{}, zdf_key_imag(a, 12, 13)}, delta_frame({change(0, 1), change(1, 2), change(2, 3)})}),
+        {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY, ERR_CORRUPT}, .beyond_host_size = true});
 }
 
-TEST(Zdf, CancelFreesEverything) {
+TEST(zdf_multi, cancel_frees_everything) {
     plugin_runner p("zdf-multi");
     bytes a = pattern_bgr(8, 8, 1);
     progress_recorder stop(1);

@@ -334,9 +334,7 @@ ERRCODE read_pd_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE
         info->transparent[3] = 0xFF;
         info->left = (int32_t)(x * 8);
         info->top = (int32_t)y;
-        info->source_depth = info->reserved = 0;
-        LONG height = info->header.biHeight;
-        set_bitmap_header(info, (LONG)(w * 8), height, 4);
+        fill_picture_header(info, (LONG)(w * 8), info->header.biHeight, 4, 0);
         for (int i = 0; i < 16; i++) {
             uint32_t v = (uint32_t)colours[2 * i] | (uint32_t)colours[2 * i + 1] << 8;
             info->palette[i] = RGBQUAD{(BYTE)((v & 15) * 17), (BYTE)((v >> 8 & 15) * 17), (BYTE)((v >> 4 & 15) * 17), 0};

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "portable.h"
+
 vmx::host& test_host() {
     static vmx::host h({VMX_PLUGIN_DIR});
     return h;
@@ -42,9 +44,17 @@ bool answer_allowed(ERRCODE r, const std::vector<ERRCODE>& allowed) {
     return r == ERR_OK || r == ERR_OPEN || std::find(allowed.begin(), allowed.end(), r) != allowed.end();
 }
 
+// Whether the picture's block is as large as its header says, however large the header.
+bool block_holds_picture(const vmx::picture& pic) {
+    const BITMAPINFOHEADER& h = pic.info()->header;
+    if (h.biWidth <= 0 || h.biHeight <= 0 || !pic.bits()) return false;
+    uint64_t stride = ((uint64_t)h.biWidth * h.biBitCount + 31) / 32 * 4;
+    return vmx::sys::block_size(pic.bits()) >= stride * (uint64_t)h.biHeight;
+}
+
 // One damaged input: empty when it keeps every rule, else what it broke.
-std::string read_damaged(const vmx::plugin& p, const std::string& path, _callbackinfo* cb,
-                         const std::vector<ERRCODE>& allowed) {
+std::string read_damaged(const vmx::plugin& p, const std::string& path, _callbackinfo* cb, const damage_sweep& how) {
+    const std::vector<ERRCODE>& allowed = how.allowed;
     ERRCODE checked = p.is_supported(path, 0, cb);
     std::vector<vmx::picture> pics;
     ERRCODE decoded;
@@ -56,9 +66,17 @@ std::string read_damaged(const vmx::plugin& p, const std::string& path, _callbac
         if (decoded == ERR_OK) pics.push_back(std::move(pic));
     }
     if (!answer_allowed(checked, allowed) || !answer_allowed(decoded, allowed) ||
-        (checked == ERR_NOT_SUPPORTED && decoded != ERR_NOT_SUPPORTED && decoded != ERR_OPEN))
+        (checked == ERR_NOT_SUPPORTED && decoded != ERR_NOT_SUPPORTED && decoded != ERR_OPEN &&
+         !how.decode_checks_less))
         return std::string("IsSupported ") + vmx::errcode_name(checked) + ", decode " + vmx::errcode_name(decoded);
     for (const vmx::picture& pic : pics) {
+        if (!pic.info()) return "a picture without its header";
+        const BITMAPINFOHEADER& h = pic.info()->header;
+        if (how.beyond_host_size && ((uint32_t)h.biWidth > vmx::MAX_IMAGE_DIMENSION ||
+                                     (uint32_t)h.biHeight > vmx::MAX_IMAGE_DIMENSION)) {
+            if (!block_holds_picture(pic)) return "a block smaller than its picture";
+            continue;
+        }
         vmx::image img;
         std::string error;
         if (!vmx::picture_to_image(pic, &img, &error)) return "unusable picture: " + error;
@@ -72,7 +90,7 @@ void sweep_damaged_inputs(const vmx::plugin& p, const std::string& path, const b
     _callbackinfo* cb = how.cb ? *how.cb : test_host().cb();
     auto run = [&](const bytes& data, const std::string& what) {
         write_file(path, data);
-        std::string broken = read_damaged(p, path, cb, how.allowed);
+        std::string broken = read_damaged(p, path, cb, how);
         if (!broken.empty()) ADD_FAILURE() << p.name() << ", " << what << ": " << broken;
         return broken.empty();
     };
