@@ -21,11 +21,7 @@ namespace {
 constexpr uint32_t SIZE_OFFSET = 1536;
 constexpr uint32_t ROWS_OFFSET = 1548;
 
-struct cgr_format {
-    using stream_type = iel_bytestream;
-    using header_type = grp_header;
-    static constexpr unsigned options = FRAME_CHECK_FILLS_INFO | FRAME_CHECK_FAILURE_NOT_SUPPORTED;
-
+struct cgr_format : grp_frame<iel_bytestream> {
     static bool check_picture(iel_bytestream& s, grp_header& h, _pixelinfo* info) {
         const uint32_t size = s.size();
         if (size <= ROWS_OFFSET) return false;
@@ -43,11 +39,6 @@ struct cgr_format {
         }
         s.seek(ROWS_OFFSET, SEEK_FROM_START);
         return true;
-    }
-
-    static ERRCODE decode_picture(iel_bytestream& s, grp_header& h, _pixelinfo* info, _callbackinfo* cb,
-                                  BYTE** bits) {
-        return decode_grp_rows(s, h, info, cb, bits);
     }
 };
 

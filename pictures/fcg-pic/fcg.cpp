@@ -37,31 +37,13 @@
 #include <cstring>
 
 #include "checked.h"
+#include "counted_bytes.h"
 #include "frames.h"
 
 namespace {
 
 constexpr uint32_t HEADER_SIZE = 40;
 constexpr uint32_t DOUBLED_SKIP = 8;
-
-// The bytes of the planes, counted: past the end of the file every byte reads 0 and the shortfall is noted.
-struct plane_bytes {
-    bytestream& s;
-    uint32_t left;
-    bool ran_out = false;
-
-    uint8_t next() {
-        if (left == 0) {
-            ran_out = true;
-            return 0;
-        }
-        left--;
-        return s.read_byte();
-    }
-    void take(BYTE* dst, uint32_t n) {
-        for (uint32_t i = 0; i < n; i++) dst[i] = next();
-    }
-};
 
 bool is_doubled(uint32_t type) {
     return (type >= 8 && type <= 13) || (type >= 14 && type % 2 == 1);
@@ -70,14 +52,14 @@ bool is_transposed(uint32_t type) { return type == 16 || type == 17 || type >= 2
 
 // Row 0 of the delta types: value 0 (or 56) given, the next seven each its left neighbour plus a delta, a delta of
 // -8 taking a literal instead.
-void first_row(plane_bytes& in, BYTE v[64], uint32_t at, const int d[8], BYTE first) {
+void first_row(counted_bytes& in, BYTE v[64], uint32_t at, const int d[8], BYTE first) {
     v[at] = first;
     for (uint32_t i = 1; i < 8; i++) v[at + i] = d[i] == -8 ? in.next() : (BYTE)(v[at + i - 1] + d[i]);
 }
 
 // Reads one block and makes its 64 values in the order of the picture (transposing and doubling done); false
 // for an invalid type or colour count.
-bool read_block(plane_bytes& in, BYTE v[64]) {
+bool read_block(counted_bytes& in, BYTE v[64]) {
     const uint32_t type = in.next();
     if (type > 25) return false;
     const uint32_t base = type >= 8 && type <= 13 ? type - 6 : type;
@@ -167,7 +149,7 @@ bool read_block(plane_bytes& in, BYTE v[64]) {
 }
 
 // Walks one plane's blocks without output: false for an invalid block or data that ends inside the plane.
-bool validate_fcg_plane(plane_bytes& in, uint32_t across, uint32_t block_rows) {
+bool validate_fcg_plane(counted_bytes& in, uint32_t across, uint32_t block_rows) {
     BYTE v[64];
     for (uint64_t k = 0; k < (uint64_t)across * block_rows; k++)
         if (!read_block(in, v) || in.ran_out) return false;
@@ -185,7 +167,7 @@ struct fcg_format {
             bih.biHeight < 8 || bih.biHeight > 0x7FFF || bih.biHeight % 4 != 0 || bih.biPlanes != 1 ||
             bih.biBitCount != 24 || bih.biCompression != 0)
             return false;
-        plane_bytes in{s, s.size() - HEADER_SIZE};
+        counted_bytes in(s);
         for (int plane = 0; plane < 3; plane++)
             if (!validate_fcg_plane(in, (uint32_t)bih.biWidth / 8, (uint32_t)bih.biHeight / 8)) return false;
         if (in.left != 0) return false;
@@ -205,8 +187,7 @@ struct fcg_format {
         ERRCODE r = alloc_pixel_block(width, height, 24, bits, &stride);
         if (r != ERR_OK) return r;
         progress_reporter reporter((int)(3 * block_rows), 16, cb);
-        int32_t remaining = s.remaining();
-        plane_bytes in{s, remaining > 0 ? (uint32_t)remaining : 0};
+        counted_bytes in(s);
         BYTE v[64];
         for (uint32_t plane = 0; plane < 3; plane++) {
             for (uint32_t by = 0; by < block_rows; by++) {

@@ -22,11 +22,7 @@ namespace {
 
 constexpr uint32_t PALETTE_OFFSET = 5;
 
-struct grp_format {
-    using stream_type = szdd_bytestream;
-    using header_type = grp_header;
-    static constexpr unsigned options = FRAME_CHECK_FILLS_INFO | FRAME_CHECK_FAILURE_NOT_SUPPORTED;
-
+struct grp_format : grp_frame<szdd_bytestream> {
     static bool check_picture(szdd_bytestream& s, grp_header& h, _pixelinfo* info) {
         const uint32_t size = s.size();
         if (size <= 13) return false;
@@ -52,11 +48,6 @@ struct grp_format {
         }
         s.seek((int32_t)(13 + palette), SEEK_FROM_START);
         return true;
-    }
-
-    static ERRCODE decode_picture(szdd_bytestream& s, grp_header& h, _pixelinfo* info, _callbackinfo* cb,
-                                  BYTE** bits) {
-        return decode_grp_rows(s, h, info, cb, bits);
     }
 };
 

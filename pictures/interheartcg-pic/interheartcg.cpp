@@ -24,6 +24,7 @@
 #include <cstring>
 
 #include "checked.h"
+#include "counted_bytes.h"
 #include "frames.h"
 
 namespace {
@@ -46,53 +47,46 @@ uint16_t output_bits(uint32_t depth) { return depth == 2 ? 4 : depth >= 16 ? 24 
 // Walks the codes from the stream's position to the end: ERR_OK when they make exactly `expected` bytes and end
 // with the end word as the data's last two bytes.
 ERRCODE validate_ihcg_lzss(bytestream& s, uint64_t expected) {
-    int32_t remaining = s.remaining();
-    uint32_t left = remaining > 0 ? (uint32_t)remaining : 0;
+    counted_bytes in(s);
     uint64_t count = 0;
     for (;;) {
-        if (left == 0) return ERR_NOT_SUPPORTED;
-        uint32_t flags = s.read_byte();
-        left--;
-        for (int bit = 0; bit < 8; bit++, flags >>= 1) {
+        uint32_t flags = in.next();
+        for (int bit = 0; bit < 8 && !in.ran_out; bit++, flags >>= 1) {
             if (flags & 1) {
-                if (left == 0) return ERR_NOT_SUPPORTED;
-                s.read_byte();
-                left--;
+                in.next();
                 count++;
                 continue;
             }
-            if (left < 2) return ERR_NOT_SUPPORTED;
-            uint16_t w = s.read_u16le();
-            left -= 2;
-            if (w == END_WORD) return left == 0 && count == expected ? ERR_OK : ERR_NOT_SUPPORTED;
+            uint32_t w = in.next();
+            w |= (uint32_t)in.next() << 8;
+            if (in.ran_out) break;
+            if (w == END_WORD) return in.left == 0 && count == expected ? ERR_OK : ERR_NOT_SUPPORTED;
             count += (w & 15u) + 3;
         }
+        if (in.ran_out) return ERR_NOT_SUPPORTED;
     }
 }
 
 // Unpacks into out (`expected` bytes) through ring: stops at the end word, at the end of the data or when out is
 // full. 1 when the host cancelled.
 int unpack_ihcg_lzss(bytestream& s, BYTE* out, BYTE* ring, progress_reporter& reporter, uint64_t expected) {
-    int32_t remaining = s.remaining();
-    uint32_t left = remaining > 0 ? (uint32_t)remaining : 0;
+    counted_bytes in(s);
     uint64_t done = 0;
     uint32_t pos = 0;
-    while (done < expected && left > 0) {
+    while (done < expected) {
         if (reporter.update((int)(done * 75 / expected), false)) return 1;
-        uint32_t flags = s.read_byte();
-        left--;
+        uint32_t flags = in.next();
         for (int bit = 0; bit < 8 && done < expected; bit++, flags >>= 1) {
             if (flags & 1) {
-                if (left == 0) return 0;
-                left--;
-                out[done++] = ring[pos] = s.read_byte();
+                BYTE c = in.next();
+                if (in.ran_out) return 0;
+                out[done++] = ring[pos] = c;
                 pos = (pos + 1) % RING_SIZE;
                 continue;
             }
-            if (left < 2) return 0;
-            left -= 2;
-            uint16_t w = s.read_u16le();
-            if (w == END_WORD) return 0;
+            uint32_t w = in.next();
+            w |= (uint32_t)in.next() << 8;
+            if (in.ran_out || w == END_WORD) return 0;
             uint32_t src = w >> 4;
             for (uint32_t n = (w & 15u) + 3; n > 0 && done < expected; n--) {
                 out[done++] = ring[pos] = ring[src];
@@ -100,6 +94,7 @@ int unpack_ihcg_lzss(bytestream& s, BYTE* out, BYTE* ring, progress_reporter& re
                 src = (src + 1) % RING_SIZE;
             }
         }
+        if (in.ran_out) return 0;
     }
     return 0;
 }

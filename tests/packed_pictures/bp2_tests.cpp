@@ -94,7 +94,8 @@ bytes decode_strip24(plugin_runner& p, uint32_t width, const bytes& codes) {
     if (!got.bits()) return {};
     uint32_t stride = (3 * width + 3) & ~3u;
     bytes out;
-    for (uint32_t y = 0; y < 8; y++) out.insert(out.end(), got.bits() + y * stride, got.bits() + y * stride + 3 * width);
+    for (uint32_t y = 0; y < 8; y++)
+        out.insert(out.end(), got.bits() + y * stride, got.bits() + y * stride + 3 * width);
     return out;
 }
 
@@ -253,9 +254,12 @@ TEST(bp2_pic, cut_strips_show_what_they_hold) {
             for (uint32_t k = 0; k < 3; k++) pic.pixels[3 * (y * 30 + x) + k] = 0;
     expect_picture(got, bp2_expected(pic));
 
-    sweep_damaged_inputs(p, make_bp2(pattern_bp2(1, 9, 11)), {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
-    sweep_damaged_inputs(p, make_bp2(pattern_bp2(2, 9, 17)), {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
-    sweep_damaged_inputs(p, make_bp2(pattern_bp2(3, 9, 8)), {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
+    sweep_damaged_inputs(p, make_bp2(pattern_bp2(1, 9, 11)),
+                         {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
+    sweep_damaged_inputs(p, make_bp2(pattern_bp2(2, 9, 17)),
+                         {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
+    sweep_damaged_inputs(p, make_bp2(pattern_bp2(3, 9, 8)),
+                         {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
 }
 
 TEST(bp2_pic, cancel_frees_everything) {

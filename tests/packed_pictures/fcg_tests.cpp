@@ -28,7 +28,9 @@ std::vector<uint8_t> values_for(uint32_t type, uint32_t seed) {
         case 16:
         case 17:
             // Small steps from the left or below, and a jump now and then for a literal.
-            w[i] = i == 0 ? 0x50 : r % 9 == 0 ? (uint8_t)(r * 3) : (uint8_t)((i < 8 ? w[i - 1] : w[i - 8]) + r % 15 - 7);
+            w[i] = i == 0       ? 0x50
+                   : r % 9 == 0 ? (uint8_t)(r * 3)
+                                : (uint8_t)((i < 8 ? w[i - 1] : w[i - 8]) + r % 15 - 7);
             break;
         default:
             w[i] = 0;

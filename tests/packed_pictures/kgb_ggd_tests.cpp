@@ -11,7 +11,8 @@ kgb_picture pattern_kgb(uint8_t kind, uint32_t width, uint32_t height, size_t co
     k.kind = kind;
     k.width = width;
     k.height = height;
-    k.pixels = kind == 0 ? pattern_indices(width, height, colours ? (uint32_t)colours : 256) : pattern_bgr(width, height);
+    k.pixels =
+        kind == 0 ? pattern_indices(width, height, colours ? (uint32_t)colours : 256) : pattern_bgr(width, height);
     k.palette = pattern_palette(colours);
     return k;
 }
@@ -287,8 +288,10 @@ TEST(ggd_pic, data_that_ends_early_leaves_the_rows_after_it_zero) {
     EXPECT_EQ(bits[3997 * 4000 + 3999], 0);
     EXPECT_EQ(bits[0], 0);
 
-    sweep_damaged_inputs(p, make_ggd(pattern_ggd(13, -9, 4)), {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
-    sweep_damaged_inputs(p, make_ggd(pattern_ggd(5, 7, 24)), {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
+    sweep_damaged_inputs(p, make_ggd(pattern_ggd(13, -9, 4)),
+                         {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
+    sweep_damaged_inputs(p, make_ggd(pattern_ggd(5, 7, 24)),
+                         {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
     progress_recorder stop(1);
     EXPECT_EQ(p.get_picture(make_ggd(pattern_ggd(8, 64, 8)), &got), ERR_CANCELLED);
 }

@@ -42,7 +42,8 @@ pd_part pattern_part(uint32_t entries, uint16_t x, uint16_t w, uint16_t rows, ui
 
 std::vector<RGBQUAD> pd_palette(const std::vector<uint16_t>& colours) {
     std::vector<RGBQUAD> out;
-    for (uint16_t v : colours) out.push_back(RGBQUAD{(BYTE)((v & 15) * 17), (BYTE)((v >> 8 & 15) * 17), (BYTE)((v >> 4 & 15) * 17), 0});
+    for (uint16_t v : colours)
+        out.push_back(RGBQUAD{(BYTE)((v & 15) * 17), (BYTE)((v >> 8 & 15) * 17), (BYTE)((v >> 4 & 15) * 17), 0});
     return out;
 }
 
@@ -274,7 +275,8 @@ TEST(pd_pics, heights_of_the_two_formats) {
     ASSERT_EQ(pd7.get_picture(make_pd(narrow, &wide), &got), ERR_OK);
     EXPECT_EQ(got.info()->header.biWidth, 8);
     bytes top_rows = pattern_indices(8, 4, 16, 7), wide_rows = pattern_indices(24, 4, 16, 8);
-    for (uint32_t r = 0; r < 4; r++) top_rows.insert(top_rows.end(), wide_rows.begin() + 24 * r, wide_rows.begin() + 24 * r + 8);
+    for (uint32_t r = 0; r < 4; r++)
+        top_rows.insert(top_rows.end(), wide_rows.begin() + 24 * r, wide_rows.begin() + 24 * r + 8);
     EXPECT_EQ(bytes(got.bits(), got.bits() + 32), pixel_block(top_rows, 8, 8, 4));
 }
 

@@ -14,7 +14,8 @@ TEST(strip_rle, three_forms_of_one_strip) {
         bool (*decode)(bytestream&, BYTE*, uint32_t, uint32_t);
         uint32_t stored, placed;
     };
-    for (const form& f : {form{decode_strip_rle8, 1, 1}, form{decode_strip_rle24, 3, 3}, form{decode_strip_grey24, 1, 3}}) {
+    for (const form& f :
+         {form{decode_strip_rle8, 1, 1}, form{decode_strip_rle24, 3, 3}, form{decode_strip_grey24, 1, 3}}) {
         bytes codes = {3, 0};
         for (uint8_t v : {0x10, 0x20, 0x30})
             for (uint32_t k = 0; k < f.stored; k++) codes.push_back((uint8_t)(v + k));

@@ -72,7 +72,8 @@ TEST(zdf_multi, key_frames_with_and_without_rest_rows) {
         for (bool dfs1 : {false, true}) {
             SCOPED_TRACE(testing::Message() << "height " << height << " DFS1 " << dfs1);
             bytes a = pattern_bgr(20, height, 1), b = pattern_bgr(20, height, 2);
-            bytes file = make_zdf(20, height, {{{}, zdf_key_imag(a, 20, height)}, {{}, zdf_key_imag(b, 20, height)}}, dfs1);
+            bytes file =
+                make_zdf(20, height, {{{}, zdf_key_imag(a, 20, height)}, {{}, zdf_key_imag(b, 20, height)}}, dfs1);
             EXPECT_EQ(p.is_supported(file), ERR_OK);
             std::vector<vmx::picture> got;
             ASSERT_EQ(p.get_multi(file, &got), ERR_OK);
@@ -146,7 +147,9 @@ TEST(zdf_multi, word_and_small_delta_fields) {
     bytes file = make_zdf(4, 4, {{{}, zdf_key_imag(grey, 4, 4)}, words, small});
     std::vector<vmx::picture> got;
     ASSERT_EQ(p.get_multi(file, &got), ERR_OK);
-    auto pixel = [&](int frame, int x, int y) { return bytes(got[frame].bits() + 12 * y + 3 * x, got[frame].bits() + 12 * y + 3 * x + 3); };
+    auto pixel = [&](int frame, int x, int y) {
+        return bytes(got[frame].bits() + 12 * y + 3 * x, got[frame].bits() + 12 * y + 3 * x + 3);
+    };
     EXPECT_EQ(pixel(1, 0, 0), (bytes{0x80 + 32, 0x80, 0x80}));
     EXPECT_EQ(pixel(1, 1, 0), (bytes{0x80 - 16, 0x80, 0x80}));
     EXPECT_EQ(pixel(1, 2, 0), (bytes{0x80 - 1, 0x80 - 1, 0x80 - 1}));
@@ -166,7 +169,8 @@ TEST(zdf_multi, copies_missing_modes_and_a_leading_delta_frame) {
     zdf_frame copy{{0x00}, {}};
     zdf_frame leading = delta_frame({change(0, 9), change(3, 0), change(3, 0), change(3, 0)});
 
-    bytes file = make_zdf(width, height, {leading, {{}, zdf_key_imag(key, width, height)}, copy, delta_frame(first_two)});
+    bytes file =
+        make_zdf(width, height, {leading, {{}, zdf_key_imag(key, width, height)}, copy, delta_frame(first_two)});
     std::vector<vmx::picture> got;
     ASSERT_EQ(p.get_multi(file, &got), ERR_OK);
     ASSERT_EQ(got.size(), 4u);

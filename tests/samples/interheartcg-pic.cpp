@@ -24,5 +24,6 @@ VMX_SAMPLES(interheartcg_pic, "interheartcg-pic") {
         words.rows.insert(words.rows.end(), {(uint8_t)(v >> 8), (uint8_t)v});
         triples.rows.insert(triples.rows.end(), {bgr[i + 2], bgr[i + 1], bgr[i]});
     }
-    return {{"sunset-8.CG", make_ihcg(indexed)}, {"sunset-16.CG", make_ihcg(words)}, {"sunset-32.CG", make_ihcg(triples)}};
+    return {
+        {"sunset-8.CG", make_ihcg(indexed)}, {"sunset-16.CG", make_ihcg(words)}, {"sunset-32.CG", make_ihcg(triples)}};
 }

@@ -37,7 +37,8 @@ std::vector<sample_file> pd_samples(uint32_t entries, const char* extension) {
     pd_part top = sunset_part(entries, 2, 10, 200, 0, scene, 80);
     pd_part bottom = sunset_part(entries, 2, 10, 40, 200, scene, 80);
     top.h = 240;
-    return {{std::string("sunset") + extension, make_pd(one)}, {std::string("sunset-tall") + extension, make_pd(top, &bottom)}};
+    return {{std::string("sunset") + extension, make_pd(one)},
+            {std::string("sunset-tall") + extension, make_pd(top, &bottom)}};
 }
 
 VMX_SAMPLES(pd7_pic, "pd7-pic") { return pd_samples(16, ".PD7"); }

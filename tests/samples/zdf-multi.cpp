@@ -16,7 +16,8 @@ VMX_SAMPLES(zdf_multi, "zdf-multi") {
                 uint8_t* dst = &f[3 * (y * w + x)];
                 int dx = (int)x - 30, dy = (int)y - (22 - 2 * step);
                 bool sun = dx * dx + dy * dy < 20;
-                for (int c = 0; c < 3; c++) dst[c] = sun ? (uint8_t)(c == 0 ? 60 : c == 1 ? 200 - 10 * step : 250) : src[c];
+                for (int c = 0; c < 3; c++)
+                    dst[c] = sun ? (uint8_t)(c == 0 ? 60 : c == 1 ? 200 - 10 * step : 250) : src[c];
             }
         if (step == 3) f = frames.back();  // a frame without change
         frames.push_back(f);

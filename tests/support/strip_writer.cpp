@@ -160,7 +160,8 @@ zdf_frame zdf_delta(const bytes& before, const bytes& after, uint32_t width, uin
             uint32_t signs = 0;
             for (uint32_t i = 0; i < 16; i++) {
                 uint32_t b = (uint32_t)delta[i][0] & 7;
-                f.imag.push_back((uint8_t)((b & 3) << 6 | ((uint32_t)delta[i][1] & 7) << 3 | ((uint32_t)delta[i][2] & 7)));
+                f.imag.push_back(
+                    (uint8_t)((b & 3) << 6 | ((uint32_t)delta[i][1] & 7) << 3 | ((uint32_t)delta[i][2] & 7)));
                 if (b & 4) signs |= 0x8000u >> i;
             }
             put_u16le(f.imag, signs);

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "bytestream.h"
-#include "plugin_api.h"
+#include "frames.h"
 
 // Handed from the check to the decoder.
 struct grp_header {
@@ -20,3 +19,16 @@ ERRCODE decode_grp_rows(bytestream& s, grp_header& h, _pixelinfo* info, _callbac
 // The palette entries of an 8-bit picture from n bytes of red, green, blue each (n = 3 or 4), as the _pixelinfo
 // holds them.
 void read_rgb_palette(bytestream& s, _pixelinfo* info, uint32_t entry_bytes);
+
+// The frame both plug-ins share, over each one's stream: each adds its check_picture, which fills the whole
+// _pixelinfo and leaves the stream at the first row.
+template <class Stream>
+struct grp_frame {
+    using stream_type = Stream;
+    using header_type = grp_header;
+    static constexpr unsigned options = FRAME_CHECK_FILLS_INFO | FRAME_CHECK_FAILURE_NOT_SUPPORTED;
+
+    static ERRCODE decode_picture(Stream& s, grp_header& h, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
+        return decode_grp_rows(s, h, info, cb, bits);
+    }
+};

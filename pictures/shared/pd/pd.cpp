@@ -46,6 +46,7 @@
 #include <cstring>
 
 #include "checked.h"
+#include "counted_bytes.h"
 #include "frames.h"
 #include "progress.h"
 
@@ -62,22 +63,6 @@ constexpr uint32_t PART_HEADER = 8 + 32;  // a second part's position and size, 
 
 struct unit_t {
     BYTE plane[4];
-};
-
-// The bytes of the file, counted: past its end every byte reads 0 and the shortfall is noted.
-struct pd_input {
-    bytestream& s;
-    uint32_t left;
-    bool ran_out = false;
-
-    BYTE next() {
-        if (left == 0) {
-            ran_out = true;
-            return 0;
-        }
-        left--;
-        return s.read_byte();
-    }
 };
 
 struct part_geometry {
@@ -108,7 +93,7 @@ unit_t fill_unit(BYTE f, BYTE g) {
 // runs down the column to the part's rows, then on to the next column.
 class part_walk {
 public:
-    part_walk(pd_input& in, BYTE* area, const part_geometry& g) : in(in), area(area), g(g), column(g.x) {}
+    part_walk(counted_bytes& in, BYTE* area, const part_geometry& g) : in(in), area(area), g(g), column(g.x) {}
 
     bool done() const { return column >= g.x + g.w; }
     uint32_t current_column() const { return column; }
@@ -141,7 +126,7 @@ public:
     // The unit just before the position (index - 1).
     unit_t previous() const { return unit_at((int64_t)column * AREA_ROWS + row - 1); }
 
-    pd_input& in;
+    counted_bytes& in;
 
 private:
     BYTE* area;
@@ -152,7 +137,7 @@ private:
 
 // Runs one code of the part. table: the part's code table.
 void run_code(part_walk& p, const BYTE* table, pd_kind kind, BYTE& fill_mode) {
-    pd_input& in = p.in;
+    counted_bytes& in = p.in;
     const BYTE c = in.next();
     const uint32_t entries = table_size(kind);
     uint32_t n = entries;
@@ -213,8 +198,8 @@ void run_code(part_walk& p, const BYTE* table, pd_kind kind, BYTE& fill_mode) {
 
 // Reads the part's table and runs its codes until its last column is full; with a reporter, reports each finished
 // column. 1 when the host cancelled.
-int walk_part(pd_input& in, BYTE* area, const part_geometry& g, pd_kind kind, progress_reporter* reporter, int start,
-              int span) {
+int walk_part(counted_bytes& in, BYTE* area, const part_geometry& g, pd_kind kind, progress_reporter* reporter,
+              int start, int span) {
     BYTE table[24];
     for (uint32_t i = 0; i < table_size(kind); i++) table[i] = in.next();
     part_walk p(in, area, g);
@@ -231,11 +216,9 @@ int walk_part(pd_input& in, BYTE* area, const part_geometry& g, pd_kind kind, pr
 
 // The part's codes end where its data does: at most 4 bytes before `end` (PD7) or 1 (PD8), and never past it.
 bool validate_pd_part(bytestream& s, uint32_t end, const part_geometry& g, pd_kind kind) {
-    const uint32_t size = s.size();
-    const uint32_t at = (uint32_t)s.tell();
-    pd_input in{s, size > at ? size - at : 0};
+    counted_bytes in(s);
     walk_part(in, nullptr, g, kind, nullptr, 0, 0);
-    const uint32_t pos = size - in.left;
+    const uint32_t pos = s.size() - in.left;
     return !in.ran_out && pos <= end && end - pos <= (kind == pd_kind::pd7 ? 4u : 1u);
 }
 
@@ -314,12 +297,12 @@ ERRCODE read_pd_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE
         BYTE* area = block + pixels;
         reporter.update(0, false);
         s.seek((int32_t)codes_at, SEEK_FROM_START);
-        pd_input in{s, size - codes_at};
+        counted_bytes in(s);
         if (walk_part(in, area, first, kind, &reporter, 0, second_at ? 50 : 100)) return ERR_CANCELLED;
         convert_part(area, first, w, block, stride, rows - 1);
         if (second_at != 0) {
             s.seek((int32_t)(second_at + PART_HEADER), SEEK_FROM_START);
-            pd_input in2{s, size - second_at - PART_HEADER};
+            counted_bytes in2(s);
             if (walk_part(in2, area, second, kind, &reporter, 50, 50)) return ERR_CANCELLED;
             // Only the picture's columns: a wider second part never runs into the next row.
             convert_part(area, second, second.w < w ? second.w : w, block, stride, rows - 1 - rows1);
@@ -337,7 +320,8 @@ ERRCODE read_pd_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE
         fill_picture_header(info, (LONG)(w * 8), info->header.biHeight, 4, 0);
         for (int i = 0; i < 16; i++) {
             uint32_t v = (uint32_t)colours[2 * i] | (uint32_t)colours[2 * i + 1] << 8;
-            info->palette[i] = RGBQUAD{(BYTE)((v & 15) * 17), (BYTE)((v >> 8 & 15) * 17), (BYTE)((v >> 4 & 15) * 17), 0};
+            info->palette[i] =
+                RGBQUAD{(BYTE)((v & 15) * 17), (BYTE)((v >> 8 & 15) * 17), (BYTE)((v >> 4 & 15) * 17), 0};
         }
     }
     return ERR_OK;

@@ -3,32 +3,31 @@
 
 #include <cstring>
 
+#include "counted_bytes.h"
+
 namespace {
 
 constexpr uint32_t STRIP_ROWS = 8;
 
 // stored: bytes of a pixel value in the data; placed: bytes it takes in the block (a grey byte becomes three).
 bool decode_strip(bytestream& s, BYTE* dest, uint32_t stride, uint32_t width, uint32_t stored, uint32_t placed) {
-    int32_t remaining = s.remaining();
-    uint64_t left = remaining > 0 ? (uint64_t)remaining : 0;
+    counted_bytes in(s);
     uint32_t count = 0;
     bool run = false;
     BYTE value[3] = {};
-    // Reads one pixel value of the data, placed form; false when the data does not hold it.
+    // Reads one pixel value of the data in its placed form; false when the data does not hold all of it.
     auto read_value = [&]() {
-        if (left < stored) return false;
-        left -= stored;
-        s.read(value, stored);
+        in.take(value, stored);
         if (stored == 1 && placed == 3) value[1] = value[2] = value[0];
-        return true;
+        return !in.ran_out;
     };
     for (uint32_t x = 0; x < width; x++) {
         BYTE* target = dest + (uint64_t)x * placed;
         for (uint32_t row = 0; row < STRIP_ROWS; row++, target += stride) {
             while (count == 0) {
-                if (left < 2) return false;
-                left -= 2;
-                uint16_t c = s.read_u16le();
+                uint32_t c = in.next();
+                c |= (uint32_t)in.next() << 8;
+                if (in.ran_out) return false;
                 count = c & 0x7FFFu;
                 run = (c & 0x8000u) != 0;
                 if (run && !read_value()) return false;
