@@ -254,12 +254,9 @@ TEST(bp2_pic, cut_strips_show_what_they_hold) {
             for (uint32_t k = 0; k < 3; k++) pic.pixels[3 * (y * 30 + x) + k] = 0;
     expect_picture(got, bp2_expected(pic));
 
-    sweep_damaged_inputs(p, make_bp2(pattern_bp2(1, 9, 11)),
-                         {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
-    sweep_damaged_inputs(p, make_bp2(pattern_bp2(2, 9, 17)),
-                         {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
-    sweep_damaged_inputs(p, make_bp2(pattern_bp2(3, 9, 8)),
-                         {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
+    sweep_damaged_inputs(p, make_bp2(pattern_bp2(1, 9, 11)), any_size());
+    sweep_damaged_inputs(p, make_bp2(pattern_bp2(2, 9, 17)), any_size());
+    sweep_damaged_inputs(p, make_bp2(pattern_bp2(3, 9, 8)), any_size());
 }
 
 TEST(bp2_pic, cancel_frees_everything) {

@@ -206,7 +206,7 @@ TEST(fcg_pic, refusals) {
 TEST(fcg_pic, damaged_files_and_cancel) {
     plugin_runner p("fcg-pic");
     bytes file = make_fcg(16, 12, pattern_bgr(16, 12, 9));
-    sweep_damaged_inputs(p, file, {.allowed = {ERR_NOT_SUPPORTED}});
+    sweep_damaged_inputs(p, file, refusals_only());
     progress_recorder stop(1);
     vmx::picture got;
     EXPECT_EQ(p.get_picture(make_fcg(8, 64, pattern_bgr(8, 64, 2)), &got), ERR_CANCELLED);

@@ -60,7 +60,7 @@ TEST(gga_pic, refusals) {
 
 TEST(gga_pic, damaged_files_and_cancel) {
     plugin_runner p("gga-pic");
-    sweep_damaged_inputs(p, make_gga(3, 4, 7, 5, pattern_bgr(7, 5, 2)), {.allowed = {ERR_NOT_SUPPORTED}});
+    sweep_damaged_inputs(p, make_gga(3, 4, 7, 5, pattern_bgr(7, 5, 2)), refusals_only());
     progress_recorder stop(1);
     vmx::picture got;
     EXPECT_EQ(p.get_picture(make_gga(0, 0, 8, 64, pattern_bgr(8, 64, 1)), &got), ERR_CANCELLED);

@@ -105,11 +105,13 @@ TEST(cgr_pic, refusals) {
 
 TEST(grp_and_cgr, damaged_files_and_cancel) {
     plugin_runner grp("gigagrp-pic"), cgr("cgr-pic");
-    sweep_damaged_inputs(grp, make_grp(24, 5, 3, {}, pattern_bgr(5, 3)), {.allowed = {ERR_NOT_SUPPORTED}});
+    sweep_damaged_inputs(grp, make_grp(24, 5, 3, {}, pattern_bgr(5, 3)), refusals_only());
+    damage_sweep every_third = refusals_only();
+    every_third.step = 3;
     sweep_damaged_inputs(grp, szdd_pack(make_grp(8, 5, 3, pattern_palette(256), pattern_indices(5, 3, 256))),
-                         {.allowed = {ERR_NOT_SUPPORTED}, .step = 3});
+                         every_third);
     sweep_damaged_inputs(cgr, iel_pack(make_cgr(6, 4, pattern_palette(256), pattern_indices(6, 4, 256))),
-                         {.allowed = {ERR_NOT_SUPPORTED}, .step = 3});
+                         every_third);
     progress_recorder stop(1);
     vmx::picture got;
     EXPECT_EQ(grp.get_picture(make_grp(24, 4, 64, {}, pattern_bgr(4, 64)), &got), ERR_CANCELLED);

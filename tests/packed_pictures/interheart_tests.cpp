@@ -159,8 +159,8 @@ TEST(interheartcg_pic, progress_damage_and_cancel) {
         for (auto& r : progress.reports) EXPECT_EQ(r.second, 100);
         EXPECT_EQ(progress.reports.back(), std::make_pair(100, 100));
     }
-    sweep_damaged_inputs(p, make_ihcg(pattern_ihcg(16, 5, 9)), {.allowed = {ERR_NOT_SUPPORTED}});
-    sweep_damaged_inputs(p, make_ihcg(pattern_ihcg(4, 6, 7)), {.allowed = {ERR_NOT_SUPPORTED}});
+    sweep_damaged_inputs(p, make_ihcg(pattern_ihcg(16, 5, 9)), refusals_only());
+    sweep_damaged_inputs(p, make_ihcg(pattern_ihcg(4, 6, 7)), refusals_only());
     progress_recorder stop(80);
     vmx::picture got;
     EXPECT_EQ(p.get_picture(make_ihcg(pattern_ihcg(8, 16, 300)), &got), ERR_CANCELLED);

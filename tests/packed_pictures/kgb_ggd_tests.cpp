@@ -126,8 +126,8 @@ TEST(kgb_pic, refusals) {
 
 TEST(kgb_pic, damaged_files_and_cancel) {
     plugin_runner p("kgb-pic");
-    sweep_damaged_inputs(p, make_kgb(pattern_kgb(0, 9, 6, 8)), {.allowed = {ERR_NOT_SUPPORTED}});
-    sweep_damaged_inputs(p, make_kgb(pattern_kgb(1, 5, 6, 0)), {.allowed = {ERR_NOT_SUPPORTED}});
+    sweep_damaged_inputs(p, make_kgb(pattern_kgb(0, 9, 6, 8)), refusals_only());
+    sweep_damaged_inputs(p, make_kgb(pattern_kgb(1, 5, 6, 0)), refusals_only());
     progress_recorder stop(1);
     vmx::picture got;
     EXPECT_EQ(p.get_picture(make_kgb(pattern_kgb(0, 8, 64, 4)), &got), ERR_CANCELLED);
@@ -288,10 +288,8 @@ TEST(ggd_pic, data_that_ends_early_leaves_the_rows_after_it_zero) {
     EXPECT_EQ(bits[3997 * 4000 + 3999], 0);
     EXPECT_EQ(bits[0], 0);
 
-    sweep_damaged_inputs(p, make_ggd(pattern_ggd(13, -9, 4)),
-                         {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
-    sweep_damaged_inputs(p, make_ggd(pattern_ggd(5, 7, 24)),
-                         {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY}, .beyond_host_size = true});
+    sweep_damaged_inputs(p, make_ggd(pattern_ggd(13, -9, 4)), any_size());
+    sweep_damaged_inputs(p, make_ggd(pattern_ggd(5, 7, 24)), any_size());
     progress_recorder stop(1);
     EXPECT_EQ(p.get_picture(make_ggd(pattern_ggd(8, 64, 8)), &got), ERR_CANCELLED);
 }

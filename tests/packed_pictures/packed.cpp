@@ -11,6 +11,19 @@ void expect_refused(plugin_runner& p, const bytes& valid, const std::vector<dama
     }
 }
 
+damage_sweep refusals_only() {
+    damage_sweep how;
+    how.allowed = {ERR_NOT_SUPPORTED};
+    return how;
+}
+
+damage_sweep any_size() {
+    damage_sweep how;
+    how.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY};
+    how.beyond_host_size = true;
+    return how;
+}
+
 progress_recorder::progress_recorder(int cancel_at) : cancel_at(cancel_at) {
     test_host().progress_observer = [this](int done, int total) {
         reports.emplace_back(done, total);

@@ -22,6 +22,11 @@ struct damage {
 void expect_refused(plugin_runner& p, const bytes& valid, const std::vector<damage>& changes,
                     bool multi = false);
 
+// What the damage sweeps of these plug-ins allow besides ERR_OK and ERR_OPEN: refusals; and, for formats whose
+// header may announce any size, blocks that cannot be had and pictures larger than the host shows.
+damage_sweep refusals_only();
+damage_sweep any_size();
+
 // A header of a 40-byte BITMAPINFOHEADER as stored in files.
 bytes info_header(int32_t width, int32_t height, uint16_t bit_count, uint32_t size_image = 0,
                   uint32_t colours_used = 0, uint32_t colours_important = 0);

@@ -340,8 +340,10 @@ TEST(pd_pics, damaged_files_and_cancel) {
         pd_part top = pattern_part(entries, 1, 2, 200, 1), bottom = pattern_part(entries, 1, 2, 5, 2);
         top.h = 205;
         // Decoding does not walk the codes first: GetPicture may show a file whose codes the check refuses.
-        sweep_damaged_inputs(p, make_pd(top, &bottom),
-                             {.allowed = {ERR_NOT_SUPPORTED}, .step = 7, .decode_checks_less = true});
+        damage_sweep how = refusals_only();
+        how.step = 7;
+        how.decode_checks_less = true;
+        sweep_damaged_inputs(p, make_pd(top, &bottom), how);
         progress_recorder stop(10);
         vmx::picture got;
         EXPECT_EQ(p.get_picture(make_pd(pattern_part(entries, 0, 40, 20, 3)), &got), ERR_CANCELLED);

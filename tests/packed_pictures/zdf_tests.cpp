@@ -279,9 +279,11 @@ TEST(zdf_multi, cut_key_frames_show_what_they_hold) {
     EXPECT_TRUE(none.empty());
 
     bytes a = pattern_bgr(12, 13, 7);
+    damage_sweep how = any_size();
+    how.allowed.push_back(ERR_CORRUPT);
     sweep_damaged_inputs(
         p, make_zdf(12, 13, {{{}, zdf_key_imag(a, 12, 13)}, delta_frame({change(0, 1), change(1, 2), change(2, 3)})}),
-        {.allowed = {ERR_NOT_SUPPORTED, ERR_NO_MEMORY, ERR_CORRUPT}, .beyond_host_size = true});
+        how);
 }
 
 TEST(zdf_multi, cancel_frees_everything) {
