@@ -1,6 +1,9 @@
 // The IPF byte-code decoder on its own: the size of its window and how the window moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "bytestream.h"
 #include "ipf_codes.h"
 #include "ipf_writer.h"
@@ -74,6 +77,30 @@ TEST(ipf_window, rows_past_the_data_move_it_as_zero_fills_would) {
     ipf_window v;
     EXPECT_EQ(decode(v, ipf_code().bytes_of({7, 8, 9, 10, 11}).end().out, 4, 2), (bytes{7, 8, 9, 10, 0, 0, 0, 0}));
     EXPECT_EQ(decode(v, ipf_code().copy(1, 4).out, 4, 1), (bytes{10, 11, 0, 0}));
+}
+
+TEST(ipf_window, many_rows_past_the_data_leave_it_as_that_many_zero_fills_would) {
+    // The rows past the data leave the window as their one-byte fills of 0 would, also where it stops moving it
+    // early: against the same rows coded as fills of 0 that end at each row's end (as the one-byte fills do).
+    // Widths below, at and above half the window, and a narrow one that needs thousands of rows to settle.
+    const uint32_t cases[][2] = {{20000, 14}, {32767, 9}, {40000, 8}, {7, 12000}};
+    for (auto& c : cases) {
+        const uint32_t width = c[0], rows = c[1];
+        SCOPED_TRACE(width);
+        // A row and a half of varied bytes, some past the row end, so that every part of the window differs.
+        ipf_code data;
+        const uint32_t made = width + width / 2 + 3;
+        for (uint32_t i = 0; i < made; i++) data.byte((uint8_t)(32 + (i * 7 + i / 251) % 224));
+        ipf_code zeros = data;
+        for (uint32_t k = made % width; k < width; k++) zeros.fill(1, 0);
+        for (uint32_t r = made / width + 1; r < rows; r++)
+            for (uint32_t k = 0; k < width; k += 3584) zeros.fill(std::min(3584u, width - k), 0);
+        ipf_window ended, coded;
+        const bytes a = decode(ended, data.out, width, rows), b = decode(coded, zeros.out, width, rows);
+        EXPECT_EQ(a, b);
+        ASSERT_EQ(ended.size(), coded.size());
+        EXPECT_EQ(0, memcmp(ended.contents(), coded.contents(), ended.size()));
+    }
 }
 
 }  // namespace

@@ -53,15 +53,20 @@ ERRCODE ipf_window::decode_rows(bytestream& s, uint32_t width, uint32_t height, 
     while (rows < height) {
         BYTE* here = at(row_start + k);
         if (s.remaining() <= 0) {
-            // Past the data every code reads as a one-byte fill of 0: the row in hand ends in zeros, and so does
-            // every row after it. The window still moves as those fills would move it, for a next frame's copies.
-            while (rows < height) {
-                if (reporter && reporter->update((int)rows, false)) return ERR_CANCELLED;
-                memset(at(row_start + k), 0, width - k);
-                memcpy(out + (uint64_t)(height - 1 - rows) * stride, at(row_start), k);
+            // Past the data every code reads as a one-byte fill of 0: the row in hand ends in zeros, and the rows
+            // after it are zero rows, which the block holds already. The window still moves as those fills would
+            // move it, for a next frame's copies; but after window_size / width + 2 zero rows every byte of it is
+            // one that further zero rows leave as it is (a zero, or a copy of one of its last width bytes, which
+            // no longer change), so the moves stop there and the work follows the data, not the picture's size.
+            if (reporter && reporter->update((int)rows, false)) return ERR_CANCELLED;
+            memset(at(row_start + k), 0, width - k);
+            memcpy(out + (uint64_t)(height - 1 - rows) * stride, at(row_start), k);
+            move_left(width);
+            rows++;
+            const uint64_t settled = window_size / width + 2;
+            for (uint64_t moves = 0; moves < settled && rows < height; moves++, rows++) {
+                memset(at(row_start), 0, width);
                 move_left(width);
-                k = 0;
-                rows++;
             }
             break;
         }

@@ -29,8 +29,9 @@ public:
 
     // Room for rows of `width` bytes, keeping what the window holds; ERR_OK or ERR_NO_MEMORY.
     ERRCODE fit(uint32_t width);
-    // The window's logical size, for tests.
+    // The window's logical size and its bytes, for tests.
     uint32_t size() const { return window_size; }
+    const BYTE* contents() const { return block + base; }
 
     // Decodes `height` rows of `width` bytes (width fitted first) from the stream's position into block, whose
     // rows are `stride` apart and bottom-up: the first decoded row is the block's last. With a reporter, it
