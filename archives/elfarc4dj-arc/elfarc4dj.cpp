@@ -1,0 +1,457 @@
+// Elf ARC archives of split files: a table of parts; the parts of each file are joined and unpacked.
+//
+//   0          u32 N: table entries, 1..99999; 28 N below the window size T
+//   4          N entries of 28 bytes, plain or scrambled (elfarc_index.h):
+//                0   name[20]: 1..19 characters, byte 19 zero; the extension is "." and three digits
+//                20  u32 size S: 1..T - D
+//                24  u32 offset O from the window start: D <= O < T, O + S <= T; offsets rise strictly
+//   D = 4+28N  part data
+//
+// A file NAME is made of the entries NAME.000, NAME.001, ... (names compared case-insensitively). NAME.000
+// starts with a 12-byte header: u32 P (parts, at least 1), u32 U (unpacked size, at least 1), 4 bytes extension
+// (1..3 characters and a zero; no byte below 0x20, no separator, ":" or "."). Each part holds one LZSS stream
+// (reference layout 0, a ring of 4096 zeros written from 0xFEE, flag bits from bit 0, 1 = literal), begun
+// afresh in every part while the output runs on. The file is written as NAME.EXT; entries that are not .000
+// parts are never written by themselves.
+//
+// Shortcut tail: "C\n" U "\n" P "\n", then the position (from the start of the archive file) and the size of
+// parts 1..P-1, each followed by "\n"; the shortcut's own offset and size are those of part 0.
+//
+// Refusals: ERR_NOT_SUPPORTED for a table that no reading passes, offsets that do not rise, a bad part header,
+// a missing part, no file at all, and part data that does not unpack to exactly U bytes with every code byte of
+// the last part used; ERR_BAD_SHORTCUT for a tail not of the form above; ERR_CORRUPT for a shortcut window
+// outside the archive file; ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE and ERR_CANCELLED as their names say.
+#include <algorithm>
+#include <cstring>
+
+#include "ais3.h"
+#include "elfarc_index.h"
+#include "frames.h"
+
+namespace {
+
+constexpr elfarc_layout LAYOUT = {20, false, NAME_ANY_DOTS};
+constexpr uint32_t ENTRY_SIZE = 28;
+constexpr uint32_t PART_HEADER_SIZE = 12;
+constexpr uint32_t MAX_PARTS = 1000;  // part numbers have three digits
+// A flag byte and eight references, 17 code bytes, give at most 144 bytes: n code bytes give less than 9 n.
+constexpr uint64_t LZSS_MAX_RATIO = 9;
+constexpr uint32_t RING_SIZE = 4096;
+constexpr uint32_t RING_START = 0xFEE;
+constexpr uint32_t NOT_FOUND = 0xFFFFFFFFu;
+
+struct elfarc_file {
+    char name[20];      // NAME "." extension
+    uint32_t size;      // of the .000 part
+    uint32_t offset;    // of the .000 part, from the window start
+    uint32_t parts;     // P
+    uint32_t unpacked;  // U
+};
+static_assert(sizeof(elfarc_file) == 36, "a file record is 36 bytes");
+
+// One block holds the index: the N descrambled entries, up to N file records, and the entry numbers sorted by
+// name (then by number) that find_part searches.
+constexpr uint64_t INDEX_BYTES_PER_ENTRY = ENTRY_SIZE + sizeof(elfarc_file) + sizeof(uint32_t);
+
+struct index_view {
+    const BYTE* entries;
+    elfarc_file* files;
+    uint32_t* by_name;
+    uint32_t count;
+};
+
+index_view view_of(BYTE* block, uint32_t count) {
+    return {block, (elfarc_file*)(block + (uint64_t)ENTRY_SIZE * count),
+            (uint32_t*)(block + (uint64_t)(ENTRY_SIZE + sizeof(elfarc_file)) * count), count};
+}
+
+const char* entry_name(const index_view& v, uint32_t i) { return (const char*)v.entries + (uint64_t)i * ENTRY_SIZE; }
+
+int compare_names(const char* a, const char* b) { return _mbsicmp((const unsigned char*)a, (const unsigned char*)b); }
+
+// The first entry whose name equals name case-insensitively, or NOT_FOUND; a binary search, so that a table of
+// many parts is checked in N log N.
+uint32_t find_part(const index_view& v, const char* name) {
+    const uint32_t* begin = v.by_name;
+    const uint32_t* end = v.by_name + v.count;
+    const uint32_t* it = std::lower_bound(begin, end, name, [&](uint32_t i, const char* n) {
+        return compare_names(entry_name(v, i), n) < 0;
+    });
+    return it != end && compare_names(entry_name(v, *it), name) == 0 ? *it : NOT_FOUND;
+}
+
+// NAME and a part number as the table names the part.
+void part_name(char* out, const char* base, uint32_t number) {
+    format_bounded(out, 24, "%s.%03u", base, (unsigned)number);
+}
+
+struct part_header {
+    uint32_t parts;
+    uint32_t unpacked;
+    char extension[4];
+};
+
+// The extension becomes part of an output name and, through it, is how a file's parts are found again: it
+// must be a name's extension and nothing more.
+bool extension_ok(const char* e) {
+    if (!e[0] || e[3]) return false;
+    for (const unsigned char* p = (const unsigned char*)e; *p; p++)
+        if (*p < 0x20 || *p == '/' || *p == '\\' || *p == ':' || *p == '.') return false;
+    return true;
+}
+
+bool read_part_header(bytestream& s, uint32_t offset, part_header* h) {
+    s.seek((int32_t)offset, SEEK_FROM_START);
+    h->parts = s.read_u32le();
+    h->unpacked = s.read_u32le();
+    return s.read(h->extension, 4) == 4 && s.error() == 0 && h->parts >= 1 && h->unpacked >= 1 &&
+           extension_ok(h->extension);
+}
+
+ERRCODE read_index(bytestream& s, BYTE** out_block, uint32_t* out_count, uint32_t* out_files) {
+    const uint64_t window = s.size();
+    if (window < 32) return ERR_NOT_SUPPORTED;
+    s.seek(0, SEEK_FROM_START);
+    const uint32_t count = s.read_u32le();
+    if (count < 1 || count > ELFARC_MAX_ENTRIES || (uint64_t)ENTRY_SIZE * count >= window) return ERR_NOT_SUPPORTED;
+    const uint64_t data_start = 4 + (uint64_t)ENTRY_SIZE * count;  // at most the window size
+
+    BYTE* block = heap_alloc_array(count, INDEX_BYTES_PER_ENTRY);
+    BYTE* stored = heap_alloc_array(count, ENTRY_SIZE);
+    // Per entry: how many parts after .000 were found in a row, and the first found missing (0: none yet).
+    auto* runs = (uint16_t*)heap_alloc_array(count, 2 * sizeof(uint16_t));
+    auto fail = [&](ERRCODE r) {
+        heap_free(block);
+        heap_free(stored);
+        heap_free(runs);
+        return r;
+    };
+    if (!block || !stored || !runs) return fail(ERR_NO_MEMORY);
+    if (s.read(stored, ENTRY_SIZE * count) != ENTRY_SIZE * count) return fail(ERR_NOT_SUPPORTED);
+
+    char name[21];
+    auto entry_ok = [&](const BYTE* e) {
+        if (!elfarc_entry_ok(e, LAYOUT, data_start, window, name)) return false;
+        const size_t n = strlen(name);
+        return n > 4 && name[n - 4] == '.' && name[n - 3] >= '0' && name[n - 3] <= '9' && name[n - 2] >= '0' &&
+               name[n - 2] <= '9' && name[n - 1] >= '0' && name[n - 1] <= '9';
+    };
+    if (elfarc_find_reading(block, stored, count, LAYOUT, 3, entry_ok) < 0 ||
+        !elfarc_offsets_rise(block, count, LAYOUT))
+        return fail(ERR_NOT_SUPPORTED);
+
+    index_view v = view_of(block, count);
+    for (uint32_t i = 0; i < count; i++) v.by_name[i] = i;
+    std::sort(v.by_name, v.by_name + count, [&](uint32_t a, uint32_t b) {
+        const int c = compare_names(entry_name(v, a), entry_name(v, b));
+        return c != 0 ? c < 0 : a < b;
+    });
+
+    uint32_t files = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        const BYTE* e = v.entries + (uint64_t)i * ENTRY_SIZE;
+        const char* n = entry_name(v, i);
+        const size_t length = strlen(n);
+        if (compare_names(n + length - 4, ".000") != 0) continue;
+        part_header h;
+        if (elfarc_size(e, LAYOUT) <= PART_HEADER_SIZE || !read_part_header(s, elfarc_offset(e, LAYOUT), &h) ||
+            h.parts > MAX_PARTS)
+            return fail(ERR_NOT_SUPPORTED);
+        char base[20];
+        memcpy(base, n, length - 4);
+        base[length - 4] = 0;
+        // Entries of equal names have the same parts: what was found for the first of them holds for all.
+        const uint32_t first = find_part(v, n);
+        uint16_t& found = runs[2 * first];
+        uint16_t& missing = runs[2 * first + 1];
+        const uint32_t needed = h.parts - 1;
+        if (missing && needed >= missing) return fail(ERR_NOT_SUPPORTED);
+        while (found < needed) {
+            char wanted[24];
+            part_name(wanted, base, found + 1u);
+            if (find_part(v, wanted) == NOT_FOUND) {
+                missing = (uint16_t)(found + 1);
+                return fail(ERR_NOT_SUPPORTED);
+            }
+            found++;
+        }
+        elfarc_file& f = v.files[files++];
+        format_bounded(f.name, sizeof(f.name), "%s.%s", base, h.extension);
+        f.size = elfarc_size(e, LAYOUT);
+        f.offset = elfarc_offset(e, LAYOUT);
+        f.parts = h.parts;
+        f.unpacked = h.unpacked;
+    }
+    if (files == 0) return fail(ERR_NOT_SUPPORTED);
+    heap_free(stored);
+    heap_free(runs);
+    *out_block = block;
+    *out_count = count;
+    *out_files = files;
+    return ERR_OK;
+}
+
+struct elfarc_part {
+    uint32_t offset;  // from the start of the stream's window
+    uint32_t size;
+};
+
+// One part's code, n bytes from the stream's position, into out[*produced..unpacked) with a fresh ring. Leaves
+// the code bytes not used in *left. False for a reference cut short by the end of the code or reaching past U.
+bool unpack_part(bytestream& s, uint32_t n, BYTE* out, uint32_t unpacked, uint32_t* produced, uint32_t* left) {
+    BYTE ring[RING_SIZE] = {};
+    uint32_t w = RING_START, o = *produced, flags = 0, bits = 0;
+    while (n > 0 && o < unpacked) {
+        if (bits == 0) {
+            flags = s.read_byte();
+            bits = 8;
+            if (--n == 0) break;
+        }
+        if (flags & 1) {
+            const BYTE c = s.read_byte();
+            n--;
+            out[o++] = c;
+            ring[w] = c;
+            w = (w + 1) & (RING_SIZE - 1);
+        } else {
+            if (n < 2) return false;
+            const uint32_t b0 = s.read_byte(), b1 = s.read_byte();
+            n -= 2;
+            uint32_t from = b0 | (b1 & 0xF0) << 4;
+            const uint32_t length = (b1 & 0x0F) + 3;
+            // Bytes past U would make the file longer than its header says.
+            if (length > unpacked - o) return false;
+            for (uint32_t k = length; k > 0; k--) {
+                const BYTE c = ring[from];
+                out[o++] = c;
+                ring[w] = c;
+                w = (w + 1) & (RING_SIZE - 1);
+                from = (from + 1) & (RING_SIZE - 1);
+            }
+        }
+        flags >>= 1;
+        bits--;
+    }
+    *produced = o;
+    *left = n;
+    return s.error() == 0;
+}
+
+// Joins and unpacks the file whose parts are given in order (part 0 first). The header of part 0 must name
+// exactly that many parts. The block (U bytes, the caller's) and U come back on ERR_OK.
+ERRCODE unpack_file(bytestream& s, const elfarc_part* parts, uint32_t count, BYTE** out, uint32_t* out_size) {
+    part_header h;
+    if (parts[0].size <= PART_HEADER_SIZE || !read_part_header(s, parts[0].offset, &h) || h.parts != count)
+        return ERR_NOT_SUPPORTED;
+    uint64_t code = parts[0].size - PART_HEADER_SIZE;
+    for (uint32_t k = 1; k < count; k++) code += parts[k].size;
+    if (h.unpacked > LZSS_MAX_RATIO * code) return ERR_NOT_SUPPORTED;
+    BYTE* block = heap_alloc(h.unpacked);
+    if (!block) return ERR_NO_MEMORY;
+    uint32_t produced = 0, left = 0;
+    for (uint32_t k = 0; k < count; k++) {
+        uint32_t n = parts[k].size;
+        if (k == 0) {
+            n -= PART_HEADER_SIZE;
+            s.seek((int32_t)(parts[0].offset + PART_HEADER_SIZE), SEEK_FROM_START);
+        } else {
+            s.seek((int32_t)parts[k].offset, SEEK_FROM_START);
+        }
+        if (!unpack_part(s, n, block, h.unpacked, &produced, &left)) {
+            heap_free(block);
+            return ERR_NOT_SUPPORTED;
+        }
+    }
+    if (produced != h.unpacked || left != 0) {
+        heap_free(block);
+        return ERR_NOT_SUPPORTED;
+    }
+    *out = block;
+    *out_size = h.unpacked;
+    return ERR_OK;
+}
+
+// The parts of a file, looked up in the table by NAME.nnn. A heap block of f.parts records.
+ERRCODE gather_parts(const index_view& v, const elfarc_file& f, elfarc_part** out) {
+    auto* parts = (elfarc_part*)heap_alloc_array(f.parts, sizeof(elfarc_part));
+    if (!parts) return ERR_NO_MEMORY;
+    char base[_MAX_FNAME];
+    _splitpath(f.name, nullptr, nullptr, base, nullptr);
+    parts[0] = {f.offset, f.size};
+    for (uint32_t k = 1; k < f.parts; k++) {
+        char wanted[24];
+        part_name(wanted, base, k);
+        const uint32_t i = find_part(v, wanted);
+        if (i == NOT_FOUND) {
+            heap_free(parts);
+            return ERR_CORRUPT;
+        }
+        const BYTE* e = v.entries + (uint64_t)i * ENTRY_SIZE;
+        parts[k] = {elfarc_offset(e, LAYOUT), elfarc_size(e, LAYOUT)};
+    }
+    *out = parts;
+    return ERR_OK;
+}
+
+// "C\n" U "\n" P "\n" and the position and size of every part after the first; a heap text.
+char* shortcut_tail(const elfarc_part* parts, uint32_t count, uint32_t unpacked, uint32_t base, uint32_t* length) {
+    const uint64_t room = 32 + 22ull * count;
+    char* tail = (char*)heap_alloc(room);
+    if (!tail) return nullptr;
+    uint32_t at = 0;
+    format_bounded(tail, room, "C\n%u\n%u\n", (unsigned)unpacked, (unsigned)count);
+    at = (uint32_t)strlen(tail);
+    for (uint32_t k = 1; k < count; k++) {
+        format_bounded(tail + at, room - at, "%u\n%u\n", (unsigned)(base + parts[k].offset), (unsigned)parts[k].size);
+        at += (uint32_t)strlen(tail + at);
+    }
+    *length = at;
+    return tail;
+}
+
+// Unpacks one file and writes its data, or its shortcut text.
+ERRCODE write_file(bytestream& s, const index_view& v, const elfarc_file& f, const char* path,
+                   const _callbackinfo* cb, bool with_progress) {
+    elfarc_part* parts = nullptr;
+    ERRCODE r = gather_parts(v, f, &parts);
+    if (r != ERR_OK) return r;
+    BYTE* data = nullptr;
+    uint32_t size = 0;
+    r = unpack_file(s, parts, f.parts, &data, &size);
+    if (r == ERR_OK && (cb->flags & CB_WRITE_SHORTCUTS)) {
+        heap_free(data);
+        const uint32_t base = (uint32_t)s.base_offset();
+        uint32_t length = 0;
+        char* tail = shortcut_tail(parts, f.parts, f.unpacked, base, &length);
+        r = tail ? write_member_shortcut(path, s.name(), base + f.offset, f.size, cb, with_progress, tail, length)
+                 : ERR_NO_MEMORY;
+        heap_free(tail);
+    } else if (r == ERR_OK) {
+        // The unpacked bytes are the member as it is: a shortcut text among them is data, never followed.
+        bytestream member(s.callback_info());
+        member.open_memory(s.name(), data, size, true, 0);
+        r = write_member_data(member, 0, size, path, cb, with_progress);
+        member.close();
+    }
+    heap_free(parts);
+    return r;
+}
+
+// The archive opened by path and its index read; both released when it goes.
+struct opened_archive {
+    bytestream s;
+    BYTE* block = nullptr;
+    uint32_t count = 0, files = 0;
+
+    explicit opened_archive(const _callbackinfo* cb) : s(const_cast<_callbackinfo*>(cb)) {}
+    ~opened_archive() {
+        heap_free(block);
+        s.close();
+    }
+    ERRCODE open(const char* path, int offset) {
+        if (!s.open_file_resolve(path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, WHOLE_FILE)) return ERR_OPEN;
+        return read_index(s, &block, &count, &files);
+    }
+    index_view view() { return view_of(block, count); }
+};
+
+// Decimal numbers of a shortcut tail from `at` to its end, each ended by a LF or by the end of the tail; none
+// may be empty, 0 or above 0xFFFFFFFF. At most `room` are stored; their count goes to *count.
+bool tail_numbers(const char* tail, uint32_t length, uint32_t at, uint32_t* numbers, uint32_t room, uint32_t* count) {
+    uint32_t n = 0;
+    while (at < length) {
+        uint64_t value = 0;
+        uint32_t digits = 0;
+        for (; at < length && tail[at] != '\n'; at++, digits++) {
+            if (tail[at] < '0' || tail[at] > '9') return false;
+            value = value * 10 + (uint64_t)(tail[at] - '0');
+            if (value > 0xFFFFFFFFu) return false;
+        }
+        if (digits == 0 || value == 0 || n == room) return false;
+        numbers[n++] = (uint32_t)value;
+        if (at < length) at++;  // the LF
+    }
+    *count = n;
+    return true;
+}
+
+}  // namespace
+
+VMX_AIS3_IS_SUPPORTED(read_index)
+
+extern "C" VMX_EXPORT ERRCODE ExtractFiles(const char* archive_path, int offset, const char* out_dir,
+                                           _callbackinfo* cb_in) {
+    const _callbackinfo* cb = callbackinfo_or_empty(cb_in);
+    opened_archive a(cb);
+    ERRCODE r = a.open(archive_path, offset);
+    if (r != ERR_OK) return r;
+    const index_view v = a.view();
+    progress_reporter reporter(100, 2, cb);
+    char path[PATH_BUFFER];
+    for (uint32_t i = 0; i < a.files && r == ERR_OK; i++) {
+        if (reporter.update((int)((uint64_t)i * 100 / a.files), false)) return ERR_CANCELLED;
+        r = member_output_path(path, out_dir, v.files[i].name);
+        if (r == ERR_OK) r = write_file(a.s, v, v.files[i], path, cb, false);
+    }
+    return r;
+}
+
+extern "C" VMX_EXPORT ERRCODE ExtractOneFile(const char* archive_path, int offset, const char* out_dir,
+                                             const char* member_name, _callbackinfo* cb_in) {
+    const _callbackinfo* cb = callbackinfo_or_empty(cb_in);
+    opened_archive a(cb);
+    ERRCODE r = a.open(archive_path, offset);
+    if (r != ERR_OK) return r;
+    const index_view v = a.view();
+    for (uint32_t i = 0; i < a.files; i++) {
+        if (!member_names_equal(v.files[i].name, member_name, cb)) continue;
+        char path[PATH_BUFFER];
+        r = member_output_path(path, out_dir, member_name);
+        return r == ERR_OK ? write_file(a.s, v, v.files[i], path, cb, true) : r;
+    }
+    return ERR_NO_MEMBER;
+}
+
+extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,
+                                              const char* tail, int tail_length, _callbackinfo* cb,
+                                              BYTE** out_data, int* out_size) {
+    if (!tail || tail_length <= 3 || tail[0] != 'C' || tail[1] != '\n') return ERR_BAD_SHORTCUT;
+    const uint32_t length = (uint32_t)tail_length;
+    const uint32_t room = length / 2 + 1;  // every number takes at least one digit and, but the last, a LF
+    auto* numbers = (uint32_t*)heap_alloc_array(room, sizeof(uint32_t));
+    if (!numbers) return ERR_NO_MEMORY;
+    uint32_t n = 0;
+    if (!tail_numbers(tail, length, 2, numbers, room, &n) || n < 2 || (uint64_t)n != 2ull * numbers[1]) {
+        heap_free(numbers);
+        return ERR_BAD_SHORTCUT;
+    }
+    const uint32_t unpacked = numbers[0], count = numbers[1];
+    auto* parts = (elfarc_part*)heap_alloc_array(count, sizeof(elfarc_part));
+    if (!parts) {
+        heap_free(numbers);
+        return ERR_NO_MEMORY;
+    }
+    parts[0] = {(uint32_t)offset, (uint32_t)member_size};
+    for (uint32_t k = 1; k < count; k++) parts[k] = {numbers[2 * k], numbers[2 * k + 1]};
+    heap_free(numbers);
+
+    // The parts as the file holds them: a shortcut text there is packed data, not a link to follow.
+    bytestream s(cb);
+    ERRCODE r = ERR_OK;
+    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE)) r = ERR_OPEN;
+    for (uint32_t k = 0; k < count && r == ERR_OK; k++)
+        if (!range_fits(parts[k].offset, parts[k].size, s.size())) r = ERR_CORRUPT;
+    BYTE* data = nullptr;
+    uint32_t size = 0;
+    if (r == ERR_OK) r = unpack_file(s, parts, count, &data, &size);
+    s.close();
+    heap_free(parts);
+    if (r == ERR_OK && size != unpacked) {
+        heap_free(data);
+        r = ERR_NOT_SUPPORTED;
+    }
+    if (r != ERR_OK) return r;
+    *out_data = data;
+    *out_size = (int)size;
+    return ERR_OK;
+}
