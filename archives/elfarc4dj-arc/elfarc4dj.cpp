@@ -109,36 +109,25 @@ bool read_part_header(bytestream& s, uint32_t offset, part_header* h) {
 }
 
 ERRCODE read_index(bytestream& s, BYTE** out_block, uint32_t* out_count, uint32_t* out_files) {
-    const uint64_t window = s.size();
-    if (window < 32) return ERR_NOT_SUPPORTED;
-    s.seek(0, SEEK_FROM_START);
-    const uint32_t count = s.read_u32le();
-    if (count < 1 || count > ELFARC_MAX_ENTRIES || (uint64_t)ENTRY_SIZE * count >= window) return ERR_NOT_SUPPORTED;
-    const uint64_t data_start = 4 + (uint64_t)ENTRY_SIZE * count;  // at most the window size
-
-    BYTE* block = heap_alloc_array(count, INDEX_BYTES_PER_ENTRY);
-    BYTE* stored = heap_alloc_array(count, ENTRY_SIZE);
-    // Per entry: how many parts after .000 were found in a row, and the first found missing (0: none yet).
-    auto* runs = (uint16_t*)heap_alloc_array(count, 2 * sizeof(uint16_t));
-    auto fail = [&](ERRCODE r) {
-        heap_free(block);
-        heap_free(stored);
-        heap_free(runs);
-        return r;
-    };
-    if (!block || !stored || !runs) return fail(ERR_NO_MEMORY);
-    if (s.read(stored, ENTRY_SIZE * count) != ENTRY_SIZE * count) return fail(ERR_NOT_SUPPORTED);
-
-    char name[21];
-    auto entry_ok = [&](const BYTE* e) {
+    const auto entry_ok = [](const BYTE* e, uint64_t data_start, uint64_t window) {
+        char name[21];
         if (!elfarc_entry_ok(e, LAYOUT, data_start, window, name)) return false;
         const size_t n = strlen(name);
         return n > 4 && name[n - 4] == '.' && name[n - 3] >= '0' && name[n - 3] <= '9' && name[n - 2] >= '0' &&
                name[n - 2] <= '9' && name[n - 1] >= '0' && name[n - 1] <= '9';
     };
-    if (elfarc_find_reading(block, stored, count, LAYOUT, 3, entry_ok) < 0 ||
-        !elfarc_offsets_rise(block, count, LAYOUT))
-        return fail(ERR_NOT_SUPPORTED);
+    BYTE* block = nullptr;
+    uint32_t count = 0;
+    ERRCODE r = elfarc_read_table(s, LAYOUT, 3, nullptr, INDEX_BYTES_PER_ENTRY, entry_ok, &block, &count);
+    if (r != ERR_OK) return r;
+    // Per entry: how many parts after .000 were found in a row, and the first found missing (0: none yet).
+    auto* runs = (uint16_t*)heap_alloc_array(count, 2 * sizeof(uint16_t));
+    auto fail = [&](ERRCODE r) {
+        heap_free(block);
+        heap_free(runs);
+        return r;
+    };
+    if (!runs) return fail(ERR_NO_MEMORY);
 
     index_view v = view_of(block, count);
     for (uint32_t i = 0; i < count; i++) v.by_name[i] = i;
@@ -183,7 +172,6 @@ ERRCODE read_index(bytestream& s, BYTE** out_block, uint32_t* out_count, uint32_
         f.unpacked = h.unpacked;
     }
     if (files == 0) return fail(ERR_NOT_SUPPORTED);
-    heap_free(stored);
     heap_free(runs);
     *out_block = block;
     *out_count = count;

@@ -42,3 +42,16 @@ bool elfarc_offsets_rise(const BYTE* table, uint32_t count, const elfarc_layout&
     }
     return true;
 }
+
+void elfarc_widen(BYTE* block, uint32_t count, const elfarc_layout& l, uint32_t to_name_length) {
+    const uint32_t from = l.entry_size(), to = to_name_length + 8;
+    // From the last entry down: entry i moves to i x to >= i x from, over bytes whose entries have moved already.
+    for (uint32_t i = count; i-- > 0;) {
+        BYTE e[64];
+        memcpy(e, block + (uint64_t)i * from, from);
+        BYTE* d = block + (uint64_t)i * to;
+        memset(d, 0, to_name_length);
+        memcpy(d, e, l.name_length);
+        memcpy(d + to_name_length, e + l.name_length, 8);
+    }
+}

@@ -54,19 +54,59 @@ void elfarc_reading(BYTE* table, const BYTE* stored, uint32_t count, const elfar
 // name_length + 1 bytes).
 bool elfarc_entry_ok(const BYTE* entry, const elfarc_layout& l, uint64_t data_start, uint64_t window, char* name);
 
+// Moves the count entries of layout l at the start of block apart into entries of a to_name_length-byte name
+// field (longer than l's; the block has the room), each name zero-padded to the field's end, then u32 size and
+// u32 offset as before.
+void elfarc_widen(BYTE* block, uint32_t count, const elfarc_layout& l, uint32_t to_name_length);
+
 // Offsets rise strictly from entry to entry.
 bool elfarc_offsets_rise(const BYTE* table, uint32_t count, const elfarc_layout& l);
 
-// Tries the readings as stored and with schemes 1..schemes; the first in which entry_ok(entry) holds for every
-// entry stays in table. Its number (0 as stored), or -1 when none passes.
+// Descrambles a stored table of count entries into table by a reading of a plug-in's own.
+using elfarc_other_reading = void (*)(BYTE* table, const BYTE* stored, uint32_t count);
+
+// Reads the table from the window's start: the u32 count (1..99999; the window holds more than the count's
+// entries and at least one), then the entries, tried as stored, with schemes 1..schemes and with `other` when
+// given, each from the stored bytes; the first reading in which entry_ok(entry, data_start, window) holds for
+// every entry is taken, and its offsets must rise. The table fills the first count entries of *block, which
+// has room for block_bytes_per_entry bytes per entry (the rest zero); the caller frees it. ERR_NO_MEMORY when a
+// block cannot be had, else ERR_NOT_SUPPORTED for every fault.
 template <class EntryOk>
-int elfarc_find_reading(BYTE* table, const BYTE* stored, uint32_t count, const elfarc_layout& l, int schemes,
-                        EntryOk entry_ok) {
-    for (int scheme = 0; scheme <= schemes; scheme++) {
-        elfarc_reading(table, stored, count, l, scheme);
-        uint32_t i = 0;
-        while (i < count && entry_ok(table + (uint64_t)i * l.entry_size())) i++;
-        if (i == count) return scheme;
+ERRCODE elfarc_read_table(bytestream& s, const elfarc_layout& l, int schemes, elfarc_other_reading other,
+                          uint64_t block_bytes_per_entry, EntryOk entry_ok, BYTE** block, uint32_t* count) {
+    const uint64_t window = s.size();
+    if (window < 4 + l.entry_size()) return ERR_NOT_SUPPORTED;
+    s.seek(0, SEEK_FROM_START);
+    const uint32_t n = s.read_u32le();
+    const uint64_t table_bytes = (uint64_t)l.entry_size() * n;
+    if (n < 1 || n > ELFARC_MAX_ENTRIES || table_bytes >= window) return ERR_NOT_SUPPORTED;
+    const uint64_t data_start = 4 + table_bytes;  // at most the window size
+    BYTE* table = heap_alloc_array(n, block_bytes_per_entry);
+    BYTE* stored = heap_alloc(table_bytes);
+    ERRCODE r = table && stored ? ERR_NOT_SUPPORTED : ERR_NO_MEMORY;
+    if (r != ERR_NO_MEMORY && s.read(stored, (uint32_t)table_bytes) == table_bytes) {
+        const auto passes = [&] {
+            for (uint32_t i = 0; i < n; i++)
+                if (!entry_ok(table + (uint64_t)i * l.entry_size(), data_start, window)) return false;
+            return true;
+        };
+        bool taken = false;
+        for (int scheme = 0; scheme <= schemes && !taken; scheme++) {
+            elfarc_reading(table, stored, n, l, scheme);
+            taken = passes();
+        }
+        if (!taken && other) {
+            other(table, stored, n);
+            taken = passes();
+        }
+        if (taken && elfarc_offsets_rise(table, n, l)) r = ERR_OK;
     }
-    return -1;
+    heap_free(stored);
+    if (r != ERR_OK) {
+        heap_free(table);
+        return r;
+    }
+    *block = table;
+    *count = n;
+    return ERR_OK;
 }
