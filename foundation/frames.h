@@ -31,6 +31,8 @@
 //   static constexpr bool numbered = true;     (optional) members named by numbered_member_name
 //   static const char* content_extension(bytestream&, const entry_type&);   (optional, numbered only)
 //   static const char* member_name(const entry_type&);   (optional, default e.name)
+//   static bool in_use(const entry_type&);   (optional, default true) an entry not in use is skipped by
+//                                            extraction but counted by its progress
 //   static ERRCODE write_member(bytestream&, const entry_type&, const char* path, const _callbackinfo*,
 //                               bool with_progress);   (optional, default WriteOneFile)
 //   static void free_entries(entry_type*, uint32_t count);   (optional, default heap_free)
@@ -158,6 +160,14 @@ const char* member_name(const typename F::entry_type& e) {
         return F::member_name(e);
     else
         return e.name;
+}
+
+template <class F>
+bool in_use(const typename F::entry_type& e) {
+    if constexpr (requires { F::in_use(e); })
+        return F::in_use(e);
+    else
+        return true;
 }
 
 template <class F>
@@ -360,6 +370,7 @@ ERRCODE extract_files(const char* archive_path, int offset, const char* out_dir,
     for (uint32_t i = 0; i < index.count; i++) {
         if (reporter.update((int)((uint64_t)i * 100 / index.count), false)) return ERR_CANCELLED;
         const auto& e = index.entries[i];
+        if (!frame_detail::in_use<F>(e)) continue;
         if constexpr (frame_detail::is_numbered<F>())
             r = numbered_member_name(path, out_dir, archive_path, i + 1, frame_detail::content_extension<F>(s, e));
         else
@@ -388,13 +399,14 @@ ERRCODE extract_one_file(const char* archive_path, int offset, const char* out_d
     if (r != ERR_OK) return r;
     const typename F::entry_type* found = nullptr;
     if constexpr (frame_detail::is_numbered<F>()) {
-        if (wanted <= index.count &&
+        if (wanted <= index.count && frame_detail::in_use<F>(index.entries[wanted - 1]) &&
             member_names_equal(frame_detail::content_extension<F>(s, index.entries[wanted - 1]), wanted_extension,
                                cb))
             found = &index.entries[wanted - 1];
     } else {
         for (uint32_t i = 0; i < index.count && !found; i++)
-            if (member_names_equal(frame_detail::member_name<F>(index.entries[i]), member_name, cb))
+            if (frame_detail::in_use<F>(index.entries[i]) &&
+                member_names_equal(frame_detail::member_name<F>(index.entries[i]), member_name, cb))
                 found = &index.entries[i];
     }
     if (!found) return ERR_NO_MEMBER;
@@ -433,6 +445,10 @@ ERRCODE extract_one_file(const char* archive_path, int offset, const char* out_d
                                               _callbackinfo* cb) {                                        \
         return archive_is_supported<F>(file_name, file_handle, offset, cb);                               \
     }                                                                                                      \
+    VMX_ARCHIVE_EXTRACT_EXPORTS(F)
+
+// The extraction exports alone, for plug-ins whose IsSupported is another frame's.
+#define VMX_ARCHIVE_EXTRACT_EXPORTS(F)                                                                     \
     extern "C" VMX_EXPORT ERRCODE ExtractFiles(const char* archive_path, int offset, const char* out_dir,    \
                                                _callbackinfo* cb) {                                       \
         return extract_files<F>(archive_path, offset, out_dir, cb);                                       \

@@ -11,6 +11,7 @@
 
 #include "bytestream.h"
 #include "checked.h"
+#include "frames.h"
 
 template <class Entry, class Extra>
 ERRCODE ais3_is_supported(const char* file_name, HANDLE file_handle, int offset, _callbackinfo* cb,
@@ -35,3 +36,8 @@ ERRCODE ais3_is_supported(const char* file_name, HANDLE file_handle, int offset,
                                               _callbackinfo* cb) {                                     \
         return ais3_is_supported(file_name, file_handle, offset, cb, read_index);                      \
     }
+
+// IsSupported through this frame, ExtractFiles and ExtractOneFile through the archive frames over F.
+#define VMX_AIS3_ARCHIVE_EXPORTS(read_index, F) \
+    VMX_AIS3_IS_SUPPORTED(read_index)           \
+    VMX_ARCHIVE_EXTRACT_EXPORTS(F)

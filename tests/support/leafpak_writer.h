@@ -1,0 +1,23 @@
+// Builds the Leaf archives for tests: LEAFPACK (a scrambled directory at the end), PAK2 (a directory of
+// 28-byte records, members stored or packed) and PAK3 (a directory of 32-byte records with nibble-swapped names,
+// members stored, wrapped or packed).
+#pragma once
+
+#include "archive_member.h"
+
+// LEAFPACK ------------------------------------------------------------------------------------------------
+struct leafpack_options {
+    int key = -1;              // 0..6; -1: 0 for the ":M" form, else 1
+    bool marked = false;       // the ":M" form
+    char base_pad = 0;         // what fills the base name field after the base (0 or ' ')
+};
+// Each member's name is split at its last "." into base (up to 8 bytes) and extension (up to 3 bytes); members
+// lie back to back from the lowest offset in order, scrambled with the key; the directory follows them.
+bytes leafpack_archive(const archive_members& members, const leafpack_options& o = {});
+// Where record i of the unscrambled directory starts, and where member i's data starts.
+size_t leafpack_record_at(const bytes& archive, size_t count, size_t i);
+size_t leafpack_member_at(const archive_members& members, const leafpack_options& o, size_t i);
+// Subtracts the key as the reader does (scrambles when add is set).
+void leafpack_scramble(bytes& data, int key, bool add);
+// The ":M" form's count bias.
+uint16_t leafpack_count_bias();
