@@ -27,6 +27,7 @@
 #include "ais3.h"
 #include "elfarc_index.h"
 #include "frames.h"
+#include "shortcut_tail.h"
 
 namespace {
 
@@ -343,21 +344,13 @@ struct opened_archive {
     index_view view() { return view_of(block, count); }
 };
 
-// Decimal numbers of a shortcut tail from `at` to its end, each ended by a LF or by the end of the tail; none
-// may be empty, 0 or above 0xFFFFFFFF. At most `room` are stored; their count goes to *count.
+// The numbers of a shortcut tail from `at` to its end, none of them 0; at most `room` are stored, their count
+// goes to *count.
 bool tail_numbers(const char* tail, uint32_t length, uint32_t at, uint32_t* numbers, uint32_t room, uint32_t* count) {
     uint32_t n = 0;
     while (at < length) {
-        uint64_t value = 0;
-        uint32_t digits = 0;
-        for (; at < length && tail[at] != '\n'; at++, digits++) {
-            if (tail[at] < '0' || tail[at] > '9') return false;
-            value = value * 10 + (uint64_t)(tail[at] - '0');
-            if (value > 0xFFFFFFFFu) return false;
-        }
-        if (digits == 0 || value == 0 || n == room) return false;
-        numbers[n++] = (uint32_t)value;
-        if (at < length) at++;  // the LF
+        if (n == room || !read_tail_number(tail, length, &at, &numbers[n]) || numbers[n] == 0) return false;
+        n++;
     }
     *count = n;
     return true;

@@ -27,6 +27,7 @@
 #include "ais3.h"
 #include "frames.h"
 #include "named_dir.h"
+#include "shortcut_tail.h"
 
 namespace {
 
@@ -53,8 +54,6 @@ constexpr leafpack_key KEYS[] = {
 };
 constexpr int KEY_COUNT = sizeof(KEYS) / sizeof(KEYS[0]);
 constexpr int MARKED_KEY = 0;
-
-bool leafpack_is_key(int id) { return id >= 0 && id < KEY_COUNT; }
 
 // Subtracts the key from length bytes, starting at key position `position`; the position after the last byte
 // comes back, so that a member can be unscrambled piece by piece.
@@ -193,15 +192,13 @@ VMX_AIS3_ARCHIVE_EXPORTS(read_index, leafpack_format)
 extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,
                                               const char* tail, int tail_length, _callbackinfo* cb,
                                               BYTE** out_data, int* out_size) {
-    // "D\n", digits, and a LF that ends the tail.
-    if (!tail || tail_length <= 3 || tail[0] != 'D' || tail[1] != '\n' || tail[tail_length - 1] != '\n')
+    // "D\n", the key id, and a LF that ends the tail.
+    uint32_t at = 2, id = 0;
+    if (!tail || tail_length <= 3 || tail[0] != 'D' || tail[1] != '\n' || tail[tail_length - 1] != '\n' ||
+        !read_tail_number(tail, (uint32_t)tail_length, &at, &id) || at != (uint32_t)tail_length ||
+        id >= (uint32_t)KEY_COUNT)
         return ERR_BAD_SHORTCUT;
-    int key = 0;
-    for (int i = 2; i < tail_length - 1; i++) {
-        if (tail[i] < '0' || tail[i] > '9') return ERR_BAD_SHORTCUT;
-        if (key < KEY_COUNT) key = key * 10 + (tail[i] - '0');
-    }
-    if (!leafpack_is_key(key)) return ERR_BAD_SHORTCUT;
+    const int key = (int)id;
 
     // The member's bytes as they are: a shortcut text there is scrambled data, not a link to follow.
     const uint32_t size = (uint32_t)member_size;

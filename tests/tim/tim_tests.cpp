@@ -27,6 +27,32 @@ expected_picture expected(uint32_t width, uint32_t height, int depth) {
     return e;
 }
 
+// The check on its own, as the archive plug-in runs it on an unpacked member.
+TEST(tim, the_header_check_fills_its_record_from_a_memory_stream) {
+    tim_spec s;
+    s.mode = 0;
+    s.tables = {ramp(16, 6), ramp(16, 7)};
+    s.units = 3;
+    s.height = 5;
+    s.rows = bytes(30, 0x42);
+    bytes file = tim_file(s);
+    bitstream stream(nullptr);
+    stream.open_memory("member", file.data(), (uint32_t)file.size(), false, 0);
+    tim_header h;
+    ASSERT_TRUE(check_tim_header(&stream, &h));
+    EXPECT_EQ(h.depth, 4u);
+    EXPECT_EQ(h.width, 12u);
+    EXPECT_EQ(h.height, 5u);
+    EXPECT_EQ(h.has_clut, 1);
+    EXPECT_EQ(std::vector<uint16_t>(h.clut, h.clut + 16), s.tables[0]);
+    // Twice in a row: the check rewinds by itself.
+    EXPECT_TRUE(check_tim_header(&stream, &h));
+    file.push_back(0);
+    stream.open_memory("member", file.data(), (uint32_t)file.size(), false, 0);
+    EXPECT_FALSE(check_tim_header(&stream, &h));
+    stream.close();
+}
+
 TEST(tim, announces_itself) {
     plugin_runner p("tim-pic");
     EXPECT_EQ(p.info_string(), "DEC5/NOUSEMACBIN/1/tim/*.TIM");

@@ -1,0 +1,221 @@
+// Offset-table archives whose members are all stored or all packed with LZSS, decided per archive.
+//
+//   0     N records {u32 offset, u32 size} in any order; the first offset is also the directory's length T = 8N
+//   8N    member data to the end of the window
+//
+// T: at least 8, at most the window, a multiple of 8. Every member: T <= offset < window, 1 <= size <= window - T,
+// offset + size <= window; taken by offset, the members tile the data area exactly to the window's end. When
+// every member passes the LZSS dry run (reference layout 0, a ring of 4096 zeros written from 0xFEE, flags from
+// bit 0, 1 = literal) the archive is packed, else stored. Members are numbered by offset and named
+// <archive>-NNNNN with ".TIM" (tim_header.h), ".BMP" or ".WAV" when their (unpacked) content is one.
+//
+// IsSupported is the archive frame over the index record {mode, entries, count}. A packed member's shortcut
+// carries the tail "L\n" and its unpacked size "\n".
+//
+// Refusals: ERR_NOT_SUPPORTED for a directory that breaks the rules above and for a member that does not unpack
+// exactly; ERR_BAD_SHORTCUT for a tail not of the form above; ERR_CORRUPT for a shortcut window outside the
+// archive file; ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE and ERR_CANCELLED as their names say.
+#include <algorithm>
+#include <cstring>
+
+#include "bitstreams.h"
+#include "frames.h"
+#include "lzss.h"
+#include "shortcut_tail.h"
+#include "tim_header.h"
+
+namespace {
+
+enum : uint32_t { ARCHIVE_LZSS = 1, ARCHIVE_STORED = 2 };
+
+// One reference (two code bytes) gives at most 18 bytes: n code bytes give at most 9 n.
+constexpr uint64_t LZSS_MAX_RATIO = 9;
+
+lzss_params member_lzss() {
+    lzss_params p{};
+    p.mode = 0;
+    p.start = 0xFEE;
+    p.fill = 0;
+    p.invert_flags = false;
+    return p;
+}
+
+struct member_entry {
+    uint32_t offset;         // in the window
+    uint32_t size;           // stored bytes
+    uint32_t unpacked_size;  // what the LZSS member gives
+    uint32_t mode;           // the archive's
+    // Naming a member opens it, and the frames name before they write: what opening found stays with the entry
+    // (an unpacked block until it is written), so that a packed member is unpacked once.
+    mutable ERRCODE open_result;
+    mutable BYTE* unpacked;
+};
+
+struct archive_index {
+    uint32_t mode;
+    member_entry* entries;
+    uint32_t count;
+};
+
+// Opens the member's content as it is: a shortcut text among its bytes is data, never followed.
+ERRCODE open_member(bytestream& archive, bitstream& member, const member_entry& e) {
+    if (e.mode == ARCHIVE_STORED) return open_member_plain(member, archive, e.offset, e.size) ? ERR_OK : ERR_OPEN;
+    if (!e.unpacked) {
+        BYTE* block = heap_alloc(e.unpacked_size);
+        if (!block) return ERR_NO_MEMORY;
+        const lzss_params p = member_lzss();
+        archive.seek((int32_t)e.offset, SEEK_FROM_START);
+        if (lzss_decode(&archive, &p, block, e.size, e.unpacked_size) != 0) {
+            heap_free(block);
+            return ERR_NOT_SUPPORTED;
+        }
+        e.unpacked = block;
+    }
+    member.open_memory(archive.name(), e.unpacked, e.unpacked_size, false, 0);
+    return ERR_OK;
+}
+
+const char* sniff_extension(bitstream& member) {
+    tim_header tim;
+    if (check_tim_header(&member, &tim)) return ".TIM";
+    BITMAPDATA bmd;
+    member.seek_aligned(0, SEEK_FROM_START);
+    if (DIB_FormatCheck(member, bmd, true, nullptr, false)) return ".BMP";
+    if (member.size() > 16) {
+        char head[16];
+        member.seek_aligned(0, SEEK_FROM_START);
+        if (member.read(head, 16) == 16 && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVEfmt ", 8) == 0)
+            return ".WAV";
+    }
+    return "";
+}
+
+struct gensspak_format {
+    using entry_type = member_entry;
+    using index_type = archive_index;
+    static constexpr bool numbered = true;
+
+    static ERRCODE read_index(bytestream& s, archive_index& index) {
+        const uint64_t window = s.size();
+        if (window <= 8) return ERR_NOT_SUPPORTED;
+        s.seek(0, SEEK_FROM_START);
+        const uint32_t t = s.read_u32le();
+        if (t < 8 || t > window || t % 8 != 0) return ERR_NOT_SUPPORTED;
+        const uint32_t count = t / 8;
+        // The records are judged before the entries are allocated: a large file that is no archive is refused
+        // as such.
+        s.seek(0, SEEK_FROM_START);
+        for (uint32_t i = 0; i < count; i++) {
+            const uint32_t offset = s.read_u32le(), size = s.read_u32le();
+            if (offset < t || offset >= window || size == 0 || size > window - t || !range_fits(offset, size, window))
+                return ERR_NOT_SUPPORTED;
+        }
+        auto* entries = (member_entry*)heap_alloc_array(count, sizeof(member_entry));
+        if (!entries) return ERR_NO_MEMORY;
+        s.seek(0, SEEK_FROM_START);
+        for (uint32_t i = 0; i < count; i++) {
+            entries[i].offset = s.read_u32le();
+            entries[i].size = s.read_u32le();
+        }
+        std::sort(entries, entries + count,
+                  [](const member_entry& a, const member_entry& b) { return a.offset < b.offset; });
+        // Each member ends where the next begins; equal offsets never tile, whatever order sorting left them in.
+        for (uint32_t i = 0; i < count; i++) {
+            const uint64_t end = (uint64_t)entries[i].offset + entries[i].size;
+            if (end != (i + 1 < count ? entries[i + 1].offset : window)) {
+                heap_free(entries);
+                return ERR_NOT_SUPPORTED;
+            }
+        }
+        uint32_t mode = ARCHIVE_LZSS;
+        const lzss_params p = member_lzss();
+        for (uint32_t i = 0; i < count && mode == ARCHIVE_LZSS; i++) {
+            // The members tile the data area: a scan that used its member's bytes stands at the next one, and
+            // the stream's buffer is kept.
+            if ((uint32_t)s.tell() != entries[i].offset) s.seek((int32_t)entries[i].offset, SEEK_FROM_START);
+            const int r = lzss_scan(&s, &p, entries[i].size, &entries[i].unpacked_size);
+            if (r == ERR_NO_MEMORY) {
+                heap_free(entries);
+                return ERR_NO_MEMORY;
+            }
+            if (r != 0) mode = ARCHIVE_STORED;
+        }
+        for (uint32_t i = 0; i < count; i++) entries[i].mode = mode;
+        index.mode = mode;
+        index.entries = entries;
+        index.count = count;
+        return ERR_OK;
+    }
+
+    // The frames have no way to hear of a failure here: it is kept with the entry and write_member returns it.
+    static const char* content_extension(bytestream& s, const member_entry& e) {
+        bitstream member(s.callback_info());
+        const char* extension = "";
+        e.open_result = open_member(s, member, e);
+        if (e.open_result == ERR_OK) extension = sniff_extension(member);
+        member.close();
+        return extension;
+    }
+
+    static ERRCODE write_member(bytestream& s, const member_entry& e, const char* path, const _callbackinfo* cb,
+                                bool with_progress) {
+        ERRCODE r = e.open_result;
+        if (r == ERR_OK && (cb->flags & CB_WRITE_SHORTCUTS)) {
+            char tail[16] = {};
+            if (e.mode == ARCHIVE_LZSS) format_bounded(tail, sizeof(tail), "L\n%u\n", (unsigned)e.unpacked_size);
+            r = write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+                                      with_progress, tail, (uint32_t)strlen(tail));
+        } else if (r == ERR_OK) {
+            bitstream member(s.callback_info());
+            r = open_member(s, member, e);
+            if (r == ERR_OK) r = write_member_data(member, 0, member.size(), path, cb, with_progress);
+            member.close();
+        }
+        heap_free(e.unpacked);
+        e.unpacked = nullptr;
+        return r;
+    }
+
+    static void free_entries(member_entry* entries, uint32_t count) {
+        for (uint32_t i = 0; i < count; i++) heap_free(entries[i].unpacked);
+        heap_free(entries);
+    }
+};
+
+}  // namespace
+
+VMX_ARCHIVE_EXPORTS(gensspak_format)
+
+extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,
+                                              const char* tail, int tail_length, _callbackinfo* cb,
+                                              BYTE** out_data, int* out_size) {
+    uint32_t unpacked = 0;
+    if (!read_tail_single(tail, tail_length, 'L', &unpacked)) return ERR_BAD_SHORTCUT;
+    // The member's bytes as they are: a shortcut text there is packed data, not a link to follow.
+    const uint32_t size = (uint32_t)member_size;
+    bytestream s(cb);
+    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, size)) {
+        s.close();
+        return ERR_OPEN;
+    }
+    ERRCODE r = ERR_OK;
+    BYTE* block = nullptr;
+    const lzss_params p = member_lzss();
+    // The window ends where the file does: a shorter one names bytes the archive does not have.
+    if (s.size() != size)
+        r = ERR_CORRUPT;
+    else if (unpacked > LZSS_MAX_RATIO * size)
+        r = ERR_NOT_SUPPORTED;
+    else if (!(block = heap_alloc(unpacked)))
+        r = ERR_NO_MEMORY;
+    else if (lzss_decode(&s, &p, block, size, unpacked) != 0)
+        r = ERR_NOT_SUPPORTED;
+    s.close();
+    if (r != ERR_OK) {
+        heap_free(block);
+        return r;
+    }
+    *out_data = block;
+    *out_size = (int)unpacked;
+    return ERR_OK;
+}
