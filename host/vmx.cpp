@@ -87,10 +87,13 @@ const char* const CONFIGURE_HELP =
     "\n"
     "Runs the plug-in's settings dialog without a window: after the dialog starts, each --click ID is sent as\n"
     "a click on control ID, in order (1 is OK, 2 is Cancel). Without a click that ends the dialog it is\n"
-    "closed as by its close box, which keeps the old setting.\n";
+    "closed as by its close box, which keeps the old setting. Prints the controls checked when the dialog\n"
+    "started, which show the stored setting.\n";
 
-// The clicks for the headless settings dialog, set by the configure command.
+// The clicks for the headless settings dialog, set by the configure command, and the buttons the dialog had
+// checked when it started (its stored setting), which the driver asks the layer for.
 std::vector<int> g_dialog_clicks;
+std::vector<long long> g_checked_at_start;
 
 bool g_draw_progress = false;
 
@@ -574,9 +577,15 @@ int cmd_configure(int argc, char** argv) {
         return EXIT_FAILED;
     }
     g_dialog_clicks = a.clicks;
+    g_checked_at_start.clear();
     // Request 1 is the one that shows the dialog; any other answers -1.
     int r = p->exports().Configure(nullptr, 1);
     g_dialog_clicks.clear();
+#if !defined(_WIN32)
+    std::string checked;
+    for (long long id : g_checked_at_start) checked += " " + std::to_string(id);
+    if (r == 0) printf("%s: checked when the dialog started:%s\n", p->name().c_str(), checked.empty() ? " none" : checked.c_str());
+#endif
     if (r == -1) {
         report("configure", ERR_DIALOG, p->name() + " refused the settings request");
         return EXIT_FAILED;
@@ -594,6 +603,9 @@ int cmd_configure(int argc, char** argv) {
 // The headless dialog's driver: the platform layer in a plug-in finds it with dlsym and hands it the dialog.
 // Windows shows the real dialog instead.
 extern "C" __attribute__((visibility("default"))) void vexilmora_dialog_driver(HWND dialog, DLGPROC proc) {
+    for (INT_PTR id = proc(dialog, VEXILMORA_DM_NEXT_CHECKED, 0, 0); id >= 0;
+         id = proc(dialog, VEXILMORA_DM_NEXT_CHECKED, (WPARAM)id + 1, 0))
+        g_checked_at_start.push_back((long long)id);
     for (int id : g_dialog_clicks) proc(dialog, WM_COMMAND, (WPARAM)id, 0);
 }
 #endif

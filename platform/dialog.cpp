@@ -42,8 +42,18 @@ INT_PTR deliver(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
     return rec->proc(dialog, message, wparam, lparam);
 }
 
-// The DLGPROC handed to the driver: the layer's forwarder.
+// The lowest control id at or above first whose button is checked, or -1.
+INT_PTR next_checked(HWND dialog, WPARAM first) {
+    dialog_record* rec = find_dialog(dialog);
+    if (!rec || first > (WPARAM)INT32_MAX) return -1;
+    for (auto it = rec->buttons.lower_bound(static_cast<int>(first)); it != rec->buttons.end(); ++it)
+        if (it->second == BST_CHECKED) return it->first;
+    return -1;
+}
+
+// The DLGPROC handed to the driver: the layer's forwarder, which answers the layer's own question itself.
 INT_PTR CALLBACK driver_proc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == VEXILMORA_DM_NEXT_CHECKED) return next_checked(dialog, wparam);
     return deliver(dialog, message, wparam, lparam);
 }
 

@@ -266,11 +266,15 @@ int _mbsnbicmp(const unsigned char* a, const unsigned char* b, size_t n);
 // The proc the driver receives is the layer's forwarder to the dialog procedure: once EndDialog has been
 // called it delivers nothing more (returns 0). The layer's IsDlgButtonChecked/CheckDlgButton work on the
 // dialog while the driver runs, but a driver in another module cannot reach the plug-in's hidden copy of
-// them: it only sends messages. When the driver returns with the dialog not yet ended, the layer closes it
+// them: it only sends messages, and it asks the layer which buttons are checked with the layer-only message
+//     proc(dialog, VEXILMORA_DM_NEXT_CHECKED, first_id, 0);
+// which answers the lowest control id at or above first_id whose state is BST_CHECKED, or -1, and never
+// reaches the dialog procedure. When the driver returns with the dialog not yet ended, the layer closes it
 // as the close box would: WM_CLOSE, then WM_COMMAND IDCANCEL; if the procedure still does not call
 // EndDialog, DialogBoxParamA returns -1 (GetLastError: ERROR_CANCELLED).
 // ---------------------------------------------------------------------------------------------------------
 extern "C" __attribute__((visibility("hidden"))) const char* platform_resource_string(UINT id);
 
 #define VEXILMORA_DIALOG_DRIVER_SYMBOL "vexilmora_dialog_driver"
+#define VEXILMORA_DM_NEXT_CHECKED 0xBF00u  // in the application's message range, which no dialog here uses
 typedef void (*vexilmora_dialog_driver_fn)(HWND dialog, DLGPROC proc);

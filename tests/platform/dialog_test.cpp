@@ -95,6 +95,26 @@ TEST_F(platform_dialog, init_then_clicks_then_ok) {
     EXPECT_EQ(IsDlgButtonChecked(driven, 1001), BST_UNCHECKED);
 }
 
+// A driver in another module learns the checked buttons from the layer's forwarder; the procedure never sees
+// the question.
+TEST_F(platform_dialog, the_driver_asks_which_buttons_are_checked) {
+    g_choice = 2;
+    std::vector<INT_PTR> checked;
+    g_drive = [&](HWND dialog, DLGPROC proc) {
+        CheckDlgButton(dialog, 7, BST_CHECKED);
+        CheckDlgButton(dialog, 1000, BST_INDETERMINATE);
+        for (INT_PTR id = proc(dialog, VEXILMORA_DM_NEXT_CHECKED, 0, 0); id >= 0;
+             id = proc(dialog, VEXILMORA_DM_NEXT_CHECKED, (WPARAM)id + 1, 0))
+            checked.push_back(id);
+        EXPECT_EQ(proc(dialog, VEXILMORA_DM_NEXT_CHECKED, 1003, 0), -1);
+        EXPECT_EQ(proc(dialog, VEXILMORA_DM_NEXT_CHECKED, (WPARAM)-1, 0), -1);
+        proc(dialog, WM_COMMAND, IDOK, 0);
+    };
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(101), nullptr, settings_proc, 0), 1);
+    EXPECT_EQ(checked, (std::vector<INT_PTR>{7, 1002}));
+    ASSERT_EQ(g_messages.size(), 2u);  // WM_INITDIALOG and the OK click
+}
+
 TEST_F(platform_dialog, cancel) {
     g_drive = [](HWND dialog, DLGPROC proc) {
         proc(dialog, WM_COMMAND, 1000, 0);

@@ -67,3 +67,84 @@ bytes leafpack_archive(const archive_members& members, const leafpack_options& o
     out.insert(out.end(), directory.begin(), directory.end());
     return out;
 }
+
+bytes leafpak2_code(const bytes& data, int mode) {
+    const size_t ring_size = mode == 2 ? 2048 : 4096;
+    bytes ring(ring_size, 0);
+    size_t w = 0, filled = 0;
+    bytes out, items;
+    uint8_t flags = 0;
+    int count = 0;
+    const auto flush = [&] {
+        out.push_back(flags);
+        out.insert(out.end(), items.begin(), items.end());
+        items.clear();
+        flags = 0;
+        count = 0;
+    };
+    size_t o = 0;
+    while (o < data.size()) {
+        size_t best = 0, best_from = 0;
+        for (size_t from = 0; from < filled; from++) {
+            size_t n = 0, q = from;
+            while (n < 273 && o + n < data.size() && ring[q] == data[o + n]) {
+                n++;
+                if (++q == filled) q = 0;
+            }
+            if (n > best) best = n, best_from = from;
+        }
+        size_t produced;
+        if (best >= 3) {
+            const uint32_t code = best <= 17 ? (uint32_t)(best - 3) : 15;
+            const uint32_t r = (uint32_t)best_from << 4 | code;
+            items.push_back((uint8_t)r);
+            items.push_back((uint8_t)(r >> 8));
+            if (code == 15) items.push_back((uint8_t)(best - 18));
+            produced = best;
+        } else {
+            flags |= (uint8_t)(1 << count);
+            items.push_back(data[o]);
+            produced = 1;
+        }
+        for (size_t k = 0; k < produced; k++) {
+            ring[w] = data[o + k];
+            w = (w + 1) % ring_size;
+            if (filled < ring_size) filled++;
+        }
+        o += produced;
+        if (++count == 8) flush();
+    }
+    if (count) flush();
+    return out;
+}
+
+bytes leafpak2_member(const bytes& code, uint32_t unpacked_size) {
+    bytes out;
+    put_u32le(out, (uint32_t)code.size() + 8);
+    put_u32le(out, unpacked_size);
+    out.insert(out.end(), code.begin(), code.end());
+    return out;
+}
+
+size_t leafpak2_member_at(const std::vector<leafpak2_record>& records, size_t i) {
+    size_t at = 4 + 28 * records.size();
+    for (size_t k = 0; k < i; k++) at += records[k].stored.size();
+    return at;
+}
+
+bytes leafpak2_archive(const std::vector<leafpak2_record>& records) {
+    bytes out;
+    put_u32le(out, (uint32_t)records.size());
+    for (size_t i = 0; i < records.size(); i++) {
+        const leafpak2_record& r = records[i];
+        bytes name(12, 0);
+        memcpy(name.data(), r.name.data(), std::min<size_t>(r.name.size(), 12));
+        out.insert(out.end(), name.begin(), name.end());
+        put_u32le(out, 0xDEADBEEF);  // ignored
+        put_u32le(out, (uint32_t)r.stored.size());
+        put_u32le(out, r.flag);
+        put_u32le(out, r.stored.empty() ? 0 : (uint32_t)leafpak2_member_at(records, i));
+    }
+    for (const leafpak2_record& r : records) out.insert(out.end(), r.stored.begin(), r.stored.end());
+    return out;
+}

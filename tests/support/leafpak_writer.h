@@ -21,3 +21,19 @@ size_t leafpack_member_at(const archive_members& members, const leafpack_options
 void leafpack_scramble(bytes& data, int key, bool add);
 // The ":M" form's count bias.
 uint16_t leafpack_count_bias();
+
+// PAK2 ----------------------------------------------------------------------------------------------------
+struct leafpak2_record {
+    std::string name;   // up to 12 bytes
+    bytes stored;       // the member as it lies in the archive; empty: a record not in use (size 0)
+    uint32_t flag = 0;  // 1: packed
+};
+// The code of the PAK2 LZSS for a ring of 2048 bytes (mode 2) or 4096 (other modes): greedy references of up to
+// 273 bytes to absolute ring positions.
+bytes leafpak2_code(const bytes& data, int mode = 0);
+// A packed member: its size, the unpacked size, the code.
+bytes leafpak2_member(const bytes& code, uint32_t unpacked_size);
+// The archive: the count, the records, then the stored members in order.
+bytes leafpak2_archive(const std::vector<leafpak2_record>& records);
+// Where record i's member lies.
+size_t leafpak2_member_at(const std::vector<leafpak2_record>& records, size_t i);

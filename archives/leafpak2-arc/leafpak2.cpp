@@ -1,0 +1,291 @@
+// Leaf PAK2 archives: a directory of 28-byte records; members stored or packed with a ring LZSS whose ring size
+// the "ExpandMode" setting chooses. The plug-in's settings dialog sets it.
+//
+//   0          u32 N: records
+//   4          N records of 28 bytes:
+//                0   name[12], NUL-padded (12 characters fill it)
+//                12  ignored (cleared on loading, which ends every name)
+//                16  u32 size in the archive; 0: the record is not in use
+//                20  u32 0 stored, 1 packed
+//                24  u32 offset from the window start
+//   D = 4+28N  member data; a used record: 1 <= size <= S - D, D <= offset < S, offset + size <= S (S: window)
+//
+// Names: not empty, no byte below 0x20, at most one ".", no drive, no directory, a non-empty base. A packed
+// member: u32 its own size (the record's), u32 unpacked size U, then size - 8 code bytes. Code: flag bytes from
+// bit 0, 1 = a literal; 0 = a u16 reference R: from absolute ring position R >> 4, (R & 15) + 3 bytes, or the next
+// byte + 18 when R & 15 is 15. The ring holds W bytes (2048 in mode 2, else 4096), written from 0; F counts the
+// bytes it holds, and a copy wraps to position 0 at F. A copy reads only what the ring held before it.
+//
+// Shortcut tail of a packed member: "C\n"; ExtractShortcut unpacks with the mode set at the time of the call.
+//
+// Refusals: ERR_NOT_SUPPORTED for a directory that breaks the rules above or has no used record, and for a
+// shortcut whose size word disagrees; ERR_PAST_END for a directory cut short; ERR_CORRUPT for a packed member
+// whose size word disagrees or whose code does not give exactly U bytes, and for a shortcut window outside the
+// archive file; ERR_NOT_SUPPORTED for a reference past a 2048-byte ring; ERR_BAD_SHORTCUT for a tail other than
+// "C\n"; ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE and ERR_CANCELLED as their names say. Configure: -1 for a request
+// other than 1, ERR_DIALOG when the dialog cannot be shown.
+#include <cstring>
+
+#include "frames.h"
+#include "leaf_tiles.h"
+#include "named_dir.h"
+
+namespace {
+
+constexpr uint32_t RECORD_SIZE = 28;
+constexpr uint32_t PACKED_HEADER = 8;
+// A flag byte and eight three-byte references (25 code bytes) give at most 8 x 273 bytes: less than 88 each.
+constexpr uint64_t LZSS_MAX_RATIO = 88;
+constexpr char SETTINGS_KEY[] = "Software\\Tessaroon\\leafpak2-arc";
+constexpr int DIALOG_ID = 101;
+constexpr int MODE_BUTTON = 1000;  // radio buttons 1000, 1001 and 1002 choose modes 0, 1 and 2
+
+struct leafpak2_entry {
+    char name[13];  // the stored 12 bytes, terminated
+    uint8_t packed;
+    uint8_t mode;   // the ExpandMode read with the directory
+    uint32_t size;
+    uint32_t offset;
+};
+static_assert(sizeof(leafpak2_entry) <= RECORD_SIZE, "entries take the place of the records they come from");
+
+uint32_t u32_at(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+
+// Unpacks code_length code bytes from the stream's position into out_length bytes. ERR_CORRUPT unless exactly
+// that many come out of exactly that much code; ERR_NOT_SUPPORTED for a position past the small ring.
+ERRCODE leafpak2_unpack(bytestream& s, BYTE* out, uint32_t code_length, uint32_t out_length, int mode) {
+    const uint32_t ring_size = mode == 2 ? 2048 : 4096;
+    BYTE ring[4096] = {};
+    uint32_t w = 0, filled = 0, o = 0, flags = 0, bits = 0;
+    while (code_length > 0 && o < out_length) {
+        if (bits == 0) {
+            flags = s.read_byte();
+            code_length--;
+            bits = 8;
+        }
+        if (flags & 1) {
+            if (code_length < 1) return ERR_CORRUPT;
+            const BYTE c = s.read_byte();
+            code_length--;
+            out[o++] = c;
+            ring[w] = c;
+            w = (w + 1) & (ring_size - 1);
+            if (filled < ring_size) filled++;
+        } else {
+            if (code_length < 2) return ERR_CORRUPT;
+            const uint32_t r = s.read_u16le();
+            code_length -= 2;
+            uint32_t from = r >> 4;
+            if (from >= filled) return from < ring_size ? ERR_CORRUPT : ERR_NOT_SUPPORTED;
+            uint32_t length = (r & 15) + 3;
+            if ((r & 15) == 15) {
+                if (code_length < 1) return ERR_CORRUPT;
+                length = s.read_byte() + 18u;
+                code_length--;
+            }
+            // The copy reads the ring as it was; the bytes it makes go into the ring after it.
+            const uint32_t start = o;
+            for (uint32_t k = 0; k < length && o < out_length; k++) {
+                out[o++] = ring[from];
+                if (++from == filled) from = 0;
+            }
+            for (uint32_t k = start; k < o; k++) {
+                ring[w] = out[k];
+                w = (w + 1) & (ring_size - 1);
+                if (filled < ring_size) filled++;
+            }
+        }
+        flags >>= 1;
+        bits--;
+    }
+    return code_length == 0 && o == out_length && s.error() == 0 ? ERR_OK : ERR_CORRUPT;
+}
+
+// Reads the packed member's header at the stream's position and unpacks it into a new block. size_result is
+// what a size word that disagrees with `size` gives.
+ERRCODE unpack_member(bytestream& s, uint32_t size, int mode, ERRCODE size_result, BYTE** out, uint32_t* out_size) {
+    if (size <= PACKED_HEADER || s.read_u32le() != size) return size_result;
+    const uint32_t unpacked = s.read_u32le();
+    // What the code can give at most, checked before the block is had.
+    if (unpacked > LZSS_MAX_RATIO * (size - PACKED_HEADER)) return ERR_CORRUPT;
+    BYTE* block = heap_alloc(unpacked);
+    if (!block) return ERR_NO_MEMORY;
+    const ERRCODE r = leafpak2_unpack(s, block, size - PACKED_HEADER, unpacked, mode);
+    if (r != ERR_OK) {
+        heap_free(block);
+        return r;
+    }
+    *out = block;
+    *out_size = unpacked;
+    return ERR_OK;
+}
+
+// Opens the member's content: the stored bytes, or the unpacked block. A shortcut text among them is the
+// member's data and is never followed.
+ERRCODE leafpak2_open_member(bytestream& s, bytestream& member, const leafpak2_entry& e) {
+    if (!e.packed) return open_member_plain(member, s, e.offset, e.size) ? ERR_OK : ERR_OPEN;
+    s.seek((int32_t)e.offset, SEEK_FROM_START);
+    BYTE* block = nullptr;
+    uint32_t size = 0;
+    const ERRCODE r = unpack_member(s, e.size, e.mode, ERR_CORRUPT, &block, &size);
+    if (r == ERR_OK) member.open_memory(s.name(), block, size, true, 0);
+    return r;
+}
+
+struct leafpak2_format {
+    using entry_type = leafpak2_entry;
+
+    static ERRCODE read_index(bytestream& s, leafpak2_entry** out_entries, uint32_t* out_count) {
+        const uint64_t window = s.size();
+        if (window < 4) return ERR_NOT_SUPPORTED;
+        s.seek(0, SEEK_FROM_START);
+        const uint32_t count = s.read_u32le();
+        const uint64_t data_start = 4 + (uint64_t)RECORD_SIZE * count;
+        if (count == 0 || data_start >= window) return ERR_NOT_SUPPORTED;
+        // The records are judged before the directory is allocated.
+        uint32_t used = 0;
+        for (uint32_t i = 0; i < count; i++) {
+            BYTE r[RECORD_SIZE];
+            if (s.read(r, RECORD_SIZE) != RECORD_SIZE) return ERR_PAST_END;
+            const uint32_t size = u32_at(r + 16), flag = u32_at(r + 20), offset = u32_at(r + 24);
+            if (size == 0) continue;
+            char name[13];
+            memcpy(name, r, 12);
+            name[12] = 0;
+            if (flag > 1 || (flag == 1 && size <= PACKED_HEADER) || size > window - data_start ||
+                offset < data_start || offset >= window || !range_fits(offset, size, window) ||
+                !named_dir_name_ok(name, 0))
+                return ERR_NOT_SUPPORTED;
+            used++;
+        }
+        if (used == 0) return ERR_NOT_SUPPORTED;
+        BYTE* block = heap_alloc_array(count, RECORD_SIZE);
+        if (!block) return ERR_NO_MEMORY;
+        s.seek(4, SEEK_FROM_START);
+        if (s.read(block, RECORD_SIZE * count) != RECORD_SIZE * count) {
+            heap_free(block);
+            return ERR_PAST_END;
+        }
+        int mode = 0;
+        read_expand_mode(&mode);
+        // Each record becomes its entry in place: entry i ends before record i + 1 begins.
+        for (uint32_t i = 0; i < count; i++) {
+            BYTE r[RECORD_SIZE];
+            memcpy(r, block + (uint64_t)i * RECORD_SIZE, RECORD_SIZE);
+            leafpak2_entry& e = ((leafpak2_entry*)block)[i];
+            memset(&e, 0, sizeof(e));
+            memcpy(e.name, r, 12);
+            e.size = u32_at(r + 16);
+            e.packed = (uint8_t)u32_at(r + 20);
+            e.offset = u32_at(r + 24);
+            e.mode = (uint8_t)mode;
+        }
+        *out_entries = (leafpak2_entry*)block;
+        *out_count = count;
+        return ERR_OK;
+    }
+
+    static bool in_use(const leafpak2_entry& e) { return e.size != 0; }
+
+    static ERRCODE write_member(bytestream& s, const leafpak2_entry& e, const char* path, const _callbackinfo* cb,
+                                bool with_progress) {
+        if (cb->flags & CB_WRITE_SHORTCUTS)
+            return write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+                                         with_progress, e.packed ? "C\n" : nullptr, e.packed ? 2 : 0);
+        bytestream member(s.callback_info());
+        ERRCODE r = leafpak2_open_member(s, member, e);
+        if (r == ERR_OK) r = write_member_data(member, 0, member.size(), path, cb, with_progress);
+        member.close();
+        return r;
+    }
+};
+
+// Makes the setting's key, so that the dialog can store its value there; every failure is ignored.
+void create_settings_key() {
+    HKEY software = nullptr, maker = nullptr, plugin = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ | KEY_WRITE, &software) != ERROR_SUCCESS) return;
+    if (RegCreateKeyExA(software, "Tessaroon", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &maker, nullptr) ==
+        ERROR_SUCCESS) {
+        if (RegCreateKeyExA(maker, "leafpak2-arc", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &plugin, nullptr) ==
+            ERROR_SUCCESS)
+            RegCloseKey(plugin);
+        RegCloseKey(maker);
+    }
+    RegCloseKey(software);
+}
+
+void write_expand_mode(int value) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    const DWORD v = (DWORD)value;
+    RegSetValueExA(key, "ExpandMode", 0, REG_DWORD, (const BYTE*)&v, sizeof(v));
+    RegCloseKey(key);
+}
+
+// The dialog's choice while Configure runs it.
+int g_choice = 0;
+
+// The information export asks for the key first.
+const bool g_key_made_on_info = (g_before_info = create_settings_key, true);
+
+}  // namespace
+
+VMX_ARCHIVE_EXPORTS(leafpak2_format)
+
+extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,
+                                              const char* tail, int tail_length, _callbackinfo* cb,
+                                              BYTE** out_data, int* out_size) {
+    if (!tail || tail_length != 2 || tail[0] != 'C' || tail[1] != '\n') return ERR_BAD_SHORTCUT;
+    // The member's bytes as they are: a shortcut text there is packed data, not a link to follow.
+    const uint32_t size = (uint32_t)member_size;
+    bytestream s(cb);
+    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, size)) {
+        s.close();
+        return ERR_OPEN;
+    }
+    // The window ends where the file does: a shorter one names bytes the archive does not have.
+    ERRCODE r = s.size() == size ? ERR_OK : ERR_CORRUPT;
+    BYTE* block = nullptr;
+    uint32_t unpacked = 0;
+    // The mode now, not the one the shortcut was written under.
+    int mode = 0;
+    read_expand_mode(&mode);
+    if (r == ERR_OK) r = unpack_member(s, size, mode, ERR_NOT_SUPPORTED, &block, &unpacked);
+    s.close();
+    if (r != ERR_OK) return r;
+    *out_data = block;
+    *out_size = (int)unpacked;
+    return ERR_OK;
+}
+
+// On Windows the procedure is exported as "_DlgWndProc@16" by leafpak2.def.
+#if defined(_WIN32)
+#define DIALOG_PROC_EXPORT
+#else
+#define DIALOG_PROC_EXPORT VMX_EXPORT
+#endif
+
+extern "C" DIALOG_PROC_EXPORT INT_PTR CALLBACK DlgWndProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        if (g_choice >= 0 && g_choice <= 2) CheckDlgButton(dialog, MODE_BUTTON + g_choice, BST_CHECKED);
+        return 1;
+    }
+    if (message != WM_COMMAND) return 0;
+    switch (wparam) {
+    case IDOK: EndDialog(dialog, 1); return 1;
+    case IDCANCEL: EndDialog(dialog, 0); return 1;
+    case MODE_BUTTON:
+    case MODE_BUTTON + 1:
+    case MODE_BUTTON + 2: g_choice = (int)(wparam - MODE_BUTTON); return 1;
+    default: return 0;
+    }
+}
+
+extern "C" VMX_EXPORT int Configure(HWND parent, int request) {
+    if (request != 1) return -1;
+    read_expand_mode(&g_choice);
+    const INT_PTR r = DialogBoxParamA((HINSTANCE)g_module, MAKEINTRESOURCEA(DIALOG_ID), parent, DlgWndProc, 0);
+    if (r < 0) return ERR_DIALOG;
+    if (r > 0) write_expand_mode(g_choice);
+    return 0;
+}
