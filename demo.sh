@@ -10,6 +10,8 @@ cmake --build build -j"$(nproc)"
 vmx=build/host/vmx
 out=build/demo
 rm -rf "$out" && mkdir -p "$out"
+# The settings the plug-ins read (and the Leaf PAK2 plug-in's key) go to a file of the demo's own.
+export VEXILMORA_REGISTRY=$out/registry.reg
 "$vmx" plugins
 for f in build/samples/*/*; do
   case "$f" in *.txt) continue ;; esac

@@ -148,3 +148,106 @@ bytes leafpak2_archive(const std::vector<leafpak2_record>& records) {
     for (const leafpak2_record& r : records) out.insert(out.end(), r.stored.begin(), r.stored.end());
     return out;
 }
+
+size_t leafpak3_member_at(const std::vector<leafpak3_record>& records, size_t i) {
+    size_t at = 32 + 32 * records.size();
+    for (size_t k = 0; k < i; k++) at += records[k].stored.size();
+    return at;
+}
+
+bytes leafpak3_archive(const std::vector<leafpak3_record>& records) {
+    bytes out(28, 0x5A);
+    put_u16le(out, (uint32_t)records.size());
+    put_u16le(out, 0x1234);
+    const size_t data_start = 32 + 32 * records.size();
+    for (size_t i = 0; i < records.size(); i++) {
+        const leafpak3_record& r = records[i];
+        bytes record(32, 0xEE);
+        for (size_t k = 0; k < 12; k++) {
+            const uint8_t c = k < r.name.size() ? (uint8_t)r.name[k] : 0;
+            record[2 + k] = (uint8_t)(c << 4 | c >> 4);
+        }
+        const uint32_t offset = r.stored.empty() ? 0 : (uint32_t)(leafpak3_member_at(records, i) - data_start);
+        const uint32_t size = (uint32_t)r.stored.size();
+        for (int k = 0; k < 4; k++) {
+            record[16 + k] = (uint8_t)(offset >> (8 * k));
+            record[24 + k] = (uint8_t)(size >> (8 * k));
+        }
+        out.insert(out.end(), record.begin(), record.end());
+    }
+    for (const leafpak3_record& r : records) out.insert(out.end(), r.stored.begin(), r.stored.end());
+    return out;
+}
+
+bytes leafpak3_wrapped(const bytes& data) {
+    bytes out(12, 0x11);
+    put_u32le(out, (uint32_t)data.size());
+    put_u32le(out, 0x22222222);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+bytes leafpak3_packed(const bytes& code, uint32_t unpacked_size, size_t padding) {
+    bytes out(12, 0x33);
+    put_u32le(out, 36 + (uint32_t)code.size());
+    put_u32le(out, 0x44444444);
+    put_u32le(out, 0x55555555);
+    put_u32le(out, unpacked_size);
+    put_u32le(out, 0x66666666);
+    put_u32le(out, 0x77777777);
+    out.insert(out.end(), code.begin(), code.end());
+    out.insert(out.end(), padding, 0x99);
+    return out;
+}
+
+bytes leafpak3_code(const bytes& data) {
+    bytes out, literals;
+    const auto flush = [&] {
+        for (size_t i = 0; i < literals.size(); i += 31) {
+            const size_t n = std::min<size_t>(31, literals.size() - i);
+            out.push_back((uint8_t)(0x80 | n));
+            out.insert(out.end(), literals.begin() + (long)i, literals.begin() + (long)(i + n));
+        }
+        literals.clear();
+    };
+    size_t o = 0;
+    while (o < data.size()) {
+        size_t run = 1;
+        while (o + run < data.size() && data[o + run] == data[o] && run < 257) run++;
+        if (data[o] == 0 && run >= 2) {
+            flush();
+            if (run <= 32) {
+                out.push_back((uint8_t)(0xE0 + run - 2));
+            } else {
+                out.push_back(0xFF);
+                out.push_back((uint8_t)(run - 2));
+            }
+            o += run;
+            continue;
+        }
+        if (run >= 3) {
+            run = std::min<size_t>(run, 33);
+            flush();
+            out.push_back((uint8_t)(0xA0 + run - 2));
+            out.push_back(data[o]);
+            o += run;
+            continue;
+        }
+        size_t best = 0, best_distance = 0;
+        for (size_t d = 1; d <= 1023 && d <= o; d++) {
+            size_t n = 0;
+            while (n < 33 && o + n < data.size() && data[o + n - d] == data[o + n]) n++;
+            if (n > best) best = n, best_distance = d;
+        }
+        if (best >= 3) {
+            flush();
+            out.push_back((uint8_t)((best - 2) << 2 | best_distance >> 8));
+            out.push_back((uint8_t)best_distance);
+            o += best;
+            continue;
+        }
+        literals.push_back(data[o++]);
+    }
+    flush();
+    return out;
+}

@@ -37,3 +37,20 @@ bytes leafpak2_member(const bytes& code, uint32_t unpacked_size);
 bytes leafpak2_archive(const std::vector<leafpak2_record>& records);
 // Where record i's member lies.
 size_t leafpak2_member_at(const std::vector<leafpak2_record>& records, size_t i);
+
+// PAK3 ----------------------------------------------------------------------------------------------------
+struct leafpak3_record {
+    std::string name;  // up to 12 bytes, stored with each byte's nibbles swapped
+    bytes stored;      // the member as it lies in the data area; empty: size 0
+};
+bytes leafpak3_archive(const std::vector<leafpak3_record>& records);
+// Where record i's member lies, and where its record starts.
+size_t leafpak3_member_at(const std::vector<leafpak3_record>& records, size_t i);
+inline size_t leafpak3_record_at(size_t i) { return 32 + 32 * i; }
+// A member behind a 20-byte chunk header whose length field (at 12) says L = data size.
+bytes leafpak3_wrapped(const bytes& data);
+// A packed member: the chunk header with L = 36 + code size, 16 more bytes with U at their offset 4, the code,
+// and `padding` (0..3) bytes after it.
+bytes leafpak3_packed(const bytes& code, uint32_t unpacked_size, size_t padding = 0);
+// The byte-code LZ of the packed members: zero runs, byte runs, copies and literal runs, greedily.
+bytes leafpak3_code(const bytes& data);

@@ -55,6 +55,9 @@ work=$run/check
 rm -rf "$work"
 mkdir -p "$work/results"
 jobs=${VMX_JOBS:-$(nproc)}
+# The Linux runs keep their settings in a file of their own (the Leaf PAK2 plug-in writes its key there); the
+# wine prefix holds the DLLs' registry.
+export VEXILMORA_REGISTRY=$work/registry.reg
 
 # Each comparison leaves one line in a results file, the file of the sample being compared when several run at
 # once; the summary counts them all.
@@ -147,6 +150,32 @@ for build in "$windows" "$run"; do
   host_imports=$(objdump_pe "$build/host/vmx.exe" | foreign_imports)
   [ -z "$host_imports" ] && pass || fail "vmx.exe: needs DLLs beyond the system's: $host_imports"
   [ "$run" != "$windows" ] || break
+done
+# A plug-in with settings (the 32-bit deliverable): its dialog procedure is exported under its decorated name, and
+# its dialog 101 is the one its source declares, captions in code page 932 (the source's text converted to it and
+# compiled again).
+for name in "${plugins[@]}"; do
+  dll=$windows/plugins/$name.vmx
+  [ -f "$dll" ] || continue
+  exports=$(objdump_pe "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')
+  grep -q '\] Configure$' <<<"$exports" || continue
+  grep -q '\] _DlgWndProc@16$' <<<"$exports" && pass || fail "$name: no export _DlgWndProc@16"
+  rc=$(ls "$top"/archives/"$name"/*.rc 2>/dev/null | head -n1)
+  if [ -z "$rc" ]; then
+    fail "$name: settings without a dialog resource in its source"
+    continue
+  fi
+  # Memory flags are a compiled resource's, not the linked DLL's.
+  dialog_of() {
+    i686-w64-mingw32-windres -i "$1" -O rc 2>/dev/null | sed -n '/^101 DIALOG/,/^END/p' |
+      sed -E '1s/ (MOVEABLE|PURE|DISCARDABLE)//g'
+  }
+  sed 's/^#pragma code_page(65001)/#pragma code_page(932)/' "$rc" | iconv -f UTF-8 -t CP932 >"$work/$name.932.rc" &&
+    i686-w64-mingw32-windres -I "$(dirname "$rc")" "$work/$name.932.rc" -O res -o "$work/$name.res" ||
+    { fail "$name: its dialog does not compile from code page 932"; continue; }
+  want=$(dialog_of "$work/$name.res")
+  have=$(dialog_of "$dll")
+  [ -n "$want" ] && [ "$want" = "$have" ] && pass || fail "$name: dialog 101 differs from its source, or is missing"
 done
 
 # ---------------------------------------------------------------------------------------------------------
