@@ -46,17 +46,12 @@ void unpermute(BYTE* table, const BYTE* stored, uint32_t count) {
     }
 }
 
-bool entry_ok(const BYTE* e, uint64_t data_start, uint64_t window) {
-    char name[13];
-    return elfarc_entry_ok(e, LAYOUT, data_start, window, name);
-}
-
 struct elfarc2_format {
     using entry_type = elfarc2_entry;
 
     static ERRCODE read_index(bytestream& s, elfarc2_entry** entries, uint32_t* count) {
         BYTE* block = nullptr;
-        const ERRCODE r = elfarc_read_table(s, LAYOUT, 1, unpermute, sizeof(elfarc2_entry), entry_ok, &block, count);
+        const ERRCODE r = elfarc_read_table(s, LAYOUT, 1, unpermute, sizeof(elfarc2_entry), elfarc_entry_passes<LAYOUT>, &block, count);
         if (r != ERR_OK) return r;
         elfarc_widen(block, *count, LAYOUT, sizeof(elfarc2_entry::name));
         *entries = (elfarc2_entry*)block;

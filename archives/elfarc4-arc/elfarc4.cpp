@@ -28,20 +28,14 @@ struct elfarc4_entry {
 };
 static_assert(sizeof(elfarc4_entry) == 28, "the entries handed out have the wide form's layout");
 
-template <const elfarc_layout& L>
-bool entry_ok(const BYTE* e, uint64_t data_start, uint64_t window) {
-    char name[21];
-    return elfarc_entry_ok(e, L, data_start, window, name);
-}
-
 struct elfarc4_format {
     using entry_type = elfarc4_entry;
 
     static ERRCODE read_index(bytestream& s, elfarc4_entry** entries, uint32_t* count) {
         BYTE* block = nullptr;
-        ERRCODE r = elfarc_read_table(s, WIDE, 3, nullptr, sizeof(elfarc4_entry), entry_ok<WIDE>, &block, count);
+        ERRCODE r = elfarc_read_table(s, WIDE, 3, nullptr, sizeof(elfarc4_entry), elfarc_entry_passes<WIDE>, &block, count);
         if (r != ERR_OK) {
-            r = elfarc_read_table(s, NARROW, 0, nullptr, sizeof(elfarc4_entry), entry_ok<NARROW>, &block, count);
+            r = elfarc_read_table(s, NARROW, 0, nullptr, sizeof(elfarc4_entry), elfarc_entry_passes<NARROW>, &block, count);
             if (r != ERR_OK) return r;
             elfarc_widen(block, *count, NARROW, WIDE.name_length);
         }

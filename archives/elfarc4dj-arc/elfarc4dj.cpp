@@ -27,6 +27,7 @@
 #include "ais3.h"
 #include "elfarc_index.h"
 #include "frames.h"
+#include "opened_archive.h"
 #include "shortcut_tail.h"
 
 namespace {
@@ -326,23 +327,16 @@ ERRCODE write_file(bytestream& s, const index_view& v, const elfarc_file& f, con
     return r;
 }
 
-// The archive opened by path and its index read; both released when it goes.
-struct opened_archive {
-    bytestream s;
-    BYTE* block = nullptr;
-    uint32_t count = 0, files = 0;
-
-    explicit opened_archive(const _callbackinfo* cb) : s(const_cast<_callbackinfo*>(cb)) {}
-    ~opened_archive() {
-        heap_free(block);
-        s.close();
-    }
-    ERRCODE open(const char* path, int offset) {
-        if (!s.open_file_resolve(path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, WHOLE_FILE)) return ERR_OPEN;
-        return read_index(s, &block, &count, &files);
-    }
-    index_view view() { return view_of(block, count); }
+// What read_index hands out, as the extraction exports keep it.
+struct elfarc_index {
+    BYTE* entries;  // the index block
+    uint32_t count;
+    uint32_t files;
 };
+
+ERRCODE read_index_record(bytestream& s, elfarc_index& index) {
+    return read_index(s, &index.entries, &index.count, &index.files);
+}
 
 // The numbers of a shortcut tail from `at` to its end, none of them 0; at most `room` are stored, their count
 // goes to *count.
@@ -363,14 +357,14 @@ VMX_AIS3_IS_SUPPORTED(read_index)
 extern "C" VMX_EXPORT ERRCODE ExtractFiles(const char* archive_path, int offset, const char* out_dir,
                                            _callbackinfo* cb_in) {
     const _callbackinfo* cb = callbackinfo_or_empty(cb_in);
-    opened_archive a(cb);
-    ERRCODE r = a.open(archive_path, offset);
+    opened_archive<elfarc_index> a(cb);
+    ERRCODE r = a.open(archive_path, offset, read_index_record);
     if (r != ERR_OK) return r;
-    const index_view v = a.view();
+    const index_view v = view_of(a.index.entries, a.index.count);
     progress_reporter reporter(100, 2, cb);
     char path[PATH_BUFFER];
-    for (uint32_t i = 0; i < a.files && r == ERR_OK; i++) {
-        if (reporter.update((int)((uint64_t)i * 100 / a.files), false)) return ERR_CANCELLED;
+    for (uint32_t i = 0; i < a.index.files && r == ERR_OK; i++) {
+        if (reporter.update((int)((uint64_t)i * 100 / a.index.files), false)) return ERR_CANCELLED;
         r = member_output_path(path, out_dir, v.files[i].name);
         if (r == ERR_OK) r = write_file(a.s, v, v.files[i], path, cb, false);
     }
@@ -380,11 +374,11 @@ extern "C" VMX_EXPORT ERRCODE ExtractFiles(const char* archive_path, int offset,
 extern "C" VMX_EXPORT ERRCODE ExtractOneFile(const char* archive_path, int offset, const char* out_dir,
                                              const char* member_name, _callbackinfo* cb_in) {
     const _callbackinfo* cb = callbackinfo_or_empty(cb_in);
-    opened_archive a(cb);
-    ERRCODE r = a.open(archive_path, offset);
+    opened_archive<elfarc_index> a(cb);
+    ERRCODE r = a.open(archive_path, offset, read_index_record);
     if (r != ERR_OK) return r;
-    const index_view v = a.view();
-    for (uint32_t i = 0; i < a.files; i++) {
+    const index_view v = view_of(a.index.entries, a.index.count);
+    for (uint32_t i = 0; i < a.index.files; i++) {
         if (!member_names_equal(v.files[i].name, member_name, cb)) continue;
         char path[PATH_BUFFER];
         r = member_output_path(path, out_dir, member_name);

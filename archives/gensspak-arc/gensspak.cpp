@@ -21,6 +21,7 @@
 #include "bitstreams.h"
 #include "frames.h"
 #include "lzss.h"
+#include "sniff.h"
 #include "shortcut_tail.h"
 #include "tim_header.h"
 
@@ -78,16 +79,8 @@ ERRCODE open_member(bytestream& archive, bitstream& member, const member_entry& 
 const char* sniff_extension(bitstream& member) {
     tim_header tim;
     if (check_tim_header(&member, &tim)) return ".TIM";
-    BITMAPDATA bmd;
     member.seek_aligned(0, SEEK_FROM_START);
-    if (DIB_FormatCheck(member, bmd, true, nullptr, false)) return ".BMP";
-    if (member.size() > 16) {
-        char head[16];
-        member.seek_aligned(0, SEEK_FROM_START);
-        if (member.read(head, 16) == 16 && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVEfmt ", 8) == 0)
-            return ".WAV";
-    }
-    return "";
+    return bitmap_or_wave_extension(member);
 }
 
 struct gensspak_format {
@@ -191,20 +184,13 @@ extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offs
                                               BYTE** out_data, int* out_size) {
     uint32_t unpacked = 0;
     if (!read_tail_single(tail, tail_length, 'L', &unpacked)) return ERR_BAD_SHORTCUT;
-    // The member's bytes as they are: a shortcut text there is packed data, not a link to follow.
     const uint32_t size = (uint32_t)member_size;
     bytestream s(cb);
-    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, size)) {
-        s.close();
-        return ERR_OPEN;
-    }
-    ERRCODE r = ERR_OK;
+    ERRCODE r = open_shortcut_window(s, archive_path, offset, member_size);
+    if (r != ERR_OK) return r;
     BYTE* block = nullptr;
     const lzss_params p = member_lzss();
-    // The window ends where the file does: a shorter one names bytes the archive does not have.
-    if (s.size() != size)
-        r = ERR_CORRUPT;
-    else if (unpacked > LZSS_MAX_RATIO * size)
+    if (unpacked > LZSS_MAX_RATIO * size)
         r = ERR_NOT_SUPPORTED;
     else if (!(block = heap_alloc(unpacked)))
         r = ERR_NO_MEMORY;

@@ -200,18 +200,10 @@ extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offs
         return ERR_BAD_SHORTCUT;
     const int key = (int)id;
 
-    // The member's bytes as they are: a shortcut text there is scrambled data, not a link to follow.
     const uint32_t size = (uint32_t)member_size;
     leafpack_member s(cb, key);
-    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, size)) {
-        s.close();
-        return ERR_OPEN;
-    }
-    // The window ends where the file does: a shorter one names bytes the archive does not have.
-    if (s.size() != size) {
-        s.close();
-        return ERR_CORRUPT;
-    }
+    const ERRCODE r = open_shortcut_window(s, archive_path, offset, member_size);
+    if (r != ERR_OK) return r;
     BYTE* block = heap_alloc(size);
     if (!block) {
         s.close();

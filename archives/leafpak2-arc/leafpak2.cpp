@@ -29,6 +29,7 @@
 #include "frames.h"
 #include "leaf_tiles.h"
 #include "named_dir.h"
+#include "shortcut_tail.h"
 
 namespace {
 
@@ -236,21 +237,15 @@ extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offs
                                               const char* tail, int tail_length, _callbackinfo* cb,
                                               BYTE** out_data, int* out_size) {
     if (!tail || tail_length != 2 || tail[0] != 'C' || tail[1] != '\n') return ERR_BAD_SHORTCUT;
-    // The member's bytes as they are: a shortcut text there is packed data, not a link to follow.
-    const uint32_t size = (uint32_t)member_size;
     bytestream s(cb);
-    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, size)) {
-        s.close();
-        return ERR_OPEN;
-    }
-    // The window ends where the file does: a shorter one names bytes the archive does not have.
-    ERRCODE r = s.size() == size ? ERR_OK : ERR_CORRUPT;
+    ERRCODE r = open_shortcut_window(s, archive_path, offset, member_size);
+    if (r != ERR_OK) return r;
     BYTE* block = nullptr;
     uint32_t unpacked = 0;
     // The mode now, not the one the shortcut was written under.
     int mode = 0;
     read_expand_mode(&mode);
-    if (r == ERR_OK) r = unpack_member(s, size, mode, ERR_NOT_SUPPORTED, &block, &unpacked);
+    r = unpack_member(s, (uint32_t)member_size, mode, ERR_NOT_SUPPORTED, &block, &unpacked);
     s.close();
     if (r != ERR_OK) return r;
     *out_data = block;

@@ -34,7 +34,10 @@
 
 #include "frames.h"
 #include "leafchunks.h"
+#include "sniff.h"
 #include "named_dir.h"
+#include "opened_archive.h"
+#include "shortcut_tail.h"
 
 namespace {
 
@@ -206,16 +209,11 @@ const char* member_extension(const leafpak3_entry& e, bytestream& member, char* 
         free_leafspr2_info(&spr);
         return ".LeafSPR2";
     }
-    if (member.size() > 16) {
-        BYTE head[16];
-        member.seek(0, SEEK_FROM_START);
-        if (member.read(head, 16) == 16 && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVEfmt ", 8) == 0) {
-            const uint64_t riff = (uint64_t)u32_at(head + 4) + 8;
-            *length = (uint32_t)(riff < member.size() ? riff : member.size());
-            return ".WAV";
-        }
-    }
-    return "";
+    uint32_t riff = 0;
+    if (!member_is_wave(member, &riff)) return "";
+    const uint64_t whole = (uint64_t)riff + 8;
+    *length = (uint32_t)(whole < member.size() ? whole : member.size());
+    return ".WAV";
 }
 
 ERRCODE leafpak3_write_member(bytestream& s, bytestream& member, const leafpak3_entry& e, const member_layout& m,
@@ -229,22 +227,6 @@ ERRCODE leafpak3_write_member(bytestream& s, bytestream& member, const leafpak3_
     }
     return write_member_data(member, 0, length_override ? length_override : member.size(), path, cb, with_progress);
 }
-
-// The archive opened by path and its directory read; both released when it goes.
-struct opened_archive {
-    bytestream s;
-    leafpak3_index index{};
-
-    explicit opened_archive(const _callbackinfo* cb) : s(const_cast<_callbackinfo*>(cb)) {}
-    ~opened_archive() {
-        heap_free(index.entries);
-        s.close();
-    }
-    ERRCODE open(const char* path, int offset) {
-        if (!s.open_file_resolve(path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, WHOLE_FILE)) return ERR_OPEN;
-        return read_index(s, index);
-    }
-};
 
 struct leafpak3_format {
     using entry_type = leafpak3_entry;
@@ -261,8 +243,8 @@ extern "C" VMX_EXPORT ERRCODE IsSupported(const char* file_name, HANDLE file_han
 extern "C" VMX_EXPORT ERRCODE ExtractFiles(const char* archive_path, int offset, const char* out_dir,
                                            _callbackinfo* cb_in) {
     const _callbackinfo* cb = callbackinfo_or_empty(cb_in);
-    opened_archive a(cb);
-    ERRCODE r = a.open(archive_path, offset);
+    opened_archive<leafpak3_index> a(cb);
+    ERRCODE r = a.open(archive_path, offset, read_index);
     if (r != ERR_OK) return r;
     char base[_MAX_FNAME], ext[_MAX_EXT], path[PATH_BUFFER], name[PATH_BUFFER];
     progress_reporter reporter(100, 2, cb);
@@ -290,8 +272,8 @@ extern "C" VMX_EXPORT ERRCODE ExtractOneFile(const char* archive_path, int offse
                                              const char* member_name, _callbackinfo* cb_in) {
     const _callbackinfo* cb = callbackinfo_or_empty(cb_in);
     if (strlen(member_name) >= PATH_BUFFER) return ERR_NO_MEMBER;
-    opened_archive a(cb);
-    ERRCODE r = a.open(archive_path, offset);
+    opened_archive<leafpak3_index> a(cb);
+    ERRCODE r = a.open(archive_path, offset, read_index);
     if (r != ERR_OK) return r;
     char wanted_base[_MAX_FNAME], wanted_ext[_MAX_EXT], base[_MAX_FNAME], ext[_MAX_EXT];
     _splitpath(member_name, nullptr, nullptr, wanted_base, wanted_ext);
@@ -323,17 +305,11 @@ extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offs
                                               const char* tail, int tail_length, _callbackinfo* cb,
                                               BYTE** out_data, int* out_size) {
     if (!tail || tail_length != 2 || tail[0] != 'C' || tail[1] != '\n') return ERR_BAD_SHORTCUT;
-    // The member's bytes as they are: a shortcut text there is data, not a link to follow.
-    const uint32_t z = (uint32_t)member_size;
     bytestream s(cb);
-    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, z)) {
-        s.close();
-        return ERR_OPEN;
-    }
-    // The window ends where the file does: a shorter one names bytes the archive does not have.
-    ERRCODE r = s.size() == z ? ERR_OK : ERR_CORRUPT;
+    ERRCODE r = open_shortcut_window(s, archive_path, offset, member_size);
+    if (r != ERR_OK) return r;
     member_layout m;
-    if (r == ERR_OK) r = find_form(s, 0, z, &m);
+    r = find_form(s, 0, (uint32_t)member_size, &m);
     const uint32_t size = m.form == FORM_PACKED ? m.unpacked : m.length;
     BYTE* block = nullptr;
     if (r == ERR_OK && !(block = heap_alloc(size))) r = ERR_NO_MEMORY;

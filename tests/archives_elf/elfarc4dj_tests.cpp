@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "archive_samples.h"
-#include "archive_sweep.h"
+#include "archive_plugin_test.h"
 #include "elfarc_writer.h"
 
 namespace {
@@ -36,18 +36,13 @@ struct split_archive {
     std::string tail_of_b() const { return "C\n" + std::to_string(text.size()) + "\n1\n"; }
 };
 
-class elfarc4dj : public archive_sweep_test {
+class elfarc4dj : public archive_plugin_test {
 protected:
     void SetUp() override {
-        p = plugin("elfarc4dj-arc");
-        ASSERT_TRUE(p);
-    }
-    ERRCODE shortcut(const std::string& file, uint32_t offset, uint32_t size, const std::string& tail, bytes* out) {
-        return p->extract_shortcut(file, (int)offset, (int)size, tail, host.cb(), out);
+        use_plugin("elfarc4dj-arc");
     }
     std::map<std::string, bytes> joined() const { return {{"A.BMP", split.picture}, {"B.TXT", split.text}}; }
 
-    vmx::plugin* p = nullptr;
     split_archive split;
 };
 
@@ -102,13 +97,7 @@ TEST_F(elfarc4dj, shortcuts_list_the_further_parts_and_read_back_through_extract
     EXPECT_EQ(out, split.text);
 
     // A viewer opening the shortcut sees the joined picture.
-    if (!plugin_built("bbm-pic")) return;
-    vmx::plugin* reader = plugin("bbm-pic");
-    vmx::picture through_shortcut, original;
-    host.cb()->flags = 0;
-    ASSERT_EQ(reader->get_picture(e.out_dir + "A.BMP", 0, host.cb(), &through_shortcut), ERR_OK);
-    ASSERT_EQ(reader->get_picture(dir.write("original.bmp", split.picture), 0, host.cb(), &original), ERR_OK);
-    expect_same_picture(through_shortcut, original);
+    expect_reader_sees("bbm-pic", e.out_dir + "A.BMP", split.picture);
 }
 
 TEST_F(elfarc4dj, table_and_part_header_rules) {
@@ -130,11 +119,7 @@ TEST_F(elfarc4dj, table_and_part_header_rules) {
     };
     const size_t a1 = elfarc_entry_at(NAMES, 2), data_start = elfarc_entry_at(NAMES, 4);
     const bytes good = split.archive();
-    struct row {
-        const char* what;
-        bytes archive;
-        ERRCODE expected;
-    } rows[] = {
+    expect_judged("RULES.ARC", {
         {"as built", good, ERR_OK},
         {"31 bytes", bytes(good.begin(), good.begin() + 31), ERR_NOT_SUPPORTED},
         {"no entries", patched(0, 0), ERR_NOT_SUPPORTED},
@@ -176,13 +161,7 @@ TEST_F(elfarc4dj, table_and_part_header_rules) {
         {"an extension with a colon", extension("B:P"), ERR_NOT_SUPPORTED},
         {"an extension with a control character", extension("B\x01P"), ERR_NOT_SUPPORTED},
         {"an extension of one letter", extension("X\0\0"), ERR_OK},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.ARC", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        EXPECT_EQ(extract_all(p, file).result, r.expected);
-    }
+    });
     // Only files are written, under their header's extension.
     const extraction e = extract_all(p, dir.write("X.ARC", extension("X\0\0")));
     EXPECT_EQ(e.files, (std::map<std::string, bytes>{{"A.X", split.picture}, {"B.TXT", split.text}}));
@@ -236,12 +215,7 @@ TEST_F(elfarc4dj, extract_shortcut_takes_only_its_own_tails_and_windows_inside_t
     const std::string after_count = "C\n" + std::to_string(u) + "\n3\n";
     const std::string parts_text = tail.substr(after_count.size());
     const uint32_t file_size = (uint32_t)split.archive().size();
-    struct row {
-        const char* what;
-        uint32_t offset, size;
-        std::string tail;
-        ERRCODE expected;
-    } rows[] = {
+    expect_shortcuts(file, {
         {"its own tail", at, size, tail, ERR_OK},
         {"without the last LF", at, size, tail.substr(0, tail.size() - 1), ERR_OK},
         {"three bytes", at, size, "C\n5", ERR_BAD_SHORTCUT},
@@ -268,15 +242,7 @@ TEST_F(elfarc4dj, extract_shortcut_takes_only_its_own_tails_and_windows_inside_t
          after_count + std::to_string(split.offset(2)) + "\n" + std::to_string(split.size(2)) + "\n4294967295\n1\n",
          ERR_CORRUPT},
         {"a first part of the header only", at, 12, tail, ERR_NOT_SUPPORTED},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        bytes out;
-        EXPECT_EQ(shortcut(file, r.offset, r.size, r.tail, &out), r.expected);
-        if (r.expected == ERR_OK) {
-            EXPECT_EQ(out, split.picture);
-        }
-    }
+    }, split.picture);
     bytes out;
     EXPECT_EQ(shortcut(dir.file("missing.ARC"), at, size, tail, &out), ERR_OPEN);
 }

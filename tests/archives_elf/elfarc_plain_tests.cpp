@@ -1,12 +1,12 @@
 // The two Elf ARC archives of stored members through their built plug-ins: which table forms and readings each
 // accepts, the entry rules, names, shortcut texts and a truncation and byte-flip sweep.
 #include "archive_samples.h"
-#include "archive_sweep.h"
+#include "archive_plugin_test.h"
 #include "elfarc_writer.h"
 
 namespace {
 
-class elfarc_plain : public archive_sweep_test {
+class elfarc_plain : public archive_plugin_test {
 protected:
     void SetUp() override {
         arc4 = plugin("elfarc4-arc");

@@ -1,20 +1,17 @@
 // The Silky DAT archive through its built plug-in: the header text's two places, the chained directory and its
 // slot rules, empty slots skipped but counted, members and shortcut texts, and a truncation and byte-flip sweep.
 #include "archive_samples.h"
-#include "archive_sweep.h"
+#include "archive_plugin_test.h"
 #include "silkysdat_writer.h"
 
 namespace {
 
-class silkysdat : public archive_sweep_test {
+class silkysdat : public archive_plugin_test {
 protected:
     void SetUp() override {
-        p = plugin("silkysdat-arc");
-        ASSERT_TRUE(p);
+        use_plugin("silkysdat-arc");
     }
-    ERRCODE judge(const bytes& archive) { return p->is_supported(dir.write("T.DAT", archive), 0, host.cb()); }
 
-    vmx::plugin* p = nullptr;
     // The first slot's name starts with the byte the chaining leaves out of the data.
     const archive_members slots = {{"ALPHA.BMP", sample_bitmap_8bit()},
                                    {"", {}},
@@ -85,11 +82,7 @@ TEST_F(silkysdat, header_and_slot_rules) {
     };
     const bytes good = silkysdat_archive(slots);
     const size_t data_size = good.size() - silkysdat_data_start(slots);
-    struct row {
-        const char* what;
-        bytes archive;
-        ERRCODE expected;
-    } rows[] = {
+    expect_judged("T.DAT", {
         {"the text at 0", at(0), ERR_OK},
         {"the text at 5", at(5), ERR_OK},
         {"the text at 1", at(1), ERR_NOT_SUPPORTED},
@@ -112,11 +105,7 @@ TEST_F(silkysdat, header_and_slot_rules) {
         {"a member past the end", slot_field(3, 20, (uint32_t)sample_wave().size() + 1), ERR_NOT_SUPPORTED},
         {"a member through 4 GiB", slot_field(3, 20, 0xFFFFFFFFu), ERR_NOT_SUPPORTED},
         {"an empty slot's fields", slot_field(1, 16, 0xFFFFFFFFu), ERR_OK},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        EXPECT_EQ(judge(r.archive), r.expected);
-    }
+    });
 }
 
 TEST_F(silkysdat, truncated_or_damaged_archives_give_a_result_and_never_more) {

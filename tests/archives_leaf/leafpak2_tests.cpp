@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "archive_samples.h"
-#include "archive_sweep.h"
+#include "archive_plugin_test.h"
 #include "leaf_tiles_writer.h"
 #include "leafpak_writer.h"
 
@@ -64,22 +64,17 @@ bytes counting(size_t n, uint32_t seed) {
     return b;
 }
 
-class leafpak2 : public archive_sweep_test {
+class leafpak2 : public archive_plugin_test {
 protected:
     void SetUp() override {
-        p = plugin("leafpak2-arc");
-        ASSERT_TRUE(p);
+        use_plugin("leafpak2-arc");
         g_drive = nullptr;
         g_driver_calls = 0;
     }
     void TearDown() override { g_drive = nullptr; }
-    ERRCODE shortcut(const std::string& file, uint32_t offset, uint32_t size, const std::string& tail, bytes* out) {
-        return p->extract_shortcut(file, (int)offset, (int)size, tail, host.cb(), out);
-    }
     int configure(int request) { return p->exports().Configure(nullptr, request); }
 
     registry_file reg;
-    vmx::plugin* p = nullptr;
     const bytes picture = sample_bitmap_8bit();
     const bytes text = sample_text();
     // A packed bitmap, a record not in use, a stored text, a packed text.
@@ -145,13 +140,7 @@ TEST_F(leafpak2, writes_stored_and_packed_members_and_skips_records_not_in_use) 
     EXPECT_EQ(out, picture);
 
     // A viewer opens the packed picture through its shortcut.
-    if (!plugin_built("bbm-pic")) return;
-    vmx::plugin* reader = plugin("bbm-pic");
-    vmx::picture through_shortcut, original;
-    host.cb()->flags = 0;
-    ASSERT_EQ(reader->get_picture(s.out_dir + "SUNSET.BMP", 0, host.cb(), &through_shortcut), ERR_OK);
-    ASSERT_EQ(reader->get_picture(dir.write("sunset.bmp", picture), 0, host.cb(), &original), ERR_OK);
-    expect_same_picture(through_shortcut, original);
+    expect_reader_sees("bbm-pic", s.out_dir + "SUNSET.BMP", picture);
 }
 
 TEST_F(leafpak2, directory_rules) {
@@ -167,11 +156,7 @@ TEST_F(leafpak2, directory_rules) {
     };
     const bytes good = leafpak2_archive(records());
     const uint32_t data_start = 4 + 28 * 4;
-    struct row {
-        const char* what;
-        bytes archive;
-        ERRCODE expected;
-    } rows[] = {
+    expect_judged("RULES.PAK", {
         {"as built", good, ERR_OK},
         {"3 bytes", bytes(good.begin(), good.begin() + 3), ERR_NOT_SUPPORTED},
         {"no records", field(0, -4, 0), ERR_NOT_SUPPORTED},
@@ -196,12 +181,7 @@ TEST_F(leafpak2, directory_rules) {
         {"a member past the end", field(3, 16, (uint32_t)(good.size() - leafpak2_member_at(records(), 3) + 1)),
          ERR_NOT_SUPPORTED},
         {"a member through 4 GiB", field(3, 16, 0xFFFFFFFFu), ERR_NOT_SUPPORTED},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.PAK", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-    }
+    });
     // The full 12 characters are the name.
     const extraction e = extract_all(p, dir.write("N.PAK", named(2, "README12.TXT")));
     EXPECT_EQ(e.files.count("README12.TXT"), 1u);
@@ -293,12 +273,7 @@ TEST_F(leafpak2, extract_shortcut_takes_only_its_tail_and_windows_inside_the_arc
     const bytes archive = leafpak2_archive(r);
     const std::string file = dir.write("DATA.PAK", archive);
     const uint32_t at = (uint32_t)leafpak2_member_at(r, 3), size = (uint32_t)r[3].stored.size();
-    struct row {
-        const char* what;
-        uint32_t offset, size;
-        std::string tail;
-        ERRCODE expected;
-    } rows[] = {
+    expect_shortcuts(file, {
         {"its tail", at, size, "C\n", ERR_OK},
         {"three bytes", at, size, "C\n\n", ERR_BAD_SHORTCUT},
         {"one byte", at, size, "C", ERR_BAD_SHORTCUT},
@@ -308,15 +283,7 @@ TEST_F(leafpak2, extract_shortcut_takes_only_its_tail_and_windows_inside_the_arc
         {"a stored member", (uint32_t)leafpak2_member_at(r, 2), (uint32_t)text.size(), "C\n", ERR_NOT_SUPPORTED},
         {"a window past the end", at, (uint32_t)(archive.size() - at + 1), "C\n", ERR_CORRUPT},
         {"a window beyond the file", (uint32_t)archive.size() + 4, 20, "C\n", ERR_CORRUPT},
-    };
-    for (const row& rw : rows) {
-        SCOPED_TRACE(rw.what);
-        bytes out;
-        EXPECT_EQ(shortcut(file, rw.offset, rw.size, rw.tail, &out), rw.expected);
-        if (rw.expected == ERR_OK) {
-            EXPECT_EQ(out, text);
-        }
-    }
+    }, text);
 }
 
 // The dialog through this executable's driver: the stored mode checks its button, OK stores the choice, Cancel

@@ -2,7 +2,7 @@
 // and its faults, names chosen by content (LeafGRP2 and LeafSPR2 members handed to their readers, sounds cut
 // to their RIFF length), shortcut tails, and a truncation and byte-flip sweep.
 #include "archive_samples.h"
-#include "archive_sweep.h"
+#include "archive_plugin_test.h"
 #include "leaf_tiles_writer.h"
 #include "leafpak_writer.h"
 
@@ -27,17 +27,12 @@ bytes long_wave() {
     return b;
 }
 
-class leafpak3 : public archive_sweep_test {
+class leafpak3 : public archive_plugin_test {
 protected:
     void SetUp() override {
-        p = plugin("leafpak3-arc");
-        ASSERT_TRUE(p);
-    }
-    ERRCODE shortcut(const std::string& file, uint32_t offset, uint32_t size, const std::string& tail, bytes* out) {
-        return p->extract_shortcut(file, (int)offset, (int)size, tail, host.cb(), out);
+        use_plugin("leafpak3-arc");
     }
 
-    vmx::plugin* p = nullptr;
     const bytes text = sample_text();
     const bytes picture = sample_bitmap_8bit();
     std::vector<leafpak3_record> records() const {
@@ -188,11 +183,7 @@ TEST_F(leafpak3, directory_rules) {
     };
     const bytes good = leafpak3_archive(records());
     const size_t area = good.size() - (32 + 32 * records().size());
-    struct row {
-        const char* what;
-        bytes archive;
-        ERRCODE expected;
-    } rows[] = {
+    expect_judged("RULES.PAK", {
         {"as built", good, ERR_OK},
         {"32 bytes", bytes(good.begin(), good.begin() + 32), ERR_NOT_SUPPORTED},
         {"no records", [&] { bytes b = good; set_u16(b, 28, 0); return b; }(), ERR_NOT_SUPPORTED},
@@ -208,11 +199,7 @@ TEST_F(leafpak3, directory_rules) {
         {"a member through 4 GiB", field(7, 24, 0xFFFFFFFFu), ERR_NOT_SUPPORTED},
         {"an unused record's fields", field(2, 16, 0xFFFFFFFFu), ERR_OK},
         {"a nameless record's fields", field(6, 24, 0xFFFFFFFFu), ERR_OK},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        EXPECT_EQ(p->is_supported(dir.write("RULES.PAK", r.archive), 0, host.cb()), r.expected);
-    }
+    });
 }
 
 TEST_F(leafpak3, one_member_is_found_by_the_name_its_content_gives) {
@@ -273,24 +260,14 @@ TEST_F(leafpak3, extract_shortcut_takes_only_its_tail_and_windows_inside_the_arc
     const bytes archive = leafpak3_archive(recs);
     const std::string file = dir.write("DATA.PAK", archive);
     const uint32_t at = (uint32_t)leafpak3_member_at(recs, 3), size = (uint32_t)recs[3].stored.size();
-    struct row {
-        const char* what;
-        uint32_t offset, size;
-        std::string tail;
-        ERRCODE expected;
-    } rows[] = {
+    expect_shortcuts(file, {
         {"its tail", at, size, "C\n", ERR_OK},
         {"three bytes", at, size, "C\n\n", ERR_BAD_SHORTCUT},
         {"another letter", at, size, "L\n", ERR_BAD_SHORTCUT},
         {"an empty tail", at, size, "", ERR_BAD_SHORTCUT},
         {"a window past the end", at, (uint32_t)(archive.size() - at + 1), "C\n", ERR_CORRUPT},
         {"a window beyond the file", (uint32_t)archive.size() + 1, 4, "C\n", ERR_CORRUPT},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        bytes out;
-        EXPECT_EQ(shortcut(file, r.offset, r.size, r.tail, &out), r.expected);
-    }
+    }, picture);
 }
 
 bytes runs() {

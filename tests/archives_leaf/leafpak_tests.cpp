@@ -2,21 +2,16 @@
 // directory rules, names composed from base and extension, members unscrambled across chunks, shortcut tails
 // read back through ExtractShortcut and a picture reader, and a truncation and byte-flip sweep.
 #include "archive_samples.h"
-#include "archive_sweep.h"
+#include "archive_plugin_test.h"
 #include "leafpak_writer.h"
 
 namespace {
 
-class leafpak : public archive_sweep_test {
+class leafpak : public archive_plugin_test {
 protected:
     void SetUp() override {
-        p = plugin("leafpak-arc");
-        ASSERT_TRUE(p);
+        use_plugin("leafpak-arc");
     }
-    ERRCODE shortcut(const std::string& file, uint32_t offset, uint32_t size, const std::string& tail, bytes* out) {
-        return p->extract_shortcut(file, (int)offset, (int)size, tail, host.cb(), out);
-    }
-    vmx::plugin* p = nullptr;
     const archive_members members = sample_members();
 };
 
@@ -108,11 +103,7 @@ TEST_F(leafpak, directory_rules) {
     };
     const bytes good = leafpack_archive(members);
     const uint32_t m_end = (uint32_t)(good.size() - 24 * members.size());
-    struct row {
-        const char* what;
-        bytes archive;
-        ERRCODE expected;
-    } rows[] = {
+    expect_judged("RULES.PAK", {
         {"as built", good, ERR_OK},
         {"17 bytes", bytes(good.begin(), good.begin() + 17), ERR_NOT_SUPPORTED},
         {"another magic", [&] { bytes b = good; b[7] = 'C'; return b; }(), ERR_NOT_SUPPORTED},
@@ -130,13 +121,7 @@ TEST_F(leafpak, directory_rules) {
         {"a directory", named("D\\X.TXT"), ERR_NOT_SUPPORTED},
         {"no base", named(".TXT"), ERR_NOT_SUPPORTED},
         {"an extension without its terminator", with_record(members, 1, 8, 0x42434445), ERR_NOT_SUPPORTED},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.PAK", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        EXPECT_EQ(extract_all(p, file).result, r.expected);
-    }
+    });
 }
 
 TEST_F(leafpak, a_large_member_is_unscrambled_across_its_chunks) {
@@ -155,20 +140,22 @@ TEST_F(leafpak, a_large_member_is_unscrambled_across_its_chunks) {
 }
 
 TEST_F(leafpak, extract_shortcut_takes_only_its_own_tails_and_windows_inside_the_archive) {
+    // Key 0 is a key: the tail is good, the bytes come out unscrambled with another key.
+    {
+        const bytes archive = leafpack_archive(members, leafpack_options{3, false, 0});
+        const std::string file = dir.write("KEY0.PAK", archive);
+        bytes out;
+        EXPECT_EQ(shortcut(file, 10, (uint32_t)members[0].data.size(), "D\n0\n", &out), ERR_OK);
+        EXPECT_NE(out, members[0].data);
+    }
     leafpack_options o;
     o.key = 3;
     const bytes archive = leafpack_archive(members, o);
     const std::string file = dir.write("DATA.PAK", archive);
     const uint32_t at = (uint32_t)leafpack_member_at(members, o, 2), size = (uint32_t)members[2].data.size();
-    struct row {
-        const char* what;
-        uint32_t offset, size;
-        std::string tail;
-        ERRCODE expected;
-    } rows[] = {
+    expect_shortcuts(file, {
         {"its own tail", at, size, "D\n3\n", ERR_OK},
         {"leading zeros", at, size, "D\n003\n", ERR_OK},
-        {"key 0", at, size, "D\n0\n", ERR_OK},
         {"key 7", at, size, "D\n7\n", ERR_BAD_SHORTCUT},
         {"a large number", at, size, "D\n99999999999999999999\n", ERR_BAD_SHORTCUT},
         {"no final LF", at, size, "D\n33", ERR_BAD_SHORTCUT},
@@ -180,30 +167,16 @@ TEST_F(leafpak, extract_shortcut_takes_only_its_own_tails_and_windows_inside_the
         {"a window past the end", at, (uint32_t)(archive.size() - at + 1), "D\n3\n", ERR_CORRUPT},
         {"a window beyond the file", (uint32_t)archive.size() + 1, 1, "D\n3\n", ERR_CORRUPT},
         {"a window at 4 GiB", 0xFFFFFFF0u, 0x20, "D\n3\n", ERR_CORRUPT},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        bytes out;
-        EXPECT_EQ(shortcut(file, r.offset, r.size, r.tail, &out), r.expected);
-        if (r.expected == ERR_OK && r.tail != "D\n0\n") {
-            EXPECT_EQ(out, members[2].data);
-        }
-    }
+    }, members[2].data);
 }
 
 // A viewer opens a scrambled picture through its shortcut.
 TEST_F(leafpak, a_scrambled_picture_opens_through_its_shortcut) {
-    if (!plugin_built("bbm-pic")) GTEST_SKIP() << "bbm-pic is not built";
-    vmx::plugin* reader = plugin("bbm-pic");
     const std::string file = dir.write("PICS.PAK", leafpack_archive(members, leafpack_options{5, false, ' '}));
     host.cb()->flags = CB_WRITE_SHORTCUTS;
     const extraction e = extract_all(p, file);
     ASSERT_EQ(e.result, ERR_OK);
-    host.cb()->flags = 0;
-    vmx::picture through_shortcut, original;
-    ASSERT_EQ(reader->get_picture(e.out_dir + "SUNSET.BMP", 0, host.cb(), &through_shortcut), ERR_OK);
-    ASSERT_EQ(reader->get_picture(dir.write("sunset.bmp", members[0].data), 0, host.cb(), &original), ERR_OK);
-    expect_same_picture(through_shortcut, original);
+    expect_reader_sees("bbm-pic", e.out_dir + "SUNSET.BMP", members[0].data);
 }
 
 TEST_F(leafpak, truncated_or_damaged_archives_give_a_result_and_never_more) {

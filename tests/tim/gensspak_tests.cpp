@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "archive_samples.h"
-#include "archive_sweep.h"
+#include "archive_plugin_test.h"
 #include "gensspak_writer.h"
 #include "tim_writer.h"
 
@@ -24,16 +24,11 @@ bytes small_tim() {
     return tim_file(s);
 }
 
-class gensspak : public archive_sweep_test {
+class gensspak : public archive_plugin_test {
 protected:
     void SetUp() override {
-        p = plugin("gensspak-arc");
-        ASSERT_TRUE(p);
+        use_plugin("gensspak-arc");
     }
-    ERRCODE shortcut(const std::string& file, uint32_t offset, uint32_t size, const std::string& tail, bytes* out) {
-        return p->extract_shortcut(file, (int)offset, (int)size, tail, host.cb(), out);
-    }
-    vmx::plugin* p = nullptr;
     // The contents, in offset order, and the names they are written under from GAME.LPK.
     const std::vector<bytes> contents = {small_tim(), sample_bitmap_8bit(), text_bytes("plain text, no kind"),
                                          sample_wave()};
@@ -83,14 +78,8 @@ TEST_F(gensspak, packed_members_are_unpacked_and_named_by_their_content) {
     EXPECT_EQ(extract_one(p, file, "game-00004.wav").files, (std::map<std::string, bytes>{{"game-00004.wav", sample_wave()}}));
 
     // The ".TIM" member is tim-pic's, extracted and through its shortcut.
-    if (!plugin_built("tim-pic")) return;
-    vmx::plugin* tim = plugin("tim-pic");
-    vmx::picture from_data, from_shortcut, original;
-    ASSERT_EQ(tim->get_picture(e.out_dir + names[0], 0, host.cb(), &from_data), ERR_OK);
-    ASSERT_EQ(tim->get_picture(s.out_dir + names[0], 0, host.cb(), &from_shortcut), ERR_OK);
-    ASSERT_EQ(tim->get_picture(dir.write("original.TIM", contents[0]), 0, host.cb(), &original), ERR_OK);
-    expect_same_picture(from_data, original);
-    expect_same_picture(from_shortcut, original);
+    expect_reader_sees("tim-pic", e.out_dir + names[0], contents[0]);
+    expect_reader_sees("tim-pic", s.out_dir + names[0], contents[0]);
 }
 
 // One member that is no LZSS makes every member stored, also those that would unpack; stored members that all
@@ -132,11 +121,7 @@ TEST_F(gensspak, directory_rules) {
     };
     const uint32_t at1 = (uint32_t)gensspak_member_at(members, 1), at2 = (uint32_t)gensspak_member_at(members, 2);
     const uint32_t s1 = (uint32_t)members[1].size(), s2 = (uint32_t)members[2].size();
-    struct row {
-        const char* what;
-        bytes archive;
-        ERRCODE expected;
-    } rows[] = {
+    expect_judged("RULES.DAT", {
         {"as built", good, ERR_OK},
         {"8 bytes", bytes(good.begin(), good.begin() + 8), ERR_NOT_SUPPORTED},
         {"a first offset of 0", record(0, 0, (uint32_t)members[0].size()), ERR_NOT_SUPPORTED},
@@ -150,13 +135,7 @@ TEST_F(gensspak, directory_rules) {
         {"the last member short of the end", record(2, at2, s2 - 1), ERR_NOT_SUPPORTED},
         {"the last member past the end", record(2, at2, s2 + 1), ERR_NOT_SUPPORTED},
         {"a member through 4 GiB", record(2, at2, 0xFFFFFFFFu), ERR_NOT_SUPPORTED},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.DAT", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        EXPECT_EQ(extract_all(p, file).result, r.expected);
-    }
+    });
 }
 
 TEST_F(gensspak, one_member_is_found_by_its_number_and_the_extension_of_its_content) {
@@ -184,12 +163,7 @@ TEST_F(gensspak, extract_shortcut_takes_only_its_own_tails_and_windows_inside_th
     const std::string file = dir.write("GAME.LPK", archive);
     const uint32_t at = (uint32_t)gensspak_member_at(members, 2), size = (uint32_t)members[2].size();
     const std::string u = std::to_string(contents[2].size());
-    struct row {
-        const char* what;
-        uint32_t offset, size;
-        std::string tail;
-        ERRCODE expected;
-    } rows[] = {
+    expect_shortcuts(file, {
         {"its own tail", at, size, "L\n" + u + "\n", ERR_OK},
         {"without the LF", at, size, "L\n" + u, ERR_OK},
         {"three bytes", at, size, "L\n1", ERR_BAD_SHORTCUT},
@@ -203,15 +177,7 @@ TEST_F(gensspak, extract_shortcut_takes_only_its_own_tails_and_windows_inside_th
         {"one byte more", at, size, "L\n" + std::to_string(contents[2].size() + 1) + "\n", ERR_NOT_SUPPORTED},
         {"a window past the end", at, (uint32_t)(archive.size() - at + 1), "L\n" + u + "\n", ERR_CORRUPT},
         {"a window beyond the file", (uint32_t)archive.size() + 1, 3, "L\n3\n", ERR_CORRUPT},
-    };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        bytes out;
-        EXPECT_EQ(shortcut(file, r.offset, r.size, r.tail, &out), r.expected);
-        if (r.expected == ERR_OK) {
-            EXPECT_EQ(out, contents[2]);
-        }
-    }
+    }, contents[2]);
 }
 
 // The directory is sorted in N log N: a hundred thousand members listed backwards are read at once.

@@ -54,6 +54,14 @@ void elfarc_reading(BYTE* table, const BYTE* stored, uint32_t count, const elfar
 // name_length + 1 bytes).
 bool elfarc_entry_ok(const BYTE* entry, const elfarc_layout& l, uint64_t data_start, uint64_t window, char* name);
 
+// elfarc_entry_ok for a layout, the name not kept: the entry test of tables whose names need nothing more.
+template <const elfarc_layout& L>
+bool elfarc_entry_passes(const BYTE* entry, uint64_t data_start, uint64_t window) {
+    char name[64];
+    static_assert(L.name_length < sizeof(name), "the name fits");
+    return elfarc_entry_ok(entry, L, data_start, window, name);
+}
+
 // Moves the count entries of layout l at the start of block apart into entries of a to_name_length-byte name
 // field (longer than l's; the block has the room), each name zero-padded to the field's end, then u32 size and
 // u32 offset as before.

@@ -22,12 +22,16 @@ inline bool member_starts_with(bytestream& member, const char* magic, uint32_t n
     return member.read(head, n) == n && memcmp(head, magic, n) == 0;
 }
 
-// ".WAV": more than 16 bytes, "RIFF" at 0 and "WAVEfmt " at 8.
-inline bool member_is_wave(bytestream& member) {
-    char head[16];
+// ".WAV": more than 16 bytes, "RIFF" at 0 and "WAVEfmt " at 8. With riff_length, the RIFF length (the u32 at 4:
+// the bytes after the first 8) goes there.
+inline bool member_is_wave(bytestream& member, uint32_t* riff_length = nullptr) {
+    BYTE head[16];
     if (member.size() <= 16) return false;
     member.seek(0, SEEK_FROM_START);
-    return member.read(head, 16) == 16 && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "WAVEfmt ", 8) == 0;
+    if (member.read(head, 16) != 16 || memcmp(head, "RIFF", 4) != 0 || memcmp(head + 8, "WAVEfmt ", 8) != 0)
+        return false;
+    if (riff_length) *riff_length = head[4] | head[5] << 8 | head[6] << 16 | (uint32_t)head[7] << 24;
+    return true;
 }
 
 // The extension the member's content asks for in an archive of bitmaps and sounds: ".BMP", ".WAV" or none.
