@@ -253,8 +253,8 @@ extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offs
     return ERR_OK;
 }
 
-// On Windows the procedure is exported as "_DlgWndProc@16" by leafpak2.def.
-#if defined(_WIN32)
+// A 32-bit DLL exports the procedure as "_DlgWndProc@16", through leafpak2.def.
+#if defined(_WIN32) && !defined(_WIN64)
 #define DIALOG_PROC_EXPORT
 #else
 #define DIALOG_PROC_EXPORT VMX_EXPORT
