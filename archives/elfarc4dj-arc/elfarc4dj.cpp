@@ -122,14 +122,14 @@ ERRCODE read_index(bytestream& s, BYTE** out_block, uint32_t* out_count, uint32_
     uint32_t count = 0;
     ERRCODE r = elfarc_read_table(s, LAYOUT, 3, nullptr, INDEX_BYTES_PER_ENTRY, entry_ok, &block, &count);
     if (r != ERR_OK) return r;
-    // Per entry: how many parts after .000 were found in a row, and the first found missing (0: none yet).
-    auto* runs = (uint16_t*)heap_alloc_array(count, 2 * sizeof(uint16_t));
+    // Per entry: how many parts after its .000 part were found in a row.
+    auto* found_parts = (uint16_t*)heap_alloc_array(count, sizeof(uint16_t));
     auto fail = [&](ERRCODE r) {
         heap_free(block);
-        heap_free(runs);
+        heap_free(found_parts);
         return r;
     };
-    if (!runs) return fail(ERR_NO_MEMORY);
+    if (!found_parts) return fail(ERR_NO_MEMORY);
 
     index_view v = view_of(block, count);
     for (uint32_t i = 0; i < count; i++) v.by_name[i] = i;
@@ -151,19 +151,13 @@ ERRCODE read_index(bytestream& s, BYTE** out_block, uint32_t* out_count, uint32_
         char base[20];
         memcpy(base, n, length - 4);
         base[length - 4] = 0;
-        // Entries of equal names have the same parts: what was found for the first of them holds for all.
-        const uint32_t first = find_part(v, n);
-        uint16_t& found = runs[2 * first];
-        uint16_t& missing = runs[2 * first + 1];
-        const uint32_t needed = h.parts - 1;
-        if (missing && needed >= missing) return fail(ERR_NOT_SUPPORTED);
-        while (found < needed) {
+        // Entries of equal names have the same parts: what was found for the first of them holds for all, so
+        // that many copies of one file are checked once.
+        uint16_t& found = found_parts[find_part(v, n)];
+        while (found < h.parts - 1) {
             char wanted[24];
             part_name(wanted, base, found + 1u);
-            if (find_part(v, wanted) == NOT_FOUND) {
-                missing = (uint16_t)(found + 1);
-                return fail(ERR_NOT_SUPPORTED);
-            }
+            if (find_part(v, wanted) == NOT_FOUND) return fail(ERR_NOT_SUPPORTED);
             found++;
         }
         elfarc_file& f = v.files[files++];
@@ -174,7 +168,7 @@ ERRCODE read_index(bytestream& s, BYTE** out_block, uint32_t* out_count, uint32_
         f.unpacked = h.unpacked;
     }
     if (files == 0) return fail(ERR_NOT_SUPPORTED);
-    heap_free(runs);
+    heap_free(found_parts);
     *out_block = block;
     *out_count = count;
     *out_files = files;
