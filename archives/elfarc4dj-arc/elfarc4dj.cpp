@@ -27,6 +27,7 @@
 #include "ais3.h"
 #include "elfarc_index.h"
 #include "frames.h"
+#include "lzss.h"
 #include "opened_archive.h"
 #include "shortcut_tail.h"
 
@@ -36,8 +37,6 @@ constexpr elfarc_layout LAYOUT = {20, false, NAME_ANY_DOTS};
 constexpr uint32_t ENTRY_SIZE = 28;
 constexpr uint32_t PART_HEADER_SIZE = 12;
 constexpr uint32_t MAX_PARTS = 1000;  // part numbers have three digits
-// A flag byte and eight references, 17 code bytes, give at most 144 bytes: n code bytes give less than 9 n.
-constexpr uint64_t LZSS_MAX_RATIO = 9;
 constexpr uint32_t RING_SIZE = 4096;
 constexpr uint32_t RING_START = 0xFEE;
 constexpr uint32_t NOT_FOUND = 0xFFFFFFFFu;
@@ -103,7 +102,7 @@ bool extension_ok(const char* e) {
 }
 
 bool read_part_header(bytestream& s, uint32_t offset, part_header* h) {
-    s.seek((int32_t)offset, SEEK_FROM_START);
+    s.seek_to(offset);
     h->parts = s.read_u32le();
     h->unpacked = s.read_u32le();
     return s.read(h->extension, 4) == 4 && s.error() == 0 && h->parts >= 1 && h->unpacked >= 1 &&
@@ -229,7 +228,8 @@ ERRCODE unpack_file(bytestream& s, const elfarc_part* parts, uint32_t count, BYT
         return ERR_NOT_SUPPORTED;
     uint64_t code = parts[0].size - PART_HEADER_SIZE;
     for (uint32_t k = 1; k < count; k++) code += parts[k].size;
-    if (h.unpacked > LZSS_MAX_RATIO * code) return ERR_NOT_SUPPORTED;
+    // The parts' code is the generic layout 0, which can give no more than lzss_max_output of it.
+    if (h.unpacked > lzss_max_output(code)) return ERR_NOT_SUPPORTED;
     BYTE* block = heap_alloc(h.unpacked);
     if (!block) return ERR_NO_MEMORY;
     uint32_t produced = 0, left = 0;
@@ -237,9 +237,9 @@ ERRCODE unpack_file(bytestream& s, const elfarc_part* parts, uint32_t count, BYT
         uint32_t n = parts[k].size;
         if (k == 0) {
             n -= PART_HEADER_SIZE;
-            s.seek((int32_t)(parts[0].offset + PART_HEADER_SIZE), SEEK_FROM_START);
+            s.seek_to((uint64_t)parts[0].offset + PART_HEADER_SIZE);
         } else {
-            s.seek((int32_t)parts[k].offset, SEEK_FROM_START);
+            s.seek_to(parts[k].offset);
         }
         if (!unpack_part(s, n, block, h.unpacked, &produced, &left)) {
             heap_free(block);

@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "bitstreams.h"
+#include "directory.h"
 #include "frames.h"
 #include "lzss.h"
 #include "sniff.h"
@@ -28,9 +29,6 @@
 namespace {
 
 enum : uint32_t { ARCHIVE_LZSS = 1, ARCHIVE_STORED = 2 };
-
-// One reference (two code bytes) gives at most 18 bytes: n code bytes give at most 9 n.
-constexpr uint64_t LZSS_MAX_RATIO = 9;
 
 lzss_params member_lzss() {
     lzss_params p{};
@@ -65,8 +63,8 @@ ERRCODE open_member(bytestream& archive, bitstream& member, const member_entry& 
         BYTE* block = heap_alloc(e.unpacked_size);
         if (!block) return ERR_NO_MEMORY;
         const lzss_params p = member_lzss();
-        archive.seek((int32_t)e.offset, SEEK_FROM_START);
-        if (lzss_decode(&archive, &p, block, e.size, e.unpacked_size) != 0) {
+        archive.seek_to(e.offset);
+        if (lzss_decode(&archive, &p, block, e.size, e.unpacked_size) != LZSS_OK) {
             heap_free(block);
             return ERR_NOT_SUPPORTED;
         }
@@ -94,22 +92,24 @@ struct gensspak_format {
         s.seek(0, SEEK_FROM_START);
         const uint32_t t = s.read_u32le();
         if (t < 8 || t > window || t % 8 != 0) return ERR_NOT_SUPPORTED;
-        const uint32_t count = t / 8;
-        // The records are judged before the entries are allocated: a large file that is no archive is refused
-        // as such.
-        s.seek(0, SEEK_FROM_START);
-        for (uint32_t i = 0; i < count; i++) {
-            const uint32_t offset = s.read_u32le(), size = s.read_u32le();
-            if (offset < t || offset >= window || size == 0 || size > window - t || !range_fits(offset, size, window))
-                return ERR_NOT_SUPPORTED;
-        }
-        auto* entries = (member_entry*)heap_alloc_array(count, sizeof(member_entry));
-        if (!entries) return ERR_NO_MEMORY;
-        s.seek(0, SEEK_FROM_START);
-        for (uint32_t i = 0; i < count; i++) {
-            entries[i].offset = s.read_u32le();
-            entries[i].size = s.read_u32le();
-        }
+        const auto pass = [&](auto&& entry_at, uint32_t* members) {
+            s.seek(0, SEEK_FROM_START);
+            for (uint32_t i = 0; i < t / 8; i++) {
+                const uint32_t offset = s.read_u32le(), size = s.read_u32le();
+                if (offset < t || offset >= window || size == 0 || size > window - t ||
+                    !range_fits(offset, size, window))
+                    return false;
+                member_entry& e = entry_at(i);
+                e.offset = offset;
+                e.size = size;
+            }
+            *members = t / 8;
+            return true;
+        };
+        member_entry* entries = nullptr;
+        uint32_t count = 0;
+        const ERRCODE r = judge_then_fill<member_entry>(pass, &entries, &count);
+        if (r != ERR_OK) return r;
         std::sort(entries, entries + count,
                   [](const member_entry& a, const member_entry& b) { return a.offset < b.offset; });
         // Each member ends where the next begins; equal offsets never tile, whatever order sorting left them in.
@@ -125,13 +125,13 @@ struct gensspak_format {
         for (uint32_t i = 0; i < count && mode == ARCHIVE_LZSS; i++) {
             // The members tile the data area: a scan that used its member's bytes stands at the next one, and
             // the stream's buffer is kept.
-            if ((uint32_t)s.tell() != entries[i].offset) s.seek((int32_t)entries[i].offset, SEEK_FROM_START);
-            const int r = lzss_scan(&s, &p, entries[i].size, &entries[i].unpacked_size);
-            if (r == ERR_NO_MEMORY) {
+            if ((uint32_t)s.tell() != entries[i].offset) s.seek_to(entries[i].offset);
+            const lzss_result scan = lzss_scan(&s, &p, entries[i].size, &entries[i].unpacked_size);
+            if (scan == LZSS_NO_MEMORY) {
                 heap_free(entries);
                 return ERR_NO_MEMORY;
             }
-            if (r != 0) mode = ARCHIVE_STORED;
+            if (scan != LZSS_OK) mode = ARCHIVE_STORED;
         }
         for (uint32_t i = 0; i < count; i++) entries[i].mode = mode;
         index.mode = mode;
@@ -190,11 +190,11 @@ extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offs
     if (r != ERR_OK) return r;
     BYTE* block = nullptr;
     const lzss_params p = member_lzss();
-    if (unpacked > LZSS_MAX_RATIO * size)
+    if (unpacked > lzss_max_output(size))
         r = ERR_NOT_SUPPORTED;
     else if (!(block = heap_alloc(unpacked)))
         r = ERR_NO_MEMORY;
-    else if (lzss_decode(&s, &p, block, size, unpacked) != 0)
+    else if (lzss_decode(&s, &p, block, size, unpacked) != LZSS_OK)
         r = ERR_NOT_SUPPORTED;
     s.close();
     if (r != ERR_OK) {

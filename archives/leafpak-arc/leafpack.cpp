@@ -126,7 +126,7 @@ ERRCODE read_index(bytestream& s, leafpack_entry** out_entries, uint32_t* out_co
     BYTE* block = heap_alloc(2 * directory);
     if (!block) return ERR_NO_MEMORY;
     BYTE* stored = block + directory;
-    s.seek((int32_t)m, SEEK_FROM_START);
+    s.seek_to(m);
     if (s.read(stored, (uint32_t)directory) == directory) {
         const int first = marked ? MARKED_KEY : 1, last = marked ? MARKED_KEY : KEY_COUNT - 1;
         for (int key = first; key <= last; key++) {

@@ -26,6 +26,7 @@
 // other than 1, ERR_DIALOG when the dialog cannot be shown.
 #include <cstring>
 
+#include "directory.h"
 #include "frames.h"
 #include "leaf_tiles.h"
 #include "named_dir.h"
@@ -48,7 +49,6 @@ struct leafpak2_entry {
     uint32_t size;
     uint32_t offset;
 };
-static_assert(sizeof(leafpak2_entry) <= RECORD_SIZE, "entries take the place of the records they come from");
 
 uint32_t u32_at(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
@@ -125,7 +125,7 @@ ERRCODE unpack_member(bytestream& s, uint32_t size, int mode, ERRCODE size_resul
 // member's data and is never followed.
 ERRCODE leafpak2_open_member(bytestream& s, bytestream& member, const leafpak2_entry& e) {
     if (!e.packed) return open_member_plain(member, s, e.offset, e.size) ? ERR_OK : ERR_OPEN;
-    s.seek((int32_t)e.offset, SEEK_FROM_START);
+    s.seek_to(e.offset);
     BYTE* block = nullptr;
     uint32_t size = 0;
     const ERRCODE r = unpack_member(s, e.size, e.mode, ERR_CORRUPT, &block, &size);
@@ -143,47 +143,33 @@ struct leafpak2_format {
         const uint32_t count = s.read_u32le();
         const uint64_t data_start = 4 + (uint64_t)RECORD_SIZE * count;
         if (count == 0 || data_start >= window) return ERR_NOT_SUPPORTED;
-        // The records are judged before the directory is allocated.
-        uint32_t used = 0;
-        for (uint32_t i = 0; i < count; i++) {
-            BYTE r[RECORD_SIZE];
-            if (s.read(r, RECORD_SIZE) != RECORD_SIZE) return ERR_PAST_END;
-            const uint32_t size = u32_at(r + 16), flag = u32_at(r + 20), offset = u32_at(r + 24);
-            if (size == 0) continue;
-            char name[13];
-            memcpy(name, r, 12);
-            name[12] = 0;
-            if (flag > 1 || (flag == 1 && size <= PACKED_HEADER) || size > window - data_start ||
-                offset < data_start || offset >= window || !range_fits(offset, size, window) ||
-                !named_dir_name_ok(name, 0))
-                return ERR_NOT_SUPPORTED;
-            used++;
-        }
-        if (used == 0) return ERR_NOT_SUPPORTED;
-        BYTE* block = heap_alloc_array(count, RECORD_SIZE);
-        if (!block) return ERR_NO_MEMORY;
-        s.seek(4, SEEK_FROM_START);
-        if (s.read(block, RECORD_SIZE * count) != RECORD_SIZE * count) {
-            heap_free(block);
-            return ERR_PAST_END;
-        }
         int mode = 0;
         read_expand_mode(&mode);
-        // Each record becomes its entry in place: entry i ends before record i + 1 begins.
-        for (uint32_t i = 0; i < count; i++) {
-            BYTE r[RECORD_SIZE];
-            memcpy(r, block + (uint64_t)i * RECORD_SIZE, RECORD_SIZE);
-            leafpak2_entry& e = ((leafpak2_entry*)block)[i];
-            memset(&e, 0, sizeof(e));
-            memcpy(e.name, r, 12);
-            e.size = u32_at(r + 16);
-            e.packed = (uint8_t)u32_at(r + 20);
-            e.offset = u32_at(r + 24);
-            e.mode = (uint8_t)mode;
-        }
-        *out_entries = (leafpak2_entry*)block;
-        *out_count = count;
-        return ERR_OK;
+        const auto pass = [&](auto&& entry_at, uint32_t* records) {
+            s.seek(4, SEEK_FROM_START);
+            uint32_t used = 0;
+            for (uint32_t i = 0; i < count; i++) {
+                BYTE r[RECORD_SIZE];
+                if (s.read(r, RECORD_SIZE) != RECORD_SIZE) return false;
+                const uint32_t size = u32_at(r + 16), flag = u32_at(r + 20), offset = u32_at(r + 24);
+                leafpak2_entry& e = entry_at(i);
+                memcpy(e.name, r, 12);  // the field's bytes 12-15 are not the name's: it ends at 12
+                e.name[12] = 0;
+                e.size = size;
+                e.packed = (uint8_t)flag;
+                e.offset = offset;
+                e.mode = (uint8_t)mode;
+                if (size == 0) continue;
+                if (flag > 1 || (flag == 1 && size <= PACKED_HEADER) || size > window - data_start ||
+                    offset < data_start || offset >= window || !range_fits(offset, size, window) ||
+                    !named_dir_name_ok(e.name, 0))
+                    return false;
+                used++;
+            }
+            *records = count;
+            return used != 0;
+        };
+        return judge_then_fill<leafpak2_entry>(pass, out_entries, out_count);
     }
 
     static bool in_use(const leafpak2_entry& e) { return e.size != 0; }

@@ -32,6 +32,7 @@
 // than "C\n"; ERR_NO_MEMBER, ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE and ERR_CANCELLED as their names say.
 #include <cstring>
 
+#include "directory.h"
 #include "frames.h"
 #include "leafchunks.h"
 #include "sniff.h"
@@ -52,7 +53,6 @@ struct leafpak3_entry {
     uint32_t offset;  // from the window start
     uint32_t size;    // 0: not in use
 };
-static_assert(sizeof(leafpak3_entry) <= RECORD_SIZE, "entries take the place of the records they come from");
 
 struct leafpak3_index {
     leafpak3_entry* entries;
@@ -75,34 +75,25 @@ ERRCODE read_index(bytestream& s, leafpak3_index& index) {
     const uint64_t data_start = 32 + (uint64_t)RECORD_SIZE * count;
     if (count == 0 || data_start >= window) return ERR_NOT_SUPPORTED;
     const uint64_t area = window - data_start;
-    BYTE* block = heap_alloc_array(count, RECORD_SIZE);
-    if (!block) return ERR_NO_MEMORY;
-    s.seek(32, SEEK_FROM_START);
-    if (s.read(block, RECORD_SIZE * count) != RECORD_SIZE * count) {
-        heap_free(block);
-        return ERR_PAST_END;
-    }
-    for (uint32_t i = 0; i < count; i++) {
-        BYTE r[RECORD_SIZE];
-        memcpy(r, block + (uint64_t)i * RECORD_SIZE, RECORD_SIZE);
-        char name[13];
-        restore_name(r + 2, name);
-        const uint32_t offset = u32_at(r + 16), size = u32_at(r + 24);
-        const bool used = name[0] && size != 0;
-        if (used && (size > area || offset >= area || !range_fits(offset, size, area) || !named_dir_name_ok(name, 0))) {
-            heap_free(block);
-            return ERR_NOT_SUPPORTED;
+    const auto pass = [&](auto&& entry_at, uint32_t* records) {
+        s.seek(32, SEEK_FROM_START);
+        for (uint32_t i = 0; i < count; i++) {
+            BYTE r[RECORD_SIZE];
+            if (s.read(r, RECORD_SIZE) != RECORD_SIZE) return false;
+            leafpak3_entry& e = entry_at(i);
+            restore_name(r + 2, e.name);
+            const uint32_t offset = u32_at(r + 16), size = u32_at(r + 24);
+            const bool used = e.name[0] && size != 0;
+            if (used && (size > area || offset >= area || !range_fits(offset, size, area) ||
+                         !named_dir_name_ok(e.name, 0)))
+                return false;
+            e.offset = (uint32_t)(data_start + offset);  // below the window size when used
+            e.size = used ? size : 0;
         }
-        // Entry i ends before record i + 1 begins.
-        leafpak3_entry& e = ((leafpak3_entry*)block)[i];
-        memset(&e, 0, sizeof(e));
-        memcpy(e.name, name, sizeof(name));
-        e.offset = (uint32_t)(data_start + offset);  // below the window size when used
-        e.size = used ? size : 0;
-    }
-    index.entries = (leafpak3_entry*)block;
-    index.count = count;
-    return ERR_OK;
+        *records = count;
+        return true;
+    };
+    return judge_then_fill<leafpak3_entry>(pass, &index.entries, &index.count);
 }
 
 enum member_form { FORM_STORED, FORM_WRAPPED, FORM_PACKED };
@@ -119,7 +110,7 @@ ERRCODE find_form(bytestream& s, uint32_t offset, uint32_t z, member_layout* out
     *out = {FORM_STORED, 0, z, 0};
     if (z < CHUNK_HEADER) return ERR_OK;
     BYTE head[PACKED_CODE_AT];
-    s.seek((int32_t)offset, SEEK_FROM_START);
+    s.seek_to(offset);
     const uint32_t got = s.read(head, z < PACKED_CODE_AT ? CHUNK_HEADER : PACKED_CODE_AT);
     const uint64_t l = u32_at(head + 12);
     if (l + CHUNK_HEADER == z) {
@@ -181,7 +172,7 @@ ERRCODE open_layout(bytestream& s, bytestream& member, uint32_t offset, const me
     if (m.form != FORM_PACKED) return open_member_plain(member, s, offset + m.start, m.length) ? ERR_OK : ERR_OPEN;
     BYTE* block = heap_alloc(m.unpacked);
     if (!block) return ERR_NO_MEMORY;
-    s.seek((int32_t)(offset + m.start), SEEK_FROM_START);
+    s.seek_to((uint64_t)offset + m.start);
     const ERRCODE r = leafpak3_unpack(s, block, m.length, m.unpacked);
     if (r != ERR_OK) {
         heap_free(block);
@@ -314,7 +305,7 @@ extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offs
     BYTE* block = nullptr;
     if (r == ERR_OK && !(block = heap_alloc(size))) r = ERR_NO_MEMORY;
     if (r == ERR_OK) {
-        s.seek((int32_t)m.start, SEEK_FROM_START);
+        s.seek_to(m.start);
         if (m.form == FORM_PACKED)
             r = leafpak3_unpack(s, block, m.length, m.unpacked);
         else if (s.read(block, size) != size && size != 0)

@@ -26,10 +26,8 @@ struct tim_format {
     static void fill_pixelinfo(bitstream&, tim_header& h, _pixelinfo* info) {
         info->left = 0;
         info->top = 0;
-        info->source_depth = (int32_t)h.depth;
-        info->reserved = 0;
         info->transparent[3] = 0xFF;
-        set_bitmap_header(info, (LONG)h.width, (LONG)h.height, h.depth <= 8 ? (WORD)h.depth : 24);
+        fill_picture_header(info, (LONG)h.width, (LONG)h.height, h.depth <= 8 ? (WORD)h.depth : 24, (int32_t)h.depth);
         if (!h.has_clut) return;
         for (uint32_t i = 0; i < (1u << h.depth); i++) {
             RGBQUAD& c = info->palette[i];

@@ -46,14 +46,6 @@ protected:
     split_archive split;
 };
 
-TEST_F(elfarc4dj, announces_itself_and_exports_its_shortcut_decoder) {
-    EXPECT_EQ(p->info().text, "ARC5/NOUSEMACBIN/3/elfarc4dj/*.ARC");
-    const std::string path = plugin_path("elfarc4dj-arc");
-    for (const char* name : {"GetVexilmoraPluginInfo", "IsSupported", "ExtractFiles", "ExtractOneFile", "ExtractShortcut"})
-        EXPECT_TRUE(exports_symbol(path, name)) << name;
-    for (const char* name : {"WriteOneFile", "GetPicture", "Configure"}) EXPECT_FALSE(exports_symbol(path, name)) << name;
-}
-
 TEST_F(elfarc4dj, joins_the_parts_of_each_file_whichever_scheme_scrambles_the_table) {
     for (int scheme = 0; scheme <= 3; scheme++) {
         SCOPED_TRACE(scheme);

@@ -20,16 +20,6 @@ protected:
     const archive_members members = sample_members();
 };
 
-TEST_F(elfarc_plain, announce_themselves_and_write_with_WriteOneFile) {
-    EXPECT_EQ(arc4->info().text, "ARC5/NOUSEMACBIN/5/elfarc4/*.ARC;*.EAC");
-    EXPECT_EQ(arc2->info().text, "ARC5/NOUSEMACBIN/3/elfarc2/*.ARC");
-    for (const char* name : {"elfarc4-arc", "elfarc2-arc"}) {
-        for (const char* symbol : {"IsSupported", "ExtractFiles", "ExtractOneFile", "WriteOneFile"})
-            EXPECT_TRUE(exports_symbol(plugin_path(name), symbol)) << name << " " << symbol;
-        EXPECT_FALSE(exports_symbol(plugin_path(name), "ExtractShortcut")) << name;
-    }
-}
-
 // Each plug-in's table forms and readings: accepted ones give every member under its name.
 TEST_F(elfarc_plain, each_reads_its_own_table_forms_and_readings) {
     struct row {

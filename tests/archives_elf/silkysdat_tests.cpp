@@ -21,13 +21,6 @@ protected:
         {"ALPHA.BMP", sample_bitmap_8bit()}, {"README.TXT", sample_text()}, {"WAVE", sample_wave()}};
 };
 
-TEST_F(silkysdat, announces_itself_and_writes_with_WriteOneFile) {
-    EXPECT_EQ(p->info().text, "ARC5/NOUSEMACBIN/3/silkysdat/*.DAT");
-    for (const char* symbol : {"IsSupported", "ExtractFiles", "ExtractOneFile", "WriteOneFile"})
-        EXPECT_TRUE(exports_symbol(plugin_path("silkysdat-arc"), symbol)) << symbol;
-    EXPECT_FALSE(exports_symbol(plugin_path("silkysdat-arc"), "ExtractShortcut"));
-}
-
 TEST_F(silkysdat, writes_the_used_slots_and_counts_the_empty_ones_in_its_progress) {
     const std::string file = dir.write("DATA.DAT", silkysdat_archive(slots));
     EXPECT_EQ(p->is_supported(file, 0, host.cb()), ERR_OK);

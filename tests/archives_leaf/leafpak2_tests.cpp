@@ -104,13 +104,8 @@ std::vector<INT_PTR> checked_buttons(HWND dialog, DLGPROC proc) {
     return ids;
 }
 
-TEST_F(leafpak2, announces_itself_and_makes_the_settings_key) {
-    EXPECT_EQ(p->info().text, "ARC5/NOUSEMACBIN/3/leafpak2/*.PAK");
-    const std::string path = plugin_path("leafpak2-arc");
-    for (const char* name : {"IsSupported", "ExtractFiles", "ExtractOneFile", "ExtractShortcut", "Configure", "DlgWndProc"})
-        EXPECT_TRUE(exports_symbol(path, name)) << name;
-    EXPECT_FALSE(exports_symbol(path, "WriteOneFile"));
-    // The information export makes the key, with no value in it.
+TEST_F(leafpak2, the_information_export_makes_the_settings_key) {
+    // The key, with no value in it.
     unlink(reg.path().c_str());
     char info[256];
     EXPECT_GT(p->exports().GetVexilmoraPluginInfo(info, sizeof(info)), 0);

@@ -53,14 +53,6 @@ protected:
     }
 };
 
-TEST_F(leafpak3, announces_itself_and_exports_its_shortcut_decoder) {
-    EXPECT_EQ(p->info().text, "ARC5/NOUSEMACBIN/3/leafpak3/*.PAK");
-    const std::string path = plugin_path("leafpak3-arc");
-    for (const char* name : {"IsSupported", "ExtractFiles", "ExtractOneFile", "ExtractShortcut"})
-        EXPECT_TRUE(exports_symbol(path, name)) << name;
-    EXPECT_FALSE(exports_symbol(path, "WriteOneFile"));
-}
-
 TEST_F(leafpak3, writes_each_member_in_its_form_under_the_name_its_content_asks_for) {
     const std::string file = dir.write("DATA.PAK", leafpak3_archive(records()));
     EXPECT_EQ(p->is_supported(file, 0, host.cb()), ERR_OK);

@@ -15,14 +15,6 @@ protected:
     const archive_members members = sample_members();
 };
 
-TEST_F(leafpak, announces_itself_and_exports_its_shortcut_decoder) {
-    EXPECT_EQ(p->info().text, "ARC5/NOUSEMACBIN/3/leafpak/*.PAK");
-    const std::string path = plugin_path("leafpak-arc");
-    for (const char* name : {"GetVexilmoraPluginInfo", "IsSupported", "ExtractFiles", "ExtractOneFile", "ExtractShortcut"})
-        EXPECT_TRUE(exports_symbol(path, name)) << name;
-    EXPECT_FALSE(exports_symbol(path, "WriteOneFile"));
-}
-
 // Every key, found by trial (plain form) or named by the form (":M", key 0): the members unscrambled, and
 // shortcuts whose tail names the key.
 TEST_F(leafpak, finds_the_key_and_writes_members_unscrambled_and_shortcuts_naming_it) {

@@ -18,6 +18,7 @@ enum : unsigned {
     BMP_READER = 1u << 0,    // exports the BMP reader it links (DIB_FormatCheck, DIB_MakePixel)
     MAG_DECODER = 1u << 1,   // exports the MAG decoder it links (magdata_init, mag_lineexpand)
     OWN_SHORTCUT = 1u << 2,  // an archive with its own shortcut decoder (ExtractShortcut) in place of WriteOneFile
+    SETTINGS = 1u << 3,      // a settings dialog (Configure and its procedure, DlgWndProc)
 };
 
 struct plugin_row {
@@ -43,6 +44,9 @@ const plugin_row plugin_rows[] = {
     {"edo-pic", "DEC5/NOUSEMACBIN/1/edo/*.EDO", 0},
     {"edt-pic", "DEC5/NOUSEMACBIN/1/edt/*.EDT", 0},
     {"egf-pic", "DEC5/NOUSEMACBIN/1/egf/*.EGF", 0},
+    {"elfarc2-arc", "ARC5/NOUSEMACBIN/3/elfarc2/*.ARC", 0},
+    {"elfarc4-arc", "ARC5/NOUSEMACBIN/5/elfarc4/*.ARC;*.EAC", 0},
+    {"elfarc4dj-arc", "ARC5/NOUSEMACBIN/3/elfarc4dj/*.ARC", OWN_SHORTCUT},
     {"elfdat-arc", "ARC5/NOUSEMACBIN/3/elfdat/*.DAT", OWN_SHORTCUT},
     {"emv-arc", "ARC5/NOUSEMACBIN/3/emv/*.EMV", OWN_SHORTCUT},
     {"fa2-arc", "ARC5/NOUSEMACBIN/3/fa2/*.FA2", OWN_SHORTCUT},
@@ -53,6 +57,7 @@ const plugin_row plugin_rows[] = {
     {"gainaxpac-arc", "ARC5/NOUSEMACBIN/3/gainaxpac/*.PAC", OWN_SHORTCUT | BMP_READER},
     {"gencskpak-arc", "ARC5/NOUSEMACBIN/3/gencskpak/*.GRC;*.ARY;*.BMX", BMP_READER},
     {"gencszpak-arc", "ARC5/NOUSEMACBIN/3/gencszpak/*.DAT", OWN_SHORTCUT},
+    {"gensspak-arc", "ARC5/NOUSEMACBIN/3/gensspak/*.LPK;*.VAF;*.DAT", OWN_SHORTCUT | BMP_READER},
     {"gf-pic", "DEC5/NOUSEMACBIN/1/gf/*.GF;*.MOG;*.MGF", 0},
     {"gga-pic", "DEC5/NOUSEMACBIN/1/gga/*.GGA", 0},
     {"ggd-pic", "DEC5/NOUSEMACBIN/1/ggd/*.GGD", 0},
@@ -76,6 +81,9 @@ const plugin_row plugin_rows[] = {
     {"leafgrp-multi", "MDC3/NOUSEMACBIN/1/leafgrp/*.GRP", 0},
     {"leafgrp2-multi", "MDC3/NOUSEMACBIN/1/leafgrp2/*.LeafGRP2", 0},
     {"leafmpi-pic", "DEC5/NOUSEMACBIN/1/leafmpi/*.MPI", 0},
+    {"leafpak-arc", "ARC5/NOUSEMACBIN/3/leafpak/*.PAK", OWN_SHORTCUT},
+    {"leafpak2-arc", "ARC5/NOUSEMACBIN/3/leafpak2/*.PAK", OWN_SHORTCUT | SETTINGS},
+    {"leafpak3-arc", "ARC5/NOUSEMACBIN/3/leafpak3/*.PAK", OWN_SHORTCUT},
     {"leafspr-multi", "MDC3/NOUSEMACBIN/1/leafspr/*.SPR", 0},
     {"leafspr2-multi", "MDC3/NOUSEMACBIN/1/leafspr2/*.LeafSPR2", 0},
     {"lf2-pic", "DEC5/NOUSEMACBIN/1/lf2/*.LF2", 0},
@@ -105,11 +113,13 @@ const plugin_row plugin_rows[] = {
     {"ps1-pic", "DEC5/NOUSEMACBIN/1/ps1/*.PS1", 0},
     {"pt1-pic", "DEC5/NOUSEMACBIN/1/pt1/*.PT1", 0},
     {"scg-pic", "DEC5/NOUSEMACBIN/1/scg/*.SCG", MAG_DECODER},
+    {"silkysdat-arc", "ARC5/NOUSEMACBIN/3/silkysdat/*.DAT", 0},
     {"speedgra-pic", "DEC5/NOUSEMACBIN/1/speedgra/*.GRA", MAG_DECODER},
     {"tacticsdat-arc", "ARC5/NOUSEMACBIN/3/tacticsdat/*", BMP_READER},
     {"tacticsdats-pic", "DEC5/NOUSEMACBIN/1/tacticsdats/*.TacticsDATs;*.C18", BMP_READER},
     {"tcg-pic", "DEC5/NOUSEMACBIN/1/tcg/*.TCG", MAG_DECODER},
     {"tglpak-arc", "ARC5/NOUSEMACBIN/3/tglpak/*.PAK", 0},
+    {"tim-pic", "DEC5/NOUSEMACBIN/1/tim/*.TIM", 0},
     {"vrs-pic", "DEC5/NOUSEMACBIN/1/vrs/*.VRS;*.MRS", 0},
     {"zdf-multi", "MDC3/NOUSEMACBIN/1/zdf/*.ZDF", 0},
 };
@@ -132,6 +142,7 @@ std::set<std::string> expected_exports(const plugin_row& row) {
     }
     if (row.extras & BMP_READER) e.insert({"DIB_FormatCheck", "DIB_MakePixel"});
     if (row.extras & MAG_DECODER) e.insert({"magdata_init", "mag_lineexpand"});
+    if (row.extras & SETTINGS) e.insert({"Configure", "DlgWndProc"});
     return e;
 }
 

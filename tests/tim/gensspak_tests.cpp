@@ -45,14 +45,6 @@ protected:
     }
 };
 
-TEST_F(gensspak, announces_itself_and_exports_the_bitmap_reader_too) {
-    EXPECT_EQ(p->info().text, "ARC5/NOUSEMACBIN/3/gensspak/*.LPK;*.VAF;*.DAT");
-    const std::string path = plugin_path("gensspak-arc");
-    for (const char* name : {"IsSupported", "ExtractFiles", "ExtractOneFile", "ExtractShortcut", "DIB_FormatCheck", "DIB_MakePixel"})
-        EXPECT_TRUE(exports_symbol(path, name)) << name;
-    EXPECT_FALSE(exports_symbol(path, "WriteOneFile"));
-}
-
 // Listed out of order, numbered by offset, unpacked, named by content; shortcuts carry the unpacked size.
 TEST_F(gensspak, packed_members_are_unpacked_and_named_by_their_content) {
     const std::vector<bytes> members = packed();

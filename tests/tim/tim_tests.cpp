@@ -53,11 +53,6 @@ TEST(tim, the_header_check_fills_its_record_from_a_memory_stream) {
     stream.close();
 }
 
-TEST(tim, announces_itself) {
-    plugin_runner p("tim-pic");
-    EXPECT_EQ(p.info_string(), "DEC5/NOUSEMACBIN/1/tim/*.TIM");
-}
-
 TEST(tim, four_bit_pictures_swap_their_nibbles_into_place) {
     plugin_runner p("tim-pic");
     tim_spec s;
@@ -265,12 +260,12 @@ TEST(tim, truncated_or_damaged_files_give_a_result) {
     s.units = 2;
     s.height = 2;
     s.rows = tim_rows4(pattern_indices(8, 2, 16));
-    sweep_picture(p, tim_file(s), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
+    sweep_damaged_inputs(p, tim_file(s), damage_sweep{{ERR_NOT_SUPPORTED}});
     s.mode = 2;
     s.clut = false;
     s.tables.clear();
     s.rows = tim_rows15({0, 0x8000, 1, 2, 3, 4, 5, 6});
-    sweep_picture(p, tim_file(s), {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN});
+    sweep_damaged_inputs(p, tim_file(s), damage_sweep{{ERR_NOT_SUPPORTED}});
 }
 
 }  // namespace
