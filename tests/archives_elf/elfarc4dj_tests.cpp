@@ -2,8 +2,8 @@
 // files joined from their parts under the extension of their header, the part and table rules, shortcut texts
 // with the tail of further parts read back through ExtractShortcut and a picture reader, the tail rules, and a
 // truncation and byte-flip sweep.
-#include <chrono>
 #include <cstring>
+#include <ctime>
 
 #include "archive_samples.h"
 #include "archive_plugin_test.h"
@@ -257,9 +257,10 @@ TEST_F(elfarc4dj, a_table_of_many_parts_is_read_quickly) {
     for (int i = 0; i < 5000; i++) entries.push_back(many[0]);
     entries.insert(entries.end(), many.begin() + 1, many.end());
     const std::string file = dir.write("MANY.ARC", elfarc_archive(entries, NAMES));
-    const auto start = std::chrono::steady_clock::now();
+    // The process's CPU time, which a loaded machine does not stretch as it does the wall clock.
+    const std::clock_t start = std::clock();
     EXPECT_EQ(p->is_supported(file, 0, host.cb()), ERR_OK);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT((double)(std::clock() - start) / CLOCKS_PER_SEC, 10.0);
     const extraction e = extract_one(p, file, "F12345.DAT");
     EXPECT_EQ(e.files, (std::map<std::string, bytes>{{"F12345.DAT", bytes{(uint8_t)12345, (uint8_t)(12345 >> 8)}}}));
 }

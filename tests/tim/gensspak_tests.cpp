@@ -1,8 +1,8 @@
 // The whole-archive LZSS archive through its built plug-in: the directory rules, the archive-wide choice between
 // packed and stored members, numbered names with the extension of their content (".TIM" handed to tim-pic),
 // shortcut tails read back through ExtractShortcut and the readers, and a truncation and byte-flip sweep.
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 
 #include "archive_samples.h"
@@ -179,9 +179,10 @@ TEST_F(gensspak, a_large_directory_is_sorted_quickly) {
     std::vector<size_t> listed = {0};
     for (size_t i = n - 1; i > 0; i--) listed.push_back(i);
     const std::string file = dir.write("MANY.DAT", gensspak_archive(members, listed));
-    const auto start = std::chrono::steady_clock::now();
+    // The process's CPU time, which a loaded machine does not stretch as it does the wall clock.
+    const std::clock_t start = std::clock();
     EXPECT_EQ(p->is_supported(file, 0, host.cb()), ERR_OK);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT((double)(std::clock() - start) / CLOCKS_PER_SEC, 10.0);
 }
 
 TEST_F(gensspak, truncated_or_damaged_archives_give_a_result_and_never_more) {
