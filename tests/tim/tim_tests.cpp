@@ -260,12 +260,14 @@ TEST(tim, truncated_or_damaged_files_give_a_result) {
     s.units = 2;
     s.height = 2;
     s.rows = tim_rows4(pattern_indices(8, 2, 16));
-    sweep_damaged_inputs(p, tim_file(s), damage_sweep{{ERR_NOT_SUPPORTED}});
+    damage_sweep refused;
+    refused.allowed = {ERR_NOT_SUPPORTED};
+    sweep_damaged_inputs(p, tim_file(s), refused);
     s.mode = 2;
     s.clut = false;
     s.tables.clear();
     s.rows = tim_rows15({0, 0x8000, 1, 2, 3, 4, 5, 6});
-    sweep_damaged_inputs(p, tim_file(s), damage_sweep{{ERR_NOT_SUPPORTED}});
+    sweep_damaged_inputs(p, tim_file(s), refused);
 }
 
 }  // namespace
