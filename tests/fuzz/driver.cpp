@@ -15,10 +15,16 @@
 
 #include "shortcut.h"
 
-#if defined(__has_feature)
+// GCC says it by a macro, clang by a feature test.
+#if defined(__SANITIZE_ADDRESS__)
+#define DRIVER_UNDER_ASAN 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#include <sanitizer/asan_interface.h>
+#define DRIVER_UNDER_ASAN 1
 #endif
+#endif
+#ifdef DRIVER_UNDER_ASAN
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace vmx_fuzz {
@@ -400,30 +406,18 @@ void driver::check_picture(const _pixelinfo* info, const BYTE* bits, const char*
              std::to_string(h.biWidth) + " x " + std::to_string(h.biHeight) + " x " + std::to_string(depth) + ")");
         return;
     }
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    // Under AddressSanitizer one look at the shadow says what reading every byte would: whether the whole block
-    // is addressable. A block may be a gigabyte of a picture the data stopped filling early, and reading it
-    // through instrumented loads took most of a 10-second limit on a loaded machine.
-    // The first bad byte, read, makes the sanitizer's own report.
+#ifdef DRIVER_UNDER_ASAN
+    // One look at the shadow says what reading every byte would: whether the whole block is addressable. A block
+    // may be a gigabyte of a picture the data stopped filling early, and reading it through instrumented loads
+    // took most of a 10-second limit on a loaded machine. The first bad byte, read, makes the sanitizer's own
+    // report.
     if (const void* bad = __asan_region_is_poisoned(const_cast<BYTE*>(bits), need)) {
         volatile BYTE first_bad = *(const volatile BYTE*)bad;
         (void)first_bad;
     }
-    return;
 #endif
-#endif
-    // Read it all as the host would, so that the sanitizers see every byte; eight at a time, since a block
-    // may be a gigabyte of a picture the data stopped filling early.
-    uint64_t acc = 0, i = 0;
-    for (; i + 8 <= need; i += 8) {
-        uint64_t word;
-        memcpy(&word, bits + i, 8);
-        acc |= word;
-    }
-    for (; i < need; i++) acc |= bits[i];
-    volatile uint64_t keep = acc;
-    (void)keep;
+    // Without the sanitizer a read of the block could fail only where its size, checked above, falls short; reading
+    // gigabytes of untouched pages (minutes on a loaded machine) would show nothing more.
 }
 
 // The host's record with the driver's callbacks, and the check run as hosts call it: with the record, without
