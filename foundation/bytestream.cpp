@@ -251,7 +251,9 @@ bool bytestream::resolve_shortcut() {
                        memcmp(magic, SHORTCUT_MAGIC, SHORTCUT_MAGIC_LENGTH) == 0 &&
                        read_text_line(*this, archive, sizeof(archive)) && read_number_line(*this, &offset) &&
                        read_number_line(*this, &member_size) && read_text_line(*this, tag, sizeof(tag));
-    if (!is_shortcut) {
+    // A text that names a network share, a namespace path or a device is not followed: merely looking at a
+    // stranger's file must not connect anywhere or open a port or pipe. It reads as the file it is.
+    if (!is_shortcut || !shortcut_path_is_followed(archive)) {
         seek(0, SEEK_FROM_START);
         return true;
     }

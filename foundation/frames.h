@@ -33,8 +33,9 @@
 //   static const char* member_name(const entry_type&);   (optional, default e.name)
 //   static bool in_use(const entry_type&);   (optional, default true) an entry not in use is skipped by
 //                                            extraction but counted by its progress
-//   static ERRCODE write_member(bytestream&, const entry_type&, const char* path, const _callbackinfo*,
-//                               bool with_progress);   (optional, default WriteOneFile)
+//   static ERRCODE write_member(bytestream&, const entry_type&, const char* out_dir, const char* name,
+//                               const _callbackinfo*, bool with_progress);   (optional, default the stored
+//                               member writer; files are created by create_member_file(out_dir, name))
 //   static void free_entries(entry_type*, uint32_t count);   (optional, default heap_free)
 //
 // Frames some plug-ins name are this one in a given form: the P-A frame is the picture frame without a
@@ -171,12 +172,12 @@ bool in_use(const typename F::entry_type& e) {
 }
 
 template <class F>
-ERRCODE write_member(bytestream& s, const typename F::entry_type& e, const char* path, const _callbackinfo* cb,
-                     bool with_progress) {
-    if constexpr (requires { F::write_member(s, e, path, cb, with_progress); })
-        return F::write_member(s, e, path, cb, with_progress);
+ERRCODE write_member(bytestream& s, const typename F::entry_type& e, const char* out_dir, const char* name,
+                     const _callbackinfo* cb, bool with_progress) {
+    if constexpr (requires { F::write_member(s, e, out_dir, name, cb, with_progress); })
+        return F::write_member(s, e, out_dir, name, cb, with_progress);
     else
-        return WriteOneFile(&s, (int)e.offset, (int)e.size, path, cb, with_progress, false);
+        return write_stored_member(s, e.offset, e.size, out_dir, name, cb, with_progress, false);
 }
 
 template <class F>
@@ -366,16 +367,19 @@ ERRCODE extract_files(const char* archive_path, int offset, const char* out_dir,
     ERRCODE r = index.read(s);
     if (r != ERR_OK) return r;
     progress_reporter reporter(100, 2, cb);
-    char path[PATH_BUFFER];
+    char numbered[PATH_BUFFER], path[PATH_BUFFER];
     for (uint32_t i = 0; i < index.count; i++) {
         if (reporter.update((int)((uint64_t)i * 100 / index.count), false)) return ERR_CANCELLED;
         const auto& e = index.entries[i];
         if (!frame_detail::in_use<F>(e)) continue;
+        const char* name = numbered;
         if constexpr (frame_detail::is_numbered<F>())
-            r = numbered_member_name(path, out_dir, archive_path, i + 1, frame_detail::content_extension<F>(s, e));
+            r = numbered_member_name(numbered, "", archive_path, i + 1, frame_detail::content_extension<F>(s, e));
         else
-            r = member_output_path(path, out_dir, frame_detail::member_name<F>(e));
-        if (r == ERR_OK) r = frame_detail::write_member<F>(s, e, path, cb, false);
+            name = frame_detail::member_name<F>(e);
+        // An unsafe or too long name fails before any work on the member.
+        if (r == ERR_OK) r = member_output_path(path, out_dir, name);
+        if (r == ERR_OK) r = frame_detail::write_member<F>(s, e, out_dir, name, cb, false);
         if (r != ERR_OK) return r;
     }
     return ERR_OK;
@@ -412,7 +416,7 @@ ERRCODE extract_one_file(const char* archive_path, int offset, const char* out_d
     if (!found) return ERR_NO_MEMBER;
     char path[PATH_BUFFER];
     r = member_output_path(path, out_dir, member_name);
-    if (r == ERR_OK) r = frame_detail::write_member<F>(s, *found, path, cb, true);
+    if (r == ERR_OK) r = frame_detail::write_member<F>(s, *found, out_dir, member_name, cb, true);
     return r;
 }
 

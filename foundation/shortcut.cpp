@@ -4,6 +4,13 @@
 #endif
 #include "shortcut.h"
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -32,14 +39,21 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-#if defined(_WIN32)
-// Windows opens a device for these names in any directory and with any extension.
+// The end of the path part that starts at p: the next separator or the terminator. The second byte of a
+// double-byte character is never a separator.
+const char* part_end(const char* p) {
+    while (*p && !is_separator(*p)) p += is_lead_byte((unsigned char)*p) && p[1] ? 2 : 1;
+    return p;
+}
+
+// Windows opens a device for these names in any directory and with any extension: the stem ends at the first
+// '.' or ':', and spaces before that end do not count.
 bool is_device_name(const char* part, size_t n) {
     static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5",
                                           "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5",
                                           "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$"};
     size_t stem = 0;
-    while (stem < n && part[stem] != '.') stem++;
+    while (stem < n && part[stem] != '.' && part[stem] != ':') stem++;
     while (stem > 0 && part[stem - 1] == ' ') stem--;
     for (const char* d : devices) {
         size_t len = strlen(d), i = 0;
@@ -49,7 +63,6 @@ bool is_device_name(const char* part, size_t n) {
     }
     return false;
 }
-#endif
 
 // ".." leaves the directory; on Windows a part of dots and spaces only is trimmed to it.
 bool is_parent_part(const char* part, size_t n) {
@@ -73,21 +86,34 @@ bool is_parent_part(const char* part, size_t n) {
 bool member_name_is_safe(const char* name) {
     if (!name || !name[0] || is_separator(name[0])) return false;
     if (name[1] == ':') return false;  // a drive
-    const char* part = name;
-    for (const char* p = name;; p++) {
-        if (*p && is_lead_byte((unsigned char)*p) && p[1]) {
-            p++;  // a double-byte character: its second byte is never a separator
-            continue;
-        }
-        if (*p == 0 || is_separator(*p)) {
-            size_t n = (size_t)(p - part);
-            if (is_parent_part(part, n)) return false;
 #if defined(_WIN32)
-            if (is_device_name(part, n)) return false;
+    // "COM1:" opens the port and "ab:c" writes a stream of ab. ':' is never the second byte of a character.
+    if (strchr(name, ':')) return false;
 #endif
-            if (*p == 0) break;
-            part = p + 1;
-        }
+    for (const char* part = name;; part++) {
+        const char* end = part_end(part);
+        size_t n = (size_t)(end - part);
+        if (is_parent_part(part, n)) return false;
+#if defined(_WIN32)
+        if (is_device_name(part, n)) return false;
+#endif
+        if (!*end) break;
+        part = end;
+    }
+    return true;
+}
+
+bool shortcut_path_is_followed(const char* path) {
+    // \\server\share, //server/share, \\?\ and \\.\ in any mix of separators; \??\ passes to the system's
+    // namespace as it is.
+    if (is_separator(path[0]) && is_separator(path[1])) return false;
+    if (is_separator(path[0]) && path[1] == '?' && path[2] == '?' && is_separator(path[3])) return false;
+    // Both targets judge device names alike, so that a text reads the same on both.
+    for (const char* part = path[0] && path[1] == ':' ? path + 2 : path;; part++) {
+        const char* end = part_end(part);
+        if (is_device_name(part, (size_t)(end - part))) return false;
+        if (!*end) break;
+        part = end;
     }
     return true;
 }
@@ -98,9 +124,91 @@ ERRCODE member_output_path(char* out, const char* out_dir, const char* member_na
     return ERR_OK;
 }
 
-HANDLE create_member_file(const char* out_path) {
-    return CreateFileA(out_path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+size_t folder_length(const char* path) {
+    size_t folder = 0;
+    for (const char* p = path; *p;) {
+        const char* end = part_end(p);
+        if (!*end) break;
+        folder = (size_t)(end - path) + 1;
+        p = end + 1;
+    }
+    return folder;
 }
+
+#if defined(_WIN32)
+
+HANDLE create_member_file(const char* out_dir, const char* member_name) {
+    char path[PATH_BUFFER];
+    if (member_output_path(path, out_dir, member_name) != ERR_OK) return INVALID_HANDLE_VALUE;
+    // A reparse point (a link or a junction) among the parts below the output folder would lead elsewhere.
+    // out_dir's own last piece, when it has no separator at its end, counts as a part.
+    for (char* p = path + folder_length(out_dir);;) {
+        char* end = (char*)part_end(p);
+        if (!*end) break;
+        char separator = *end;
+        *end = 0;
+        DWORD attributes = GetFileAttributesA(path);
+        *end = separator;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            return INVALID_HANDLE_VALUE;
+        p = end + 1;
+    }
+    // A file standing there is replaced, not written through: a hard link keeps the bytes it had.
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) || !DeleteFileA(path))
+            return INVALID_HANDLE_VALUE;
+    }
+    return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+#else
+
+HANDLE create_member_file(const char* out_dir, const char* member_name) {
+    char path[PATH_BUFFER];
+    if (member_output_path(path, out_dir, member_name) != ERR_OK) return INVALID_HANDLE_VALUE;
+    // The layer's separator rule: every '\\' that is not the second byte of a character becomes '/'.
+    for (char* p = path; *p; p++) {
+        if (is_lead_byte((unsigned char)*p) && p[1])
+            p++;
+        else if (*p == '\\')
+            *p = '/';
+    }
+    const size_t folder = folder_length(out_dir);
+    int dir;
+    if (folder == 0) {
+        dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else {
+        // The output folder is the user's choice and may itself be a link.
+        char kept = path[folder];
+        path[folder] = 0;
+        dir = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        path[folder] = kept;
+    }
+    // Each directory part below it is opened without following a link; a double-byte character never holds a
+    // '/' byte, so the parts split at every '/'.
+    char* part = path + folder;
+    for (char* slash; dir >= 0 && (slash = strchr(part, '/')) != nullptr; part = slash + 1) {
+        *slash = 0;
+        if (!part[0]) continue;
+        int next = openat(dir, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(dir);
+        dir = next;
+    }
+    if (dir < 0) return INVALID_HANDLE_VALUE;
+    // A file standing there is unlinked and the new one created exclusively, so neither a link nor a hard link
+    // there is written through; a link or a directory fails the member.
+    int fd = -1;
+    struct stat st;
+    bool gone = fstatat(dir, part, &st, AT_SYMLINK_NOFOLLOW) != 0
+                    ? errno == ENOENT
+                    : !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode) && unlinkat(dir, part, 0) == 0;
+    if (gone) fd = openat(dir, part, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    close(dir);
+    return fd < 0 ? INVALID_HANDLE_VALUE : (HANDLE)(intptr_t)fd;
+}
+
+#endif
 
 bool format_shortcut_text(char* buf, size_t size, const char* archive, uint32_t offset, uint32_t member_size,
                           const char* tag) {
@@ -108,10 +216,11 @@ bool format_shortcut_text(char* buf, size_t size, const char* archive, uint32_t 
                           (unsigned)member_size, tag);
 }
 
-ERRCODE write_member_shortcut(const char* out_path, const char* archive, uint32_t offset, uint32_t member_size,
-                              const _callbackinfo* cb, bool with_progress, const void* tail, uint32_t tail_length) {
+ERRCODE write_member_shortcut(const char* out_dir, const char* member_name, const char* archive, uint32_t offset,
+                              uint32_t member_size, const _callbackinfo* cb, bool with_progress, const void* tail,
+                              uint32_t tail_length) {
     cb = callbackinfo_or_empty(cb);
-    HANDLE f = create_member_file(out_path);
+    HANDLE f = create_member_file(out_dir, member_name);
     if (f == INVALID_HANDLE_VALUE) return ERR_WRITE;
     progress_reporter reporter(100, 2, cb);
     char text[1024];
@@ -133,9 +242,9 @@ ERRCODE write_member_shortcut(const char* out_path, const char* archive, uint32_
     return r;
 }
 
-ERRCODE write_member_data(bytestream& src, uint32_t offset, uint32_t length, const char* out_path,
-                          const _callbackinfo* cb, bool with_progress) {
-    HANDLE f = create_member_file(out_path);
+ERRCODE write_member_data(bytestream& src, uint32_t offset, uint32_t length, const char* out_dir,
+                          const char* member_name, const _callbackinfo* cb, bool with_progress) {
+    HANDLE f = create_member_file(out_dir, member_name);
     if (f == INVALID_HANDLE_VALUE) return ERR_WRITE;
     BYTE* chunk = heap_alloc(WRITE_CHUNK);
     if (!chunk) {

@@ -17,33 +17,50 @@ bool format_bounded(char* buf, size_t size, const char* fmt, ...)
     ;
 
 // The one check that keeps archive output inside out_dir: false for a member name with a drive, a leading
-// separator or a ".." part (and, on Windows, a device name such as CON or NUL as a part).
+// separator or a ".." part (and, on Windows, a ':' anywhere or a device name such as CON or NUL as a part).
 bool member_name_is_safe(const char* member_name);
+
+// Whether a shortcut text that names this archive path is followed: not for a network or namespace path (two
+// separators of either kind first, or \??\) nor for a path with a device name as a part, on both targets alike.
+bool shortcut_path_is_followed(const char* path);
 
 // out = out_dir followed by member_name, in a PATH_BUFFER-byte buffer. ERR_WRITE when the name is not safe
 // or the path does not fit.
 ERRCODE member_output_path(char* out, const char* out_dir, const char* member_name);
 
-// The one place member files are created (both writers below go through it, and so must any plug-in writer):
-// replaces a file of that name. INVALID_HANDLE_VALUE when it cannot.
-HANDLE create_member_file(const char* out_path);
+// The length of path's folder: up to and including its last separator (never the second byte of a double-byte
+// character); 0 when it has none.
+size_t folder_length(const char* path);
+
+// The one place member files are created (every member writer goes through it): member_name under out_dir,
+// after member_output_path's check. The output folder may be a link; below it nothing is written through one:
+// a link (on Windows a reparse point) among the member's directory parts or at its name fails, and a file
+// standing there is replaced (removed, then created anew), so a hard link to a file elsewhere keeps its bytes.
+// INVALID_HANDLE_VALUE when it cannot.
+HANDLE create_member_file(const char* out_dir, const char* member_name);
 
 // Formats the five shortcut lines for a member; false when they do not fit. Offsets and sizes are unsigned.
 bool format_shortcut_text(char* buf, size_t size, const char* archive, uint32_t offset, uint32_t member_size,
                           const char* tag);
 
-// The shortcut half of a member writer: creates out_path (CREATE_ALWAYS, ERR_WRITE when it cannot), reports
-// progress 0 when with_progress (ERR_CANCELLED when the host stops), writes the five lines and the plug-in's
-// tail (none from WriteOneFile). A file left by a failure stays.
-ERRCODE write_member_shortcut(const char* out_path, const char* archive, uint32_t offset, uint32_t member_size,
-                              const _callbackinfo* cb, bool with_progress, const void* tail, uint32_t tail_length);
+// The shortcut half of a member writer: creates the member file (ERR_WRITE when it cannot), reports progress 0
+// when with_progress (ERR_CANCELLED when the host stops), writes the five lines and the plug-in's tail (none
+// for stored members). A file left by a failure stays.
+ERRCODE write_member_shortcut(const char* out_dir, const char* member_name, const char* archive, uint32_t offset,
+                              uint32_t member_size, const _callbackinfo* cb, bool with_progress, const void* tail,
+                              uint32_t tail_length);
 
 constexpr uint32_t WRITE_CHUNK = 0x10000;
 
 class bytestream;
 
-// The data half: creates out_path (CREATE_ALWAYS, ERR_WRITE when it cannot) and copies length bytes from offset
-// of src's window in WRITE_CHUNK pieces, reporting progress before each when with_progress (ERR_CANCELLED when
-// the host stops). Bytes src cannot deliver are written as zeros. A file left by a failure stays.
-ERRCODE write_member_data(bytestream& src, uint32_t offset, uint32_t length, const char* out_path,
-                          const _callbackinfo* cb, bool with_progress);
+// The data half: creates the member file (ERR_WRITE when it cannot) and copies length bytes from offset of src's
+// window in WRITE_CHUNK pieces, reporting progress before each when with_progress (ERR_CANCELLED when the host
+// stops). Bytes src cannot deliver are written as zeros. A file left by a failure stays.
+ERRCODE write_member_data(bytestream& src, uint32_t offset, uint32_t length, const char* out_dir,
+                          const char* member_name, const _callbackinfo* cb, bool with_progress);
+
+// WriteOneFile's work for the frames, with the output folder and the member name apart: a shortcut text under
+// CB_WRITE_SHORTCUTS unless force_data, else the data. cb must not be null.
+ERRCODE write_stored_member(bytestream& src, uint32_t offset, uint32_t member_size, const char* out_dir,
+                            const char* member_name, const _callbackinfo* cb, bool with_progress, bool force_data);

@@ -194,8 +194,8 @@ struct gencszpak_format {
                                     &e.examine_result);
     }
 
-    static ERRCODE write_member(bytestream& s, const gencszpak_entry& e, const char* path, const _callbackinfo* cb,
-                                bool with_progress) {
+    static ERRCODE write_member(bytestream& s, const gencszpak_entry& e, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
         ERRCODE r = examine_member(s, e);
         if (r != ERR_OK) return r;
         if (cb->flags & CB_WRITE_SHORTCUTS) {
@@ -205,12 +205,12 @@ struct gencszpak_format {
                 format_bounded(tail, sizeof(tail), "%c\n%u\n", member_letter[e.type], (unsigned)e.unpacked_size);
                 tail_length = (uint32_t)strlen(tail);
             }
-            r = write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+            r = write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
                                       with_progress, tail, tail_length);
         } else {
             bytestream member(s.callback_info());
             r = open_member(s, member, e);
-            if (r == ERR_OK) r = write_member_data(member, 0, e.unpacked_size, path, cb, with_progress);
+            if (r == ERR_OK) r = write_member_data(member, 0, e.unpacked_size, out_dir, name, cb, with_progress);
         }
         heap_free(e.unpacked);
         e.unpacked = nullptr;

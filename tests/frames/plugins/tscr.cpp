@@ -62,17 +62,17 @@ struct tscr_format {
         return ERR_OK;
     }
 
-    static ERRCODE write_member(bytestream& s, const tscr_entry& e, const char* path, const _callbackinfo* cb,
-                                bool with_progress) {
+    static ERRCODE write_member(bytestream& s, const tscr_entry& e, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
         if (cb->flags & CB_WRITE_SHORTCUTS) {
             char tail[8];
             format_bounded(tail, sizeof tail, "K\n%u", (unsigned)e.key);
-            return write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+            return write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
                                          with_progress, tail, (uint32_t)strlen(tail));
         }
         progress_reporter reporter(100, 2, cb);
         if (with_progress && reporter.update(0, false)) return ERR_CANCELLED;
-        HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE f = create_member_file(out_dir, name);
         if (f == INVALID_HANDLE_VALUE) return ERR_WRITE;
         BYTE* data = nullptr;
         ERRCODE r = read_member(s, e.offset, e.size, e.key, &data);
