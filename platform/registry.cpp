@@ -127,7 +127,8 @@ int hex_digit(char c) {
 }
 
 // Reads a quoted string at s[*pos] == '"' in the editor's escaping (\\ and \"; a backslash before anything
-// else stays); double-byte characters are taken whole. Advances past the closing quote.
+// else stays); double-byte characters are taken whole. A lead byte that ends a string is written after a
+// backslash, so that it does not take the closing quote for its second byte. Advances past the closing quote.
 bool parse_quoted(const std::string& s, size_t* pos, std::string* out) {
     size_t i = *pos;
     if (i >= s.size() || s[i] != '"') return false;
@@ -139,7 +140,8 @@ bool parse_quoted(const std::string& s, size_t* pos, std::string* out) {
             out->push_back(s[i]);
             out->push_back(s[i + 1]);
             i += 2;
-        } else if (c == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '"')) {
+        } else if (c == '\\' && i + 1 < s.size() &&
+                   (s[i + 1] == '\\' || s[i + 1] == '"' || is_lead(static_cast<unsigned char>(s[i + 1])))) {
             out->push_back(s[i + 1]);
             i += 2;
         } else if (c == '"') {
@@ -381,22 +383,25 @@ std::string parent_dir(const std::string& path) {
     return path.substr(0, slash);
 }
 
-// Writes the text to a temporary file beside the target and renames it over the target (a symbolic link is
-// followed, so that the file it names is replaced). Returns a Win32 error code.
-LSTATUS replace_file(const std::string& path, const std::string& text) {
-    std::string target = path;
+// The file a write replaces: the file a symbolic link at path names, else path itself. Writers lock and rename
+// there, so that writers through the link and writers through the file's own path exclude each other.
+std::string replaced_file(const std::string& path) {
     struct stat st;
-    bool existed = false;
-    if (lstat(path.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) {
-            char* real = realpath(path.c_str(), nullptr);
-            if (real) {
-                target = real;
-                free(real);
-            }
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            std::string target = real;
+            free(real);
+            return target;
         }
-        existed = stat(target.c_str(), &st) == 0;
     }
+    return path;
+}
+
+// Writes the text to a temporary file beside target (from replaced_file) and renames it over target. Returns a
+// Win32 error code.
+LSTATUS replace_file(const std::string& target, const std::string& text) {
+    struct stat st;
+    bool existed = stat(target.c_str(), &st) == 0;
     if (!make_parent_dirs(target)) return static_cast<LSTATUS>(vmx_layer::error_from_errno(errno, nullptr));
     std::string tmpl = target + ".tmp.XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
@@ -507,7 +512,7 @@ std::string quote(const std::string& s) {
             out.push_back(s[i]);
             out.push_back(s[++i]);
         } else {
-            if (c == '\\' || c == '"') out.push_back('\\');
+            if (c == '\\' || c == '"' || is_lead(c)) out.push_back('\\');
             out.push_back(s[i]);
         }
     }
@@ -708,6 +713,7 @@ extern "C" LSTATUS RegCreateKeyExA(HKEY key, LPCSTR sub_key, DWORD reserved, LPS
     std::string where = registry_path();
     if (where.empty()) return ERROR_ACCESS_DENIED;
 
+    where = replaced_file(where);
     writer_lock lock(where);
     reg_file file = load_registry(where);
     if (!file.parsed) return ERROR_REGISTRY_CORRUPT;
@@ -775,6 +781,7 @@ extern "C" LSTATUS RegSetValueExA(HKEY key, LPCSTR value_name, DWORD reserved, D
     std::string where = registry_path();
     if (where.empty()) return ERROR_ACCESS_DENIED;
 
+    where = replaced_file(where);
     writer_lock lock(where);
     reg_file file = load_registry(where);
     if (!file.parsed) return ERROR_REGISTRY_CORRUPT;

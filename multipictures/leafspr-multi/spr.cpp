@@ -46,43 +46,50 @@ ERRCODE check_spr_slots(bytestream& s, spr_header* header) {
     if (slots == 0 || table_end >= size) return ERR_NOT_SUPPORTED;
     header->slot_count = slots;
 
+    // Offsets are 64 bits wide here: offset + 8 would wrap in 32.
+    auto slot_offset_ok = [&](uint64_t offset) { return offset >= table_end && offset + 8 < size; };
     uint32_t pictures = 0;
     for (uint32_t i = 0; i < slots; i++) {
         const uint64_t offset = s.read_u32le();
         if (offset == 0 && header->mode != 0) continue;
-        if (offset < table_end || offset + 8 >= size) return ERR_NOT_SUPPORTED;
+        if (!slot_offset_ok(offset)) return ERR_NOT_SUPPORTED;
         pictures++;
     }
     if (pictures == 0) return ERR_NOT_SUPPORTED;
-    header->count = pictures;
 
     header->map = heap_alloc(size);
     if (!header->map) return ERR_NOT_SUPPORTED;
     s.seek(0, SEEK_FROM_START);
-    s.read(header->map, (uint32_t)size);
-
+    // The decode reads the copy, and the file may have changed since the slots were read (a file being written,
+    // one on a share): every test above is made again on the copy, and the pictures are counted there.
+    bool ok = s.read(header->map, (uint32_t)size) == size;
     uint64_t total_rows = 0;
-    for (uint32_t i = 0; i < slots; i++) {
-        const uint32_t offset = map_u32(header->map + 4 + 4 * (size_t)i);
-        if (offset == 0) continue;  // only modes 1 and 2 get here with an empty slot
+    pictures = 0;
+    for (uint32_t i = 0; i < slots && ok; i++) {
+        const uint64_t offset = map_u32(header->map + 4 + 4 * (size_t)i);
+        if (offset == 0 && header->mode != 0) continue;
+        ok = slot_offset_ok(offset);
+        if (!ok) break;
         const BYTE* record = header->map + offset;
         const uint32_t w = map_u16(record);
         const uint32_t h = map_u16(record + 2);
         uint64_t words;
         // w x h u16 words from the foundation's checked arithmetic: 2 w h overflows 32 bits.
-        bool ok = w != 0 && h != 0 && checked_mul((uint64_t)w * h, 2, &words) && range_fits(offset + 8, words, size);
+        ok = w != 0 && h != 0 && checked_mul((uint64_t)w * h, 2, &words) && range_fits(offset + 8, words, size);
         if (ok && header->mode == 0) {
             const BYTE* p = record + 8;
             for (uint64_t k = 0; k < words && ok; k += 2)
                 ok = tile_word_valid(&header->tiles, (uint16_t)map_u16(p + k));
         }
-        if (!ok) {
-            heap_free(header->map);
-            header->map = nullptr;
-            return ERR_NOT_SUPPORTED;
-        }
         total_rows += h;
+        pictures++;
     }
+    if (!ok || pictures == 0) {
+        heap_free(header->map);
+        header->map = nullptr;
+        return ERR_NOT_SUPPORTED;
+    }
+    header->count = pictures;
     header->total_rows = total_rows;
     return ERR_OK;
 }
