@@ -168,6 +168,37 @@ TEST_F(shortcut_resolution, malformed_texts_are_ordinary_files) {
     EXPECT_EQ(log.calls, 0);
 }
 
+TEST(shortcut_paths, network_namespace_and_device_paths_are_not_followed) {
+    struct {
+        const char* path;
+        bool followed;
+    } cases[] = {
+        {"C:\\games\\DATA.ARC", true},      {"/home/u/DATA.ARC", true},         {"DATA.ARC", true},
+        {"sub\\DATA.ARC", true},            {"\\games\\DATA.ARC", true},        {"Z:DATA.ARC", true},
+        {"C:\\NULL\\CONSOLE.ARC", true},    {"COM10", true},                    {"C:\\LPT\\x", true},
+        {"\\\\192.0.2.1\\share\\x", false}, {"//192.0.2.1/share/x", false},     {"\\/host/x", false},
+        {"/\\host\\x", false},              {"\\\\?\\C:\\x", false},            {"\\\\.\\pipe\\x", false},
+        {"\\??\\UNC\\host\\x", false},      {"/??/C:/x", false},                {"NUL", false},
+        {"C:NUL", false},                   {"C:\\dir\\nul.arc", false},        {"dir/COM1:", false},
+        {"dir/aux:1.txt", false},           {"dir/CON :x", false},              {"dir/lpt9 .x", false},
+        {"dir/CONIN$", false},              {"dir/PRN/x.arc", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(shortcut_path_is_followed(c.path), c.followed) << c.path;
+}
+
+TEST_F(shortcut_resolution, texts_naming_a_network_path_or_a_device_are_ordinary_files) {
+    for (const char* path : {"//192.0.2.1/share/x", "\\\\.\\pipe\\x", "dir/nul.arc"}) {
+        for (const char* tail : {"", "T\n1\n"}) {
+            const std::string t = shortcut(path, "10", "4", "tag", tail);
+            bytestream s(&cb);
+            ASSERT_TRUE(open(s, to_bytes(t))) << t;
+            EXPECT_EQ(read_all(s), to_bytes(t));
+            s.close();
+        }
+    }
+    EXPECT_EQ(log.calls, 0);
+}
+
 TEST_F(shortcut_resolution, numbers_up_to_32_bits_and_empty_sizes) {
     bytestream s(&cb);
     // The largest offset still parses (and then names a window past the end: an empty read).
@@ -266,6 +297,25 @@ TEST_F(write_one_file, shortcut_mode_writes_absolute_offset_and_unsigned_numbers
     s.close();
 }
 
+TEST_F(write_one_file, a_whole_path_keeps_its_folder_and_never_writes_through_a_link_at_its_name) {
+    std::string arc = dir.write("a.arc", pattern(100));
+    bytestream s(&cb);
+    ASSERT_TRUE(s.open_file(arc.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE));
+    const std::string outside = dir.write("outside.bin", to_bytes("keep"));
+    ASSERT_EQ(symlink(outside.c_str(), dir.file("flink").c_str()), 0);
+    EXPECT_EQ(WriteOneFile(&s, 0, 10, dir.file("flink").c_str(), &cb, false, false), ERR_WRITE);
+    ASSERT_EQ(link(outside.c_str(), dir.file("hard").c_str()), 0);
+    EXPECT_EQ(WriteOneFile(&s, 0, 10, dir.file("hard").c_str(), &cb, false, false), ERR_OK);
+    EXPECT_EQ(read_file(dir.file("hard")), pattern(10));
+    EXPECT_EQ(read_file(outside), to_bytes("keep"));
+    // The folder of the path is the caller's, links and all.
+    ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(dir.file("real").c_str(), dir.file("dlink").c_str()), 0);
+    EXPECT_EQ(WriteOneFile(&s, 0, 10, dir.file("dlink/m.bin").c_str(), &cb, false, false), ERR_OK);
+    EXPECT_EQ(read_file(dir.file("real/m.bin")), pattern(10));
+    s.close();
+}
+
 TEST_F(write_one_file, short_source_is_padded_with_zeros) {
     bytes data = pattern(0x10000 + 100, 9);
     std::string arc = dir.write("a.arc", data);
@@ -312,6 +362,8 @@ TEST(member_paths, unsafe_names_are_refused) {
         {"\\x", false},           {"C:x", false},         {"c:\\x", false},          {"a/..", false},
         {"\x81\x5c..", true},  // the 0x5C is the second byte of a double-byte character: one part "<dbc>.."
         {"\x81\x5c/../x", false},
+        // ':' and device names are Windows' own: ordinary names here.
+        {"ab:c", true},         {"COM1:", true},        {"NUL", true},             {"aux:1.txt", true},
     };
     for (auto& c : cases) EXPECT_EQ(member_name_is_safe(c.name), c.safe) << c.name;
     char out[PATH_BUFFER];

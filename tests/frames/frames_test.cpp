@@ -482,6 +482,44 @@ TEST_F(frames, member_names_leaving_the_output_directory_are_refused) {
     }
 }
 
+TEST_F(frames, members_are_never_written_through_a_link_among_their_directory_parts) {
+    temp_dir root;
+    const std::string out = root.file("out"), elsewhere = root.file("elsewhere");
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((out + "/real").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (out + "/link").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), (out + "/real/deeper").c_str()), 0);
+    struct row {
+        const char* name;
+        ERRCODE expected;
+    } rows[] = {
+        {"real/ok.bin", ERR_OK},
+        {"real\\ok.bin", ERR_OK},
+        {"link/x.bin", ERR_WRITE},
+        {"link\\x.bin", ERR_WRITE},
+        {"real/deeper/x.bin", ERR_WRITE},
+        {"./link/x.bin", ERR_WRITE},
+    };
+    // The stored-member writer and a plug-in's own writer, as data and as shortcut texts.
+    for (vmx::plugin* p : {tarc, tscr}) {
+        for (uint8_t flags : {uint8_t{0}, uint8_t{CB_WRITE_SHORTCUTS}}) {
+            h.cb()->flags = flags;
+            for (const row& r : rows) {
+                SCOPED_TRACE(p->info().short_name + ": " + r.name + (flags ? " (shortcut)" : ""));
+                const std::vector<test_member> members = {{"first.bin", to_bytes("1")}, {r.name, to_bytes("2")}};
+                const std::string archive = p == tarc ? tmp.write("x.tarc", make_tarc(members))
+                                                      : tmp.write("x.tscr", make_tscr(members));
+                EXPECT_EQ(p->extract_files(archive, 0, out, h.cb()), r.expected);
+                EXPECT_TRUE(file_exists(out + "/first.bin"));
+                EXPECT_EQ(p->extract_one_file(archive, 0, out, r.name, h.cb()), r.expected);
+                EXPECT_TRUE(list_files(elsewhere).empty());
+            }
+        }
+    }
+    EXPECT_TRUE(file_exists(out + "/real/ok.bin"));
+}
+
 TEST_F(frames, cancelled_extraction_keeps_the_members_written_so_far) {
     std::string archive = tmp.write("x.tarc", make_tarc(three_members()));
     temp_dir out;

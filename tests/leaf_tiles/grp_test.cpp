@@ -114,6 +114,27 @@ TEST_F(leaf_grp, a_mask_of_the_right_size_is_a_second_grey_picture) {
     EXPECT_EQ(pics.size(), 1u);
 }
 
+// A companion is opened like any input: a shortcut text in its place that names a network path is read as the
+// text it is, so the palette is no palette and the mask has the wrong size.
+TEST_F(leaf_grp, companions_whose_shortcut_names_a_network_path_are_read_as_text) {
+    const std::string palette = dir.write("real.C16", make_c16({{1, 10, 20, 30}}));
+    const std::string mask = dir.write("real.MSK", bytes{0, 64, 128, 255, 1, 2});
+    const std::string file = dir.write("s.GRP", make_leaf_grp_positioned(1, 2, 3, 2, counting(6, 1)));
+    const uint32_t palette_size = (uint32_t)read_file(palette).size();
+    std::vector<vmx::picture> pics;
+
+    dir.write("s.C16", shortcut_text(palette, 0, palette_size));
+    dir.write("s.MSK", shortcut_text(mask, 0, 6));
+    ASSERT_EQ(decode(file, &pics), ERR_OK);
+    EXPECT_EQ(pics.size(), 2u);
+
+    dir.write("s.MSK", shortcut_text("/" + mask, 0, 6));
+    ASSERT_EQ(decode(file, &pics), ERR_OK);
+    EXPECT_EQ(pics.size(), 1u);
+    dir.write("s.C16", shortcut_text("/" + palette, 0, palette_size));
+    EXPECT_EQ(decode(file, &pics), ERR_NOT_SUPPORTED);
+}
+
 TEST_F(leaf_grp, companions_missing_declined_or_unopenable) {
     const std::string file = dir.write("c.GRP", make_leaf_grp(2, 2, counting(4, 1)));
     const std::string pal = dir.write("palette.bin", make_c16({{1, 1, 1, 1}}));

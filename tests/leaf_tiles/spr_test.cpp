@@ -1,5 +1,13 @@
 // leafspr-multi through the reference host: sprite lists drawn from companion tiles and palettes, empty slots
 // by mode, and the slot, record and word tests.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 #include "leaf_test_util.h"
 
 namespace {
@@ -146,6 +154,51 @@ TEST_F(leaf_spr, slot_and_record_tests) {
         std::vector<vmx::picture> pics;
         EXPECT_EQ(decode(put(r.spr), &pics), r.expected) << r.name;
     }
+}
+
+// A file that changes while it is read (one being written, one on a share): the slot table is looked at, then
+// the whole file copied, and the decode must rest on the copy alone. A writer flips the second slot between
+// empty, far past the end and a second sprite while the reader runs, long enough to land between the two reads.
+TEST_F(leaf_spr, a_file_changing_while_it_is_read_is_judged_by_the_copy_it_decodes) {
+    reg.set_mode(1);
+    const bytes stable = make_spr({{1, 1, {1}}}, {0, -1});
+    const std::string file = put(stable);
+    std::vector<vmx::picture> want;
+    ASSERT_EQ(decode(file, &want), ERR_OK);
+    ASSERT_EQ(want.size(), 1u);
+    const uint32_t first = stable[4] | stable[5] << 8 | stable[6] << 16 | (uint32_t)stable[7] << 24;
+    const uint32_t second_slot[] = {0, 0xFFFFFFF0u, first};
+
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        for (uint32_t k = 0; !stop; k++) {
+            const uint32_t v = second_slot[k % 3];
+            if (pwrite(fd, &v, 4, 8) != 4) break;
+        }
+        close(fd);
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    int decoded = 0;
+    bool sound = true;
+    while (sound && std::chrono::steady_clock::now() < until) {
+        std::vector<vmx::picture> pics;
+        const ERRCODE r = p->get_multi_picture(file, 0, h.cb(), &pics);
+        sound = r == ERR_OK || r == ERR_NOT_SUPPORTED;
+        EXPECT_TRUE(sound) << vmx::errcode_name(r);
+        if (r != ERR_OK) continue;
+        decoded++;
+        sound = pics.size() == 1 || pics.size() == 2;
+        EXPECT_TRUE(sound) << pics.size() << " pictures";
+        for (const vmx::picture& pic : pics) {
+            sound = sound && pic.info() && pic.bits() && memcmp(pic.info(), want[0].info(), sizeof(_pixelinfo)) == 0 &&
+                    memcmp(pic.bits(), want[0].bits(), 16 * 16) == 0;
+            EXPECT_TRUE(sound) << "a picture unlike the sprite";
+        }
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GT(decoded, 0);
 }
 
 TEST_F(leaf_spr, missing_or_unopenable_companions) {

@@ -1,6 +1,8 @@
 // The registry of the Win32 subset layer: HKEY_CURRENT_USER in a REGEDIT4 text file ($VEXILMORA_REGISTRY).
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -378,6 +380,91 @@ TEST_F(platform_registry, handles) {
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
     EXPECT_FALSE(exists(file_));
+}
+
+TEST_F(platform_registry, strings_and_names_ending_in_a_lead_byte_read_back_exactly) {
+    create_settings_key();
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ | KEY_WRITE, &key), ERROR_SUCCESS);
+    // Every lead byte at the end of a name and of a string (names compare as if the lone lead byte were not
+    // there, so each has a prefix of its own); then a string of a lone lead byte, and characters whose second
+    // byte is a backslash or a quote, which stay whole.
+    std::vector<std::pair<std::string, std::string>> values;
+    for (int lead = 0x81; lead <= 0xFC; lead++)
+        if (lead <= 0x9F || lead >= 0xE0)
+            values.push_back({"N" + std::to_string(lead) + (char)lead, std::string("text ") + (char)lead});
+    values.push_back({"lone", "\x81"});
+    values.push_back({"\x95\x5C", "a\x95\x5C"});
+    values.push_back({"\x81\"", "\x81\"\\\x81\x81\x81"});
+    for (const auto& v : values)
+        ASSERT_EQ(RegSetValueExA(key, v.first.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(v.second.c_str()),
+                                 static_cast<DWORD>(v.second.size() + 1)),
+                  ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    for (const auto& v : values) {
+        char buf[64] = {};
+        DWORD type = 0, size = sizeof buf;
+        ASSERT_EQ(RegQueryValueExA(key, v.first.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buf), &size),
+                  ERROR_SUCCESS)
+            << v.first;
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(std::string(buf, size), v.second + '\0') << v.first;
+    }
+    RegCloseKey(key);
+    // The file as a whole still reads, for values written before and after.
+    ASSERT_EQ(write_mode(3), ERROR_SUCCESS);
+    EXPECT_EQ(read_mode(), 3);
+}
+
+TEST_F(platform_registry, writers_through_a_link_and_through_the_file_keep_each_others_values) {
+    const std::string real = dir_.file("real/registry.reg"), link_path = dir_.file("via/registry.reg");
+    ASSERT_EQ(mkdir(dir_.file("real").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(dir_.file("via").c_str(), 0755), 0);
+    setenv("VEXILMORA_REGISTRY", real.c_str(), 1);
+    create_settings_key();
+    ASSERT_EQ(symlink(real.c_str(), link_path.c_str()), 0);
+
+    constexpr int writers = 8, each = 40;
+    std::vector<pid_t> children;
+    for (int w = 0; w < writers; w++) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("VEXILMORA_REGISTRY", (w % 2 ? link_path : real).c_str(), 1);
+            int failures = 0;
+            for (int i = 0; i < each; i++) {
+                HKEY key;
+                if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) {
+                    failures++;
+                    continue;
+                }
+                const DWORD value = static_cast<DWORD>(w * each + i);
+                const std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
+                if (RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) !=
+                    ERROR_SUCCESS)
+                    failures++;
+                RegCloseKey(key);
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(link_path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));  // the link still names the file
+    int kept = 0;
+    for (int w = 0; w < writers; w++)
+        for (int i = 0; i < each; i++)
+            kept += read_mode(kSettingsKey, ("w" + std::to_string(w) + "-" + std::to_string(i)).c_str()) ==
+                    w * each + i;
+    EXPECT_EQ(kept, writers * each);
 }
 
 TEST_F(platform_registry, default_locations) {
