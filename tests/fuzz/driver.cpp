@@ -38,6 +38,11 @@ constexpr char OUT_PREFIX[] = "out-";
 constexpr int SANDBOX_DEPTH = 8;
 // A few members and shortcut texts per archive are enough to reach the per-member paths.
 constexpr size_t MEMBERS_DRIVEN = 4;
+// What the output directories' links lead to, beside the sandbox: a file whose bytes must stay and a directory
+// that must stay empty.
+constexpr char BAIT_FILE[] = "bait-file";
+constexpr char BAIT_DIR[] = "bait-dir";
+constexpr char BAIT_TEXT[] = "never written through a link\n";
 // The host's own limit on shortcut readers calling themselves.
 constexpr int MAX_READER_DEPTH = vmx::host::MAX_SHORTCUT_DEPTH;
 
@@ -293,6 +298,7 @@ std::unique_ptr<driver> driver::create(const std::string& plugin, const std::str
         d->sandbox_ += "/" + std::to_string(i);
         mkdir(d->sandbox_.c_str(), 0700);
     }
+    d->set_bait();
     // Plug-ins that keep a setting read (and one writes) the registry file: a private one, inside the checked tree.
     setenv("VEXILMORA_REGISTRY", (d->base_ + "/registry.reg").c_str(), 1);
 
@@ -312,17 +318,41 @@ void driver::remove_sandbox() {
     if (!base_.empty()) remove_tree(base_);
 }
 
+void driver::set_bait() {
+    const std::string folder = base_ + "/" + BAIT_DIR;
+    remove_tree(folder);
+    mkdir(folder.c_str(), 0700);
+    write_file(base_ + "/" + BAIT_FILE, reinterpret_cast<const uint8_t*>(BAIT_TEXT), strlen(BAIT_TEXT));
+}
+
 std::string driver::fresh_dir() {
     std::string name = OUT_PREFIX + std::to_string(out_dirs_.size() + 1);
     out_dirs_.insert(name);
     std::string dir = sandbox_ + "/" + name;
     mkdir(dir.c_str(), 0700);
+    // Links a host may find in a folder it extracts into: to a file and to a directory elsewhere, under names of
+    // their own and, once the members' names are known, under one of those (its first directory part for a
+    // name with one), with a hard link to the file under another. Nothing may be written through any of them.
+    const std::string file = base_ + "/" + BAIT_FILE, folder = base_ + "/" + BAIT_DIR;
+    symlink(file.c_str(), (dir + "/link-to-a-file").c_str());
+    symlink(folder.c_str(), (dir + "/link-to-a-directory").c_str());
+    if (!written_.empty()) {
+        const std::string& name = written_[seed_ % written_.size()];
+        const size_t slash = name.find('/');
+        if (slash == std::string::npos)
+            symlink(file.c_str(), (dir + "/" + name).c_str());
+        else
+            symlink(folder.c_str(), (dir + "/" + name.substr(0, slash)).c_str());
+        const std::string& other = written_[(seed_ >> 8) % written_.size()];
+        if (other != name && other.find('/') == std::string::npos) link(file.c_str(), (dir + "/" + other).c_str());
+    }
     return dir + "/";
 }
 
 std::string driver::run(const uint8_t* data, size_t size) {
     finding_.clear();
     out_dirs_.clear();
+    written_.clear();
     g_host = host_side{};
     g_host.plugin = plugin_.get();
     g_host.finding = &finding_;
@@ -363,11 +393,19 @@ std::string driver::run(const uint8_t* data, size_t size) {
     std::string mapped = mapping_under(base_);
     if (!mapped.empty()) note("a mapping left behind: " + mapped);
 
+    // Nothing went through the links of the output directories.
+    std::vector<uint8_t> bait;
+    if (!read_file(base_ + "/" + BAIT_FILE, &bait) || std::string(bait.begin(), bait.end()) != BAIT_TEXT)
+        note("a file written through a link in an output directory: " + base_ + "/" + BAIT_FILE);
+    for (const std::string& n : entries_of(base_ + "/" + BAIT_DIR))
+        note("a file written through a link in an output directory: " + base_ + "/" + BAIT_DIR + "/" + n);
+    set_bait();
+
     // Everything the plug-in wrote must lie in an output directory; the rest of the tree is the driver's own.
     std::string level = base_;
     for (int i = 1; i <= SANDBOX_DEPTH; i++) {
         for (const std::string& n : entries_of(level)) {
-            if (n == std::to_string(i) || (i == 1 && n == "registry.reg"))
+            if (n == std::to_string(i) || (i == 1 && (n == "registry.reg" || n == BAIT_FILE || n == BAIT_DIR)))
                 continue;
             note("a file written outside the output directory: " + level + "/" + n);
             remove_tree(level + "/" + n);
@@ -593,6 +631,7 @@ void driver::drive_archive(const std::string& input, const std::vector<uint8_t>&
     const int calls = g_host.progress_calls;
     std::vector<std::string> names;
     list_files(dir.substr(0, dir.size() - 1), "", &names);
+    written_ = names;
     if (!names.empty()) {
         std::string one = fresh_dir();
         for (size_t i = 0; i < names.size() && i < MEMBERS_DRIVEN; i++)

@@ -44,8 +44,8 @@ public:
     const vmx::plugin& plugin() const { return *plugin_; }
 
     // Runs one input. Returns an empty string, or what the plug-in did wrong that no sanitizer sees: a file
-    // written outside the output directory, a descriptor or a mapping left open, a picture block smaller than its
-    // header. Sanitizer findings end the process as usual.
+    // written outside the output directory or through a link standing in it, a descriptor or a mapping left
+    // open, a picture block smaller than its header. Sanitizer findings end the process as usual.
     std::string run(const uint8_t* data, size_t size);
 
     // Removes the sandbox (the destructor does too); for a process that keeps the driver to its end.
@@ -60,12 +60,16 @@ private:
     void drive_written_shortcut(const std::string& text_path, uint32_t variant_seed);
     void extract_shortcut(const std::string& archive, uint32_t offset, uint32_t size, const std::string& tail);
     void check_picture(const _pixelinfo* info, const BYTE* bits, const char* what);
+    // A new output directory, with links to elsewhere already standing in it.
     std::string fresh_dir();
+    // Puts back what the links lead to.
+    void set_bait();
 
     std::unique_ptr<vmx::plugin> plugin_;
     std::string base_;     // the private temporary tree, checked whole after every input
     std::string sandbox_;  // deep inside base_, so that a name climbing out of it still lands in base_
     std::set<std::string> out_dirs_;  // the output directories of the current input
+    std::vector<std::string> written_;  // the members the first extraction of the current input wrote
     uint32_t seed_ = 0;                // a hash of the input: where to cancel, how to change a tail
     std::string finding_;
 };

@@ -124,6 +124,7 @@ TEST(fuzz_driver, sees_what_the_sanitizers_do_not) {
     EXPECT_NE(run("Escape one level").find("outside the output directory"), std::string::npos);
     EXPECT_NE(run("Past the sandbox").find("outside the output directory"), std::string::npos);
     EXPECT_NE(run("File left open").find("descriptors left open"), std::string::npos);
+    EXPECT_NE(run("Link followed").find("through a link in an output directory"), std::string::npos);
     EXPECT_EQ(run("well behaved again"), "");
     // Last: the mapping stays for the rest of the process.
     EXPECT_NE(run("Mapping left").find("mapping left behind"), std::string::npos);

@@ -2,7 +2,8 @@
 //
 // The first byte of the archive says what ExtractFiles does: 'E' writes a file one directory above the output
 // directory, 'F' leaves a descriptor of the archive open, 'M' leaves a mapping of it, 'P' writes more than its own
-// output directory holds through a name with "..", anything else writes one member properly.
+// output directory holds through a name with "..", anything else writes one member properly. ExtractOneFile writes
+// the member properly, or with 'L' through whatever link stands at its name.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -22,7 +23,17 @@ int first_byte(const char* path) {
     return c;
 }
 
+// Properly: a file standing at the name is replaced, and a link there is not followed.
 bool write_text(const std::string& path) {
+    unlink(path.c_str());
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    const bool written = write(fd, "member\n", 7) == 7;
+    return close(fd) == 0 && written;
+}
+
+// As a careless writer does: through a link at the name.
+bool write_text_following_links(const std::string& path) {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;
     fputs("member\n", f);
@@ -54,7 +65,9 @@ extern "C" VMX_EXPORT ERRCODE ExtractFiles(const char* archive_path, int, const 
     }
 }
 
-extern "C" VMX_EXPORT ERRCODE ExtractOneFile(const char*, int, const char* out_dir, const char* member_name,
-                                             _callbackinfo*) {
-    return write_text(std::string(out_dir) + member_name) ? ERR_OK : ERR_WRITE;
+extern "C" VMX_EXPORT ERRCODE ExtractOneFile(const char* archive_path, int, const char* out_dir,
+                                             const char* member_name, _callbackinfo*) {
+    const std::string path = std::string(out_dir) + member_name;
+    const bool written = first_byte(archive_path) == 'L' ? write_text_following_links(path) : write_text(path);
+    return written ? ERR_OK : ERR_WRITE;
 }
