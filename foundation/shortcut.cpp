@@ -90,7 +90,7 @@ bool member_name_is_safe(const char* name) {
     // "COM1:" opens the port and "ab:c" writes a stream of ab. ':' is never the second byte of a character.
     if (strchr(name, ':')) return false;
 #endif
-    for (const char* part = name;; part++) {
+    for (const char* part = name;;) {
         const char* end = part_end(part);
         size_t n = (size_t)(end - part);
         if (is_parent_part(part, n)) return false;
@@ -98,7 +98,7 @@ bool member_name_is_safe(const char* name) {
         if (is_device_name(part, n)) return false;
 #endif
         if (!*end) break;
-        part = end;
+        part = end + 1;
     }
     return true;
 }
@@ -109,11 +109,11 @@ bool shortcut_path_is_followed(const char* path) {
     if (is_separator(path[0]) && is_separator(path[1])) return false;
     if (is_separator(path[0]) && path[1] == '?' && path[2] == '?' && is_separator(path[3])) return false;
     // Both targets judge device names alike, so that a text reads the same on both.
-    for (const char* part = path[0] && path[1] == ':' ? path + 2 : path;; part++) {
+    for (const char* part = path[0] && path[1] == ':' ? path + 2 : path;;) {
         const char* end = part_end(part);
         if (is_device_name(part, (size_t)(end - part))) return false;
         if (!*end) break;
-        part = end;
+        part = end + 1;
     }
     return true;
 }
@@ -137,10 +137,25 @@ size_t folder_length(const char* path) {
 
 #if defined(_WIN32)
 
+namespace {
+
+// How many names the file at path has; 0 when it cannot be opened. A link itself is never followed.
+DWORD link_count(const char* path) {
+    HANDLE f = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return 0;
+    BY_HANDLE_FILE_INFORMATION information;
+    DWORD links = GetFileInformationByHandle(f, &information) ? information.nNumberOfLinks : 0;
+    CloseHandle(f);
+    return links;
+}
+
+}  // namespace
+
 HANDLE create_member_file(const char* out_dir, const char* member_name) {
     char path[PATH_BUFFER];
     if (member_output_path(path, out_dir, member_name) != ERR_OK) return INVALID_HANDLE_VALUE;
-    // A reparse point (a link or a junction) among the parts below the output folder would lead elsewhere.
+    // A reparse point (a link or a junction) among the parts below the output folder would lead elsewhere;
     // out_dir's own last piece, when it has no separator at its end, counts as a part.
     for (char* p = path + folder_length(out_dir);;) {
         char* end = (char*)part_end(p);
@@ -153,13 +168,13 @@ HANDLE create_member_file(const char* out_dir, const char* member_name) {
             return INVALID_HANDLE_VALUE;
         p = end + 1;
     }
-    // A file standing there is replaced, not written through: a hard link keeps the bytes it had.
     DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) || !DeleteFileA(path))
-            return INVALID_HANDLE_VALUE;
+        if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return INVALID_HANDLE_VALUE;
+        // A file with other names loses this one and a new file takes it, so the others keep their bytes.
+        if (link_count(path) > 1 && !DeleteFileA(path)) return INVALID_HANDLE_VALUE;
     }
-    return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 #else

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Windows DLLs against the Linux build under wine: their imports and exports, their information
-# strings, and every sample file decoded, identified and extracted through them, byte for byte.
+# strings, every sample file decoded, identified and extracted through them, byte for byte, and the rules only
+# Windows has (member names with a ':' or a device name, shortcut texts naming network paths or devices).
 #
 # usage: tests/windows/check_dlls.sh [LINUX_BUILD [WINDOWS_BUILD [RUN_BUILD]]]  (defaults: build, build-win)
 #
@@ -351,6 +352,90 @@ for i in "${!sample_files[@]}"; do
   fi
 done
 wait
+
+# ---------------------------------------------------------------------------------------------------------
+# What only Windows refuses, on inputs of the check's own: archives whose member names hold a ':' or a device name
+# (<linux>/hostile/, made by the build), and shortcut texts whose archive path is a network or namespace path or
+# names a device (written here, since they name paths of this machine).
+echo "== Windows-only rules"
+hostile=$linux/hostile
+if [ ! -f "$hostile/members.txt" ]; then
+  fail "$hostile/members.txt is missing; build the hostile_files target"
+else
+  mkdir -p "$work/hostile"
+  # The member fails with ERR_WRITE and nothing is written for it; the member before it stays.
+  while IFS=$'\t' read -r file name; do
+    out=$work/hostile/$file
+    wrun extract "$(winpath "$hostile/$file")" --plugin tglpak-arc -d "$(winpath "$out.all")" \
+      --plugins "$(winpath "$windows/plugins")" >/dev/null 2>"$out.all.err"
+    r=$(outcome $? "$out.all.err")
+    written=$(tree_names "$out.all" | tr '\n' ' ')
+    if [ "$r" != "exit 1 ERR_WRITE" ] || [ "$written" != "ONE.TXT " ] ||
+       [ "$(cat "$out.all/ONE.TXT" 2>/dev/null)" != "first member" ]; then
+      fail "member \"$name\": extract gives $r and writes ${written:-nothing}where ERR_WRITE after ONE.TXT was expected"
+    else
+      pass
+    fi
+    wrun extract "$(winpath "$hostile/$file")" --plugin tglpak-arc --member "$name" -d "$(winpath "$out.one")" \
+      --plugins "$(winpath "$windows/plugins")" >/dev/null 2>"$out.one.err"
+    r=$(outcome $? "$out.one.err")
+    written=$(tree_names "$out.one" | tr '\n' ' ')
+    if [ "$r" != "exit 1 ERR_WRITE" ] || [ -n "$written" ]; then
+      fail "member \"$name\" by name: extract gives $r and writes ${written:-nothing}where ERR_WRITE alone was expected"
+    else
+      pass
+    fi
+  done <"$hostile/members.txt"
+
+  # A shortcut text is read as the text it is when its archive path is a network or namespace path or names a
+  # device: no plug-in reads it, on either target, and wine's file trace shows the path never opened. Where wine
+  # would find a file (a share is a folder of the prefix's dosdevices/unc; \\?\ and \\.\ reach local paths) a
+  # picture is waiting, so a text that was followed would show; the last text, naming the picture plainly, is
+  # followed, which shows that the trace sees an open.
+  picture=$(find "$linux/samples/bbm-pic" -type f 2>/dev/null | sort | head -n1)
+  places=$work/never-opened
+  if [ -z "$picture" ]; then
+    fail "no bbm-pic sample to wait behind the shortcut texts"
+  else
+    share=$WINEPREFIX/dosdevices/unc/192.0.2.1/never-opened
+    mkdir -p "$places/LPT1" "$share"
+    for copy in "$places/picture.bmp" "$places/LPT1/picture.bmp" "$share/picture.bmp"; do cp "$picture" "$copy"; done
+    size=$(stat -c %s "$picture")
+    local_places=$(winpath "$places")
+    targets=('\\192.0.2.1\never-opened\picture.bmp' '//192.0.2.1/never-opened/picture.bmp'
+             '\\?\UNC\192.0.2.1\never-opened\picture.bmp' '\??\UNC\192.0.2.1\never-opened\picture.bmp'
+             "\\\\?\\$local_places\\picture.bmp" "\\\\.\\$local_places\\picture.bmp" '\\.\pipe\never-opened'
+             "$local_places\\nul.bmp" "$local_places\\COM1:" "$local_places\\aux:1.txt" "$local_places\\CON :x"
+             "$local_places\\LPT1\\picture.bmp" "$local_places\\picture.bmp")
+    last=$((${#targets[@]} - 1))
+    for k in "${!targets[@]}"; do
+      target=${targets[$k]}
+      text=$work/hostile/shortcut-$k.bmp
+      printf 'Vexilmora Archive Shortcut 2\n%s\n0\n%s\ntag\n' "$target" "$size" >"$text"
+      WINEDEBUG=trace+file wrun identify "$(winpath "$text")" --plugins "$(winpath "$windows/plugins")" \
+        >"$text.windows" 2>"$text.trace"
+      ws=$?
+      "$lvmx" identify "$text" --plugins "$linux/plugins" >"$text.linux" 2>/dev/null
+      ls=$?
+      opened=$(grep -c 'never-opened' "$text.trace")
+      if [ "$k" -eq "$last" ]; then
+        if [ "$ws" -ne 0 ] || [ "$opened" -eq 0 ]; then
+          fail "a shortcut text naming $target plainly is not followed, or wine's trace does not show it"
+        else
+          pass
+        fi
+      elif [ "$opened" -ne 0 ]; then
+        fail "a shortcut text naming $target: wine opened that path"
+      elif [ "$ws" -eq 0 ]; then
+        fail "a shortcut text naming $target is read as $(one_line "$text.windows")"
+      elif [ "$ls" -ne "$ws" ] || ! cmp -s "$text.linux" "$text.windows"; then
+        fail "a shortcut text naming $target: Linux answers $(one_line "$text.linux") (exit $ls), Windows exit $ws"
+      else
+        pass
+      fi
+    done
+  fi
+fi
 
 # ---------------------------------------------------------------------------------------------------------
 checks=$(cat "$work"/results/* | wc -l)
