@@ -369,19 +369,19 @@ else
     wrun extract "$(winpath "$hostile/$file")" --plugin tglpak-arc -d "$(winpath "$out.all")" \
       --plugins "$(winpath "$windows/plugins")" >/dev/null 2>"$out.all.err"
     r=$(outcome $? "$out.all.err")
-    written=$(tree_names "$out.all" | tr '\n' ' ')
+    written=$(tree_names "$out.all" | sed '/^$/d' | tr '\n' ' ')
     if [ "$r" != "exit 1 ERR_WRITE" ] || [ "$written" != "ONE.TXT " ] ||
        [ "$(cat "$out.all/ONE.TXT" 2>/dev/null)" != "first member" ]; then
-      fail "member \"$name\": extract gives $r and writes ${written:-nothing}where ERR_WRITE after ONE.TXT was expected"
+      fail "member \"$name\": extract gives $r and writes ${written:-nothing }where ERR_WRITE after ONE.TXT was expected"
     else
       pass
     fi
     wrun extract "$(winpath "$hostile/$file")" --plugin tglpak-arc --member "$name" -d "$(winpath "$out.one")" \
       --plugins "$(winpath "$windows/plugins")" >/dev/null 2>"$out.one.err"
     r=$(outcome $? "$out.one.err")
-    written=$(tree_names "$out.one" | tr '\n' ' ')
+    written=$(tree_names "$out.one" | sed '/^$/d' | tr '\n' ' ')
     if [ "$r" != "exit 1 ERR_WRITE" ] || [ -n "$written" ]; then
-      fail "member \"$name\" by name: extract gives $r and writes ${written:-nothing}where ERR_WRITE alone was expected"
+      fail "member \"$name\" by name: extract gives $r and writes ${written:-nothing }where ERR_WRITE alone was expected"
     else
       pass
     fi
