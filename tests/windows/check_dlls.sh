@@ -367,7 +367,7 @@ else
   while IFS=$'\t' read -r file name; do
     out=$work/hostile/$file
     wrun extract "$(winpath "$hostile/$file")" --plugin tglpak-arc -d "$(winpath "$out.all")" \
-      --plugins "$(winpath "$windows/plugins")" >/dev/null 2>"$out.all.err"
+      --plugins "$(winpath "$run/plugins")" >/dev/null 2>"$out.all.err"
     r=$(outcome $? "$out.all.err")
     written=$(tree_names "$out.all" | sed '/^$/d' | tr '\n' ' ')
     if [ "$r" != "exit 1 ERR_WRITE" ] || [ "$written" != "ONE.TXT " ] ||
@@ -377,7 +377,7 @@ else
       pass
     fi
     wrun extract "$(winpath "$hostile/$file")" --plugin tglpak-arc --member "$name" -d "$(winpath "$out.one")" \
-      --plugins "$(winpath "$windows/plugins")" >/dev/null 2>"$out.one.err"
+      --plugins "$(winpath "$run/plugins")" >/dev/null 2>"$out.one.err"
     r=$(outcome $? "$out.one.err")
     written=$(tree_names "$out.one" | sed '/^$/d' | tr '\n' ' ')
     if [ "$r" != "exit 1 ERR_WRITE" ] || [ -n "$written" ]; then
@@ -412,7 +412,7 @@ else
       target=${targets[$k]}
       text=$work/hostile/shortcut-$k.bmp
       printf 'Vexilmora Archive Shortcut 2\n%s\n0\n%s\ntag\n' "$target" "$size" >"$text"
-      WINEDEBUG=trace+file wrun identify "$(winpath "$text")" --plugins "$(winpath "$windows/plugins")" \
+      WINEDEBUG=trace+file wrun identify "$(winpath "$text")" --plugins "$(winpath "$run/plugins")" \
         >"$text.windows" 2>"$text.trace"
       ws=$?
       "$lvmx" identify "$text" --plugins "$linux/plugins" >"$text.linux" 2>/dev/null
