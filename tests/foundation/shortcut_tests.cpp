@@ -178,7 +178,7 @@ TEST(shortcut_paths, network_namespace_and_device_paths_are_not_followed) {
         {"C:\\NULL\\CONSOLE.ARC", true},    {"COM10", true},                    {"C:\\LPT\\x", true},
         {"\\\\192.0.2.1\\share\\x", false}, {"//192.0.2.1/share/x", false},     {"\\/host/x", false},
         {"/\\host\\x", false},              {"\\\\?\\C:\\x", false},            {"\\\\.\\pipe\\x", false},
-        {"\\??\\UNC\\host\\x", false},      {"/??/C:/x", false},                {"NUL", false},
+        {"\\??\\UNC\\host\\x", false},      {"/?" "?/C:/x", false},             {"NUL", false},
         {"C:NUL", false},                   {"C:\\dir\\nul.arc", false},        {"dir/COM1:", false},
         {"dir/aux:1.txt", false},           {"dir/CON :x", false},              {"dir/lpt9 .x", false},
         {"dir/CONIN$", false},              {"dir/PRN/x.arc", false},
