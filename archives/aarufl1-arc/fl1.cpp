@@ -92,8 +92,8 @@ struct fl1_format {
         return judge_then_fill<fl1_entry>(pass, entries, count_out);
     }
 
-    static ERRCODE write_member(bytestream& s, const fl1_entry& e, const char* path, const _callbackinfo* cb,
-                                bool with_progress) {
+    static ERRCODE write_member(bytestream& s, const fl1_entry& e, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
         uint32_t packed = 0, unpacked = 0;
         s.seek_to(e.offset);
         const bool is_packed = e.size > HEAD_SIZE && read_head(s, e.size, &packed, &unpacked);
@@ -104,7 +104,8 @@ struct fl1_format {
         }
         // Unpacked already: the writer takes the block over when it writes data.
         const ERRCODE r = write_packed_member(s, e.offset, e.size, is_packed,
-                                              is_packed ? size_tail('C', unpacked).text : "", path, cb, with_progress,
+                                              is_packed ? size_tail('C', unpacked).text : "", out_dir, name, cb,
+                                              with_progress,
                                               [&](BYTE** out, uint32_t* length) {
                                                   *out = block;
                                                   *length = unpacked;

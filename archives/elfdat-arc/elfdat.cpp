@@ -215,13 +215,14 @@ struct elfdat_format {
         return e.extension;
     }
 
-    static ERRCODE write_member(bytestream& s, const elfdat_entry& e, const char* path, const _callbackinfo* cb,
-                                bool with_progress) {
+    static ERRCODE write_member(bytestream& s, const elfdat_entry& e, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
         ERRCODE r = examine_member(s, e);
         if (r == ERR_OK) {
             bitstream member(s.callback_info());
-            r = open_member(s, member, e) ? write_packed_member(s, member, place_of(e), path, cb, with_progress)
-                                          : ERR_OPEN;
+            r = open_member(s, member, e)
+                    ? write_packed_member(s, member, place_of(e), out_dir, name, cb, with_progress)
+                    : ERR_OPEN;
         }
         heap_free(e.unpacked);
         e.unpacked = nullptr;

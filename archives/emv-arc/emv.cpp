@@ -123,13 +123,13 @@ struct emv_format {
 
     static const char* content_extension(bytestream&, const emv_entry&) { return ".G16"; }
 
-    static ERRCODE write_member(bytestream& s, const emv_entry& e, const char* path, const _callbackinfo* cb,
-                                bool with_progress) {
+    static ERRCODE write_member(bytestream& s, const emv_entry& e, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
         if (cb->flags & CB_WRITE_SHORTCUTS) {
             // Unsigned, as every shortcut number is written.
             char tail[32];
             format_bounded(tail, sizeof(tail), "E\n%u\n%u\n", (unsigned)e.width, (unsigned)e.height);
-            return write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+            return write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
                                          with_progress, tail, (uint32_t)strlen(tail));
         }
         s.seek_to((uint64_t)e.offset + ENTRY_HEAD_SIZE);
@@ -138,7 +138,7 @@ struct emv_format {
         if (!file) return ERR_NO_MEMORY;
         bytestream member(s.callback_info());
         ERRCODE r = member.open_memory(s.name(), file, file_size, true, 0)
-                        ? write_member_data(member, 0, file_size, path, cb, with_progress)
+                        ? write_member_data(member, 0, file_size, out_dir, name, cb, with_progress)
                         : ERR_OPEN;
         member.close();
         return r;

@@ -225,11 +225,11 @@ struct fa2_format {
         return ERR_OK;
     }
 
-    static ERRCODE write_member(bytestream& s, const fa2_entry& e, const char* path, const _callbackinfo* cb,
-                                bool with_progress) {
+    static ERRCODE write_member(bytestream& s, const fa2_entry& e, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
         return write_packed_member(s, e.position, e.stored_size, is_packed(e),
-                                   is_packed(e) ? size_tail('C', e.unpacked_size).text : "", path, cb, with_progress,
-                                   [&](BYTE** block, uint32_t* length) {
+                                   is_packed(e) ? size_tail('C', e.unpacked_size).text : "", out_dir, name, cb,
+                                   with_progress, [&](BYTE** block, uint32_t* length) {
                                        *length = e.unpacked_size;
                                        return unpack_member(s, e.position, e.stored_size, e.unpacked_size, block);
                                    });

@@ -155,17 +155,17 @@ struct gainaxpac_format {
                                     &e.examine_result);
     }
 
-    static ERRCODE write_member(bytestream& s, const pac_entry& e, const char* path, const _callbackinfo* cb,
-                                bool with_progress) {
+    static ERRCODE write_member(bytestream& s, const pac_entry& e, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
         ERRCODE r = examine_member(s, e);
         if (r != ERR_OK) return r;
         if (cb->flags & CB_WRITE_SHORTCUTS) {
-            r = write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+            r = write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
                                       with_progress, "C\n", 2);
         } else if (e.unpacked) {
-            r = write_member_block(e.unpacked, e.unpacked_size, path, cb, with_progress);
+            r = write_member_block(e.unpacked, e.unpacked_size, out_dir, name, cb, with_progress);
         } else {
-            r = write_member_data(s, e.offset, e.size, path, cb, with_progress);
+            r = write_member_data(s, e.offset, e.size, out_dir, name, cb, with_progress);
         }
         heap_free(e.unpacked);
         e.unpacked = nullptr;

@@ -199,10 +199,10 @@ struct har_format {
     }
 
     // Every shortcut carries the unpacked size.
-    static ERRCODE write_member(bytestream& s, const har_entry& e, const char* path, const _callbackinfo* cb,
-                                bool with_progress) {
-        return write_packed_member(s, e.data_offset, e.packed_size, true, size_tail('A', e.unpacked_size).text, path,
-                                   cb, with_progress, [&](BYTE** block, uint32_t* length) {
+    static ERRCODE write_member(bytestream& s, const har_entry& e, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
+        return write_packed_member(s, e.data_offset, e.packed_size, true, size_tail('A', e.unpacked_size).text,
+                                   out_dir, name, cb, with_progress, [&](BYTE** block, uint32_t* length) {
                                        *length = e.unpacked_size;
                                        return expand_member(s, e.data_offset, e.packed_size, e.unpacked_size, block);
                                    });

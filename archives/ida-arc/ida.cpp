@@ -285,12 +285,12 @@ struct ida_format {
     }
 
     // Stored members get no tail: their shortcut is a plain window.
-    static ERRCODE write_member(bytestream& s, const ida_entry& e, const char* path, const _callbackinfo* cb,
-                                bool with_progress) {
+    static ERRCODE write_member(bytestream& s, const ida_entry& e, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
         const bool packed = (e.flags & IDA_PACKED) != 0;
         char tail[32] = {};
         if (packed) format_bounded(tail, sizeof(tail), "C\n%u\n%u\n", (unsigned)e.flags, (unsigned)e.seed);
-        return write_packed_member(s, e.offset, e.size, packed, tail, path, cb, with_progress,
+        return write_packed_member(s, e.offset, e.size, packed, tail, out_dir, name, cb, with_progress,
                                    [&](BYTE** block, uint32_t* length) {
                                        return decode_ida_member(s, e.offset, e.size, e.flags, e.seed, block, length);
                                    });

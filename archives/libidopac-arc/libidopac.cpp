@@ -73,10 +73,10 @@ struct libidopac_format {
     }
 
     // Every member is packed, and every shortcut carries the unpacked size.
-    static ERRCODE write_member(bytestream& s, const libido_entry& e, const char* path, const _callbackinfo* cb,
-                                bool with_progress) {
-        return write_packed_member(s, e.offset, e.packed_size, true, size_tail('A', e.unpacked_size).text, path, cb,
-                                   with_progress, [&](BYTE** block, uint32_t* length) {
+    static ERRCODE write_member(bytestream& s, const libido_entry& e, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
+        return write_packed_member(s, e.offset, e.packed_size, true, size_tail('A', e.unpacked_size).text, out_dir,
+                                   name, cb, with_progress, [&](BYTE** block, uint32_t* length) {
                                        *length = e.unpacked_size;
                                        return unpack_lzss_member(s, ring_lzss(0), e.offset, e.packed_size,
                                                                  e.unpacked_size, block);

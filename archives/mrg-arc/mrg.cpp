@@ -122,11 +122,11 @@ struct mrg_format {
         return judge_then_fill<mrg_entry>(pass, entries, count_out);
     }
 
-    static ERRCODE write_member(bytestream& s, const mrg_entry& e, const char* path, const _callbackinfo* cb,
-                                bool with_progress) {
+    static ERRCODE write_member(bytestream& s, const mrg_entry& e, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
         const size_tail tail('C', e.unpacked_size);
-        return write_packed_member(s, e.offset, e.size, e.packed != 0, e.packed ? tail.text : "", path, cb,
-                                   with_progress, [&](BYTE** block, uint32_t* length) {
+        return write_packed_member(s, e.offset, e.size, e.packed != 0, e.packed ? tail.text : "", out_dir, name,
+                                   cb, with_progress, [&](BYTE** block, uint32_t* length) {
                                        *length = e.unpacked_size;
                                        return unpack_lzss_member(s, ring_lzss(2), e.offset, e.size,
                                                                  e.unpacked_size, block);

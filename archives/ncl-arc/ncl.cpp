@@ -194,10 +194,10 @@ struct ncl_format {
     }
 
     // Every member's shortcut carries U, stored ones too.
-    static ERRCODE write_member(bytestream& s, const ncl_entry& e, const char* path, const _callbackinfo* cb,
-                                bool with_progress) {
-        return write_packed_member(s, e.data_offset, e.packed_size, true, size_tail('C', e.unpacked_size).text, path,
-                                   cb, with_progress, [&](BYTE** block, uint32_t* length) {
+    static ERRCODE write_member(bytestream& s, const ncl_entry& e, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
+        return write_packed_member(s, e.data_offset, e.packed_size, true, size_tail('C', e.unpacked_size).text,
+                                   out_dir, name, cb, with_progress, [&](BYTE** block, uint32_t* length) {
                                        return decode_ncl_member(s, e.data_offset, e.packed_size, e.unpacked_size,
                                                                 block, length);
                                    });

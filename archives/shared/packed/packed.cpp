@@ -30,12 +30,12 @@ size_tail::size_tail(char letter, uint32_t value) {
     format_bounded(text, sizeof(text), "%c\n%u\n", letter, (unsigned)value);  // at most 13 bytes
 }
 
-ERRCODE write_member_block(const BYTE* block, uint32_t length, const char* out_path, const _callbackinfo* cb,
-                           bool with_progress) {
+ERRCODE write_member_block(const BYTE* block, uint32_t length, const char* out_dir, const char* member_name,
+                           const _callbackinfo* cb, bool with_progress) {
     bytestream member(const_cast<_callbackinfo*>(cb));
     // Not owned: the caller frees the block.
     member.open_memory("", const_cast<BYTE*>(block), length, false, 0);
-    return write_member_data(member, 0, length, out_path, cb, with_progress);
+    return write_member_data(member, 0, length, out_dir, member_name, cb, with_progress);
 }
 
 ERRCODE open_shortcut_window(bytestream& s, const char* archive_path, uint32_t offset, uint32_t size) {

@@ -60,8 +60,8 @@ BYTE* shrink_block(BYTE* block, uint32_t length);
 
 // The data half of a member writer for a member unpacked in memory: the member file holds the block's length
 // bytes.
-ERRCODE write_member_block(const BYTE* block, uint32_t length, const char* out_path, const _callbackinfo* cb,
-                           bool with_progress);
+ERRCODE write_member_block(const BYTE* block, uint32_t length, const char* out_dir, const char* member_name,
+                           const _callbackinfo* cb, bool with_progress);
 
 // Opens s on the size bytes at offset of the archive file as they are (a shortcut text there is data, never
 // followed). ERR_OPEN when the file cannot be opened; ERR_CORRUPT when the window does not lie inside it, so that
@@ -73,16 +73,17 @@ ERRCODE open_shortcut_window(bytestream& s, const char* archive_path, uint32_t o
 // stored one copied from the archive.
 template <class Unpack>
 ERRCODE write_packed_member(bytestream& s, uint32_t offset, uint32_t stored_size, bool packed, const char* tail,
-                            const char* out_path, const _callbackinfo* cb, bool with_progress, Unpack unpack) {
+                            const char* out_dir, const char* member_name, const _callbackinfo* cb,
+                            bool with_progress, Unpack unpack) {
     if (cb->flags & CB_WRITE_SHORTCUTS)
-        return write_member_shortcut(out_path, s.name(), (uint32_t)s.base_offset() + offset, stored_size, cb,
-                                     with_progress, tail, (uint32_t)strlen(tail));
-    if (!packed) return write_member_data(s, offset, stored_size, out_path, cb, with_progress);
+        return write_member_shortcut(out_dir, member_name, s.name(), (uint32_t)s.base_offset() + offset,
+                                     stored_size, cb, with_progress, tail, (uint32_t)strlen(tail));
+    if (!packed) return write_member_data(s, offset, stored_size, out_dir, member_name, cb, with_progress);
     BYTE* block = nullptr;
     uint32_t length = 0;
     ERRCODE r = unpack(&block, &length);
     if (r != ERR_OK) return r;
-    r = write_member_block(block, length, out_path, cb, with_progress);
+    r = write_member_block(block, length, out_dir, member_name, cb, with_progress);
     heap_free(block);
     return r;
 }

@@ -25,13 +25,15 @@ bool parse_size_tail(const char* tail, int tail_length, uint32_t* unpacked_size)
 }
 
 ERRCODE write_packed_member(bytestream& archive, bytestream& member, const packed_member_place& place,
-                            const char* out_path, const _callbackinfo* cb, bool with_progress) {
+                            const char* out_dir, const char* member_name, const _callbackinfo* cb,
+                            bool with_progress) {
     if ((callbackinfo_or_empty(cb)->flags & CB_WRITE_SHORTCUTS) == 0)
-        return write_member_data(member, 0, member.size(), out_path, cb, with_progress);
+        return write_member_data(member, 0, member.size(), out_dir, member_name, cb, with_progress);
     char tail[SIZE_TAIL_BUFFER] = {};
     const uint32_t tail_length = place.packed ? format_size_tail(tail, place.unpacked_size) : 0;
-    return write_member_shortcut(out_path, archive.name(), (uint32_t)archive.base_offset() + place.offset,
-                                 place.stored_size, cb, with_progress, tail, tail_length);
+    return write_member_shortcut(out_dir, member_name, archive.name(),
+                                 (uint32_t)archive.base_offset() + place.offset, place.stored_size, cb,
+                                 with_progress, tail, tail_length);
 }
 
 ERRCODE extract_packed_shortcut(const member_codec& codec, const char* archive_path, int offset, int member_size,
