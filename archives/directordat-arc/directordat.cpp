@@ -486,15 +486,15 @@ struct directordat_format {
     static const char* content_extension(bytestream&, const director_entry&) { return ".BITD"; }
 
     // A shortcut holds the archive's own offset, size 0 and the tail "D\n" with the header of window positions.
-    static ERRCODE write_member(bytestream& s, const director_entry& e, const char* path, const _callbackinfo* cb,
-                                bool with_progress) {
+    static ERRCODE write_member(bytestream& s, const director_entry& e, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
         BYTE tail[SHORTCUT_TAIL_LENGTH];
         memcpy(tail, SHORTCUT_TAIL_LETTER, sizeof(SHORTCUT_TAIL_LETTER));
         BYTE* const source = tail + sizeof(SHORTCUT_TAIL_LETTER);
         write_bitd_header(member_header(e), source);
         if (cb->flags & CB_WRITE_SHORTCUTS) {
-            return write_member_shortcut(path, s.name(), (uint32_t)s.base_offset(), 0, cb, with_progress, tail,
-                                         SHORTCUT_TAIL_LENGTH);
+            return write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset(), 0, cb, with_progress,
+                                         tail, SHORTCUT_TAIL_LENGTH);
         }
         BYTE* block;
         uint32_t size;
@@ -502,7 +502,7 @@ struct directordat_format {
         if (r != ERR_OK) return r;
         bytestream file(s.callback_info());
         r = file.open_memory(s.name(), block, size, true, 0)
-                ? write_member_data(file, 0, size, path, cb, with_progress)
+                ? write_member_data(file, 0, size, out_dir, name, cb, with_progress)
                 : ERR_NO_MEMORY;
         if (!file.is_open()) heap_free(block);
         return r;
