@@ -294,8 +294,8 @@ char* shortcut_tail(const elfarc_part* parts, uint32_t count, uint32_t unpacked,
 }
 
 // Unpacks one file and writes its data, or its shortcut text.
-ERRCODE write_file(bytestream& s, const index_view& v, const elfarc_file& f, const char* path,
-                   const _callbackinfo* cb, bool with_progress) {
+ERRCODE write_file(bytestream& s, const index_view& v, const elfarc_file& f, const char* out_dir,
+                   const char* name, const _callbackinfo* cb, bool with_progress) {
     elfarc_part* parts = nullptr;
     ERRCODE r = gather_parts(v, f, &parts);
     if (r != ERR_OK) return r;
@@ -307,14 +307,15 @@ ERRCODE write_file(bytestream& s, const index_view& v, const elfarc_file& f, con
         const uint32_t base = (uint32_t)s.base_offset();
         uint32_t length = 0;
         char* tail = shortcut_tail(parts, f.parts, f.unpacked, base, &length);
-        r = tail ? write_member_shortcut(path, s.name(), base + f.offset, f.size, cb, with_progress, tail, length)
+        r = tail ? write_member_shortcut(out_dir, name, s.name(), base + f.offset, f.size, cb, with_progress, tail,
+                                         length)
                  : ERR_NO_MEMORY;
         heap_free(tail);
     } else if (r == ERR_OK) {
         // The unpacked bytes are the member as it is: a shortcut text among them is data, never followed.
         bytestream member(s.callback_info());
         member.open_memory(s.name(), data, size, true, 0);
-        r = write_member_data(member, 0, size, path, cb, with_progress);
+        r = write_member_data(member, 0, size, out_dir, name, cb, with_progress);
         member.close();
     }
     heap_free(parts);
@@ -360,7 +361,7 @@ extern "C" VMX_EXPORT ERRCODE ExtractFiles(const char* archive_path, int offset,
     for (uint32_t i = 0; i < a.index.files && r == ERR_OK; i++) {
         if (reporter.update((int)((uint64_t)i * 100 / a.index.files), false)) return ERR_CANCELLED;
         r = member_output_path(path, out_dir, v.files[i].name);
-        if (r == ERR_OK) r = write_file(a.s, v, v.files[i], path, cb, false);
+        if (r == ERR_OK) r = write_file(a.s, v, v.files[i], out_dir, v.files[i].name, cb, false);
     }
     return r;
 }
@@ -376,7 +377,7 @@ extern "C" VMX_EXPORT ERRCODE ExtractOneFile(const char* archive_path, int offse
         if (!member_names_equal(v.files[i].name, member_name, cb)) continue;
         char path[PATH_BUFFER];
         r = member_output_path(path, out_dir, member_name);
-        return r == ERR_OK ? write_file(a.s, v, v.files[i], path, cb, true) : r;
+        return r == ERR_OK ? write_file(a.s, v, v.files[i], out_dir, member_name, cb, true) : r;
     }
     return ERR_NO_MEMBER;
 }
