@@ -208,15 +208,16 @@ const char* member_extension(const leafpak3_entry& e, bytestream& member, char* 
 }
 
 ERRCODE leafpak3_write_member(bytestream& s, bytestream& member, const leafpak3_entry& e, const member_layout& m,
-                              uint32_t length_override, const char* path, const _callbackinfo* cb,
-                              bool with_progress) {
+                              uint32_t length_override, const char* out_dir, const char* name,
+                              const _callbackinfo* cb, bool with_progress) {
     if (cb->flags & CB_WRITE_SHORTCUTS) {
         // A stored member's window is what is written; a wrapped or packed one needs its whole record.
         const uint32_t size = m.form == FORM_STORED && length_override ? length_override : e.size;
-        return write_member_shortcut(path, s.name(), (uint32_t)s.base_offset() + e.offset, size, cb, with_progress,
-                                     "C\n", 2);
+        return write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, size, cb,
+                                     with_progress, "C\n", 2);
     }
-    return write_member_data(member, 0, length_override ? length_override : member.size(), path, cb, with_progress);
+    return write_member_data(member, 0, length_override ? length_override : member.size(), out_dir, name, cb,
+                             with_progress);
 }
 
 struct leafpak3_format {
@@ -253,7 +254,7 @@ extern "C" VMX_EXPORT ERRCODE ExtractFiles(const char* archive_path, int offset,
             if (!format_bounded(name, sizeof(name), "%s%s", base, extension)) r = ERR_WRITE;
         }
         if (r == ERR_OK) r = member_output_path(path, out_dir, name);
-        if (r == ERR_OK) r = leafpak3_write_member(a.s, member, e, m, length, path, cb, false);
+        if (r == ERR_OK) r = leafpak3_write_member(a.s, member, e, m, length, out_dir, name, cb, false);
         member.close();
     }
     return r;
@@ -283,7 +284,7 @@ extern "C" VMX_EXPORT ERRCODE ExtractOneFile(const char* archive_path, int offse
         if (member_names_equal(member_extension(e, member, ext, &length), wanted_ext, cb)) {
             char path[PATH_BUFFER];
             r = member_output_path(path, out_dir, member_name);
-            if (r == ERR_OK) r = leafpak3_write_member(a.s, member, e, m, length, path, cb, true);
+            if (r == ERR_OK) r = leafpak3_write_member(a.s, member, e, m, length, out_dir, member_name, cb, true);
             member.close();
             return r;
         }
