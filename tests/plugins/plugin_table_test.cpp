@@ -67,6 +67,7 @@ const plugin_row plugin_rows[] = {
     {"gp8-pic", "DEC5/NOUSEMACBIN/1/gp8/*.GP8", 0},
     {"gpp-pic", "DEC5/NOUSEMACBIN/1/gpp/*.GPP", 0},
     {"gpx-pic", "DEC5/NOUSEMACBIN/1/gpx/*.GPX", 0},
+    {"gwd-pic", "DEC5/NOUSEMACBIN/1/gwd/*.GWD", 0},
     {"har-arc", "ARC5/NOUSEMACBIN/3/har/*.HAR", OWN_SHORTCUT},
     {"hbi-pic", "DEC5/NOUSEMACBIN/1/hbi/*.HBI", 0},
     {"iaf-pic", "DEC5/NOUSEMACBIN/1/iaf/*.IAF", BMP_READER},
