@@ -113,6 +113,7 @@ const plugin_row plugin_rows[] = {
     {"pr4-pic", "DEC5/NOUSEMACBIN/1/pr4/*.PR3;*.PR4", 0},
     {"ps1-pic", "DEC5/NOUSEMACBIN/1/ps1/*.PS1", 0},
     {"pt1-pic", "DEC5/NOUSEMACBIN/1/pt1/*.PT1", 0},
+    {"ptm-multi", "MDC3/NOUSEMACBIN/1/ptm/*.PTM", 0},
     {"scg-pic", "DEC5/NOUSEMACBIN/1/scg/*.SCG", MAG_DECODER},
     {"silkysdat-arc", "ARC5/NOUSEMACBIN/3/silkysdat/*.DAT", 0},
     {"speedgra-pic", "DEC5/NOUSEMACBIN/1/speedgra/*.GRA", MAG_DECODER},
