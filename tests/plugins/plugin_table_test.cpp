@@ -37,6 +37,7 @@ const plugin_row plugin_rows[] = {
     {"c24-multi", "MDC3/NOUSEMACBIN/1/c24/*.C24", 0},
     {"c25-multi", "MDC3/NOUSEMACBIN/1/c25/*.C25", 0},
     {"cgr-pic", "DEC5/NOUSEMACBIN/1/cgr/*.CGR", 0},
+    {"chd-multi", "MDC3/NOUSEMACBIN/1/chd/*.CHD", 0},
     {"cwd-pic", "DEC5/NOUSEMACBIN/1/cwd/*.CWD;*.CWL", 0},
     {"directordat-arc", "ARC5/NOUSEMACBIN/3/directordat/*.DIR;*.DXR;*.CST;*.CXT;*", OWN_SHORTCUT},
     {"directordats-pic", "DEC5/NOUSEMACBIN/1/directordats/*.DirectorDATs;*.BITD", 0},

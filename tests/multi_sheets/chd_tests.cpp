@@ -1,0 +1,241 @@
+// The CHD plug-in through the host: the four row codings, positions, shared and per-picture palettes, the Ylz
+// container, refusals and cancelling.
+#include "chd_writer.h"
+#include "harness.h"
+#include "ylz_writer.h"
+
+namespace {
+
+// The plug-in's stand-in scramble keys.
+constexpr uint8_t BYTE_KEY = 0x5A;
+constexpr uint16_t FLAG_KEY = 0xC3A5;
+
+bytes run_pixels(size_t n, uint8_t seed) {
+    bytes b;
+    for (size_t i = 0; i < n; i++) b.push_back((uint8_t)(seed + i * 3));
+    return b;
+}
+
+// A sprite of w x h whose rows are a skip, a run, a skip, a run (each row a little different).
+chd_sprite sprite(uint32_t w, uint32_t h, int32_t x, int32_t y, uint32_t coding, uint32_t k = 1) {
+    chd_sprite s;
+    s.width = w;
+    s.height = h;
+    s.x = x;
+    s.y = y;
+    s.coding = coding;
+    s.k = k;
+    for (uint32_t j = 0; j < h; j++) {
+        const uint32_t a = j % 3, b = (w - a) / 2, c = 1 + j % 2;
+        s.rows.push_back({{a, run_pixels(b, (uint8_t)(j * 11))}, {c, run_pixels(w - a - b - c, (uint8_t)(100 + j))}});
+    }
+    return s;
+}
+
+bytes colours(uint32_t n) {
+    bytes b;
+    for (uint32_t i = 0; i < n; i++) b.insert(b.end(), {(uint8_t)i, (uint8_t)(i * 5), (uint8_t)(255 - i)});
+    return b;
+}
+
+std::vector<RGBQUAD> palette(const bytes& bgr, uint32_t from, uint32_t n) {
+    std::vector<RGBQUAD> p;
+    for (uint32_t i = from; i < from + n && i < from + 256; i++)
+        p.push_back(RGBQUAD{bgr[3 * i], bgr[3 * i + 1], bgr[3 * i + 2], 0});
+    return p;
+}
+
+expected_picture expected(const chd_sprite& s, const std::vector<RGBQUAD>& pal) {
+    expected_picture e = picture((int32_t)s.width, (int32_t)s.height, 8, chd_pixels(s));
+    e.left = s.x < 0 ? -s.x : s.x;
+    e.top = s.y < 0 ? -s.y : s.y;
+    e.palette = pal;
+    return e;
+}
+
+TEST(chd_multi, reads_rows_in_each_coding_with_positions_and_a_shared_palette) {
+    plugin_runner p("chd-multi");
+    const bytes bgr = colours(300);
+    const auto pal = palette(bgr, 0, 256);  // only the first 256 of a larger N
+    chd_sprite c1 = sprite(12, 5, -5, 7, 1), c2 = sprite(9, 4, 3, -2, 2), c3 = sprite(270, 2, 0, 0, 3, 2),
+               c4 = sprite(300, 3, 1, 1, 4);
+    // Coding 3 with k = 2: byte fields in two groups, u16 fields in the third, which no other coding reads.
+    c3.rows = {{{1, run_pixels(3, 1)}, {1, run_pixels(2, 5)}, {255, run_pixels(8, 9)}},
+               {{0, run_pixels(4, 2)}, {2, run_pixels(2, 6)}, {255, run_pixels(7, 10)}}};
+    // Coding 4 escapes: a skip of the whole row of 300 (255, then the u16), a run of 280 (0, then the u16).
+    c4.rows[1] = {{300, {}}};
+    c4.rows[2] = {{20, run_pixels(280, 9)}};
+    ASSERT_EQ(chd_row(c4.rows[1], 4), (bytes{255, 44, 1}));
+    // A row that ends with a skip reaching the width.
+    c1.rows[2] = {{2, run_pixels(4, 1)}, {6, {}}};
+    chd_sprite empty;  // width 0: dropped
+    empty.height = 3;
+    const bytes file = chd_file({c1, std::nullopt, c2, empty, c3, c4}, bgr, bytes(7, 0xEE));
+    expect_pictures(p, file, {expected(c1, pal), expected(c2, pal), expected(c3, pal), expected(c4, pal)});
+}
+
+TEST(chd_multi, gives_each_of_more_than_four_pictures_its_own_colours_when_they_divide_n) {
+    plugin_runner p("chd-multi");
+    const bytes bgr = colours(96);
+    std::vector<std::optional<chd_sprite>> six;
+    for (uint32_t i = 0; i < 6; i++) six.push_back(sprite(6 + i, 3, (int32_t)i, 0, 1 + i % 4, 1 + i % 3));
+    std::vector<expected_picture> want;
+    for (uint32_t i = 0; i < 6; i++) want.push_back(expected(*six[i], palette(bgr, 16 * i, 16)));
+    expect_pictures(p, chd_file(six, bgr), want);
+
+    // Five share all 96.
+    six.pop_back();
+    want.clear();
+    for (uint32_t i = 0; i < 5; i++) want.push_back(expected(*six[i], palette(bgr, 0, 96)));
+    expect_pictures(p, chd_file(six, bgr), want);
+}
+
+TEST(chd_multi, reads_the_ylz_container_and_reads_a_broken_one_as_it_stands) {
+    plugin_runner p("chd-multi");
+    const bytes bgr = colours(40);
+    const chd_sprite a = sprite(20, 8, 2, 3, 1), b = sprite(16, 6, 0, 1, 4);
+    const bytes file = chd_file({a, b}, bgr);
+    const std::vector<expected_picture> want = {expected(a, palette(bgr, 0, 40)), expected(b, palette(bgr, 0, 40))};
+    const bytes packed = ylz_pack(file, BYTE_KEY, FLAG_KEY);
+    ASSERT_LT(packed.size(), file.size());
+    expect_pictures(p, ylz_container(packed, (uint32_t)file.size()), want);
+
+    // Codes placed by hand: literals, long matches of 6..9 and of 10..264 bytes, short matches of 2..5.
+    ylz_code_writer w(BYTE_KEY, FLAG_KEY);
+    bytes plain;
+    size_t i = 0;
+    auto copy = [&](uint32_t back, uint32_t n) {
+        for (uint32_t j = 0; j < n; j++) plain.push_back(plain[plain.size() - back]);
+        i += n;
+    };
+    while (i < file.size()) {
+        const size_t left = file.size() - i;
+        // Wherever the file repeats what stood at a given distance, a match of that kind; else a literal.
+        bool done = false;
+        for (uint32_t back : {1u, 2u, 4u, 12u, 256u}) {
+            if (i < back) continue;
+            uint32_t n = 0;
+            while (n < 264 && n < left && file[i + n] == plain[plain.size() - back + n % back]) n++;
+            if (n >= 6) {
+                w.long_match(back, n);
+                copy(back, n);
+            } else if (n >= 2 && back <= 256) {
+                w.short_match(back, n);
+                copy(back, n);
+            } else {
+                continue;
+            }
+            done = true;
+            break;
+        }
+        if (!done) {
+            w.literal(file[i]);
+            plain.push_back(file[i++]);
+        }
+    }
+    w.end();
+    ASSERT_EQ(plain, file);
+    expect_pictures(p, ylz_container(w.data(), (uint32_t)file.size()), want);
+
+    struct row {
+        const char* what;
+        bytes container;
+    };
+    ylz_code_writer before(BYTE_KEY, FLAG_KEY);
+    before.literal('C');
+    before.long_match(2, 3);
+    before.end();
+    bytes spare = packed;
+    spare.insert(spare.end(), 8, 0);
+    const row rows[] = {
+        {"an unpacked size above what the data can give", ylz_container(packed, (uint32_t)packed.size() * 88 + 1)},
+        {"an unpacked size one too small", ylz_container(packed, (uint32_t)file.size() - 1)},
+        {"an unpacked size one too large", ylz_container(packed, (uint32_t)file.size() + 1)},
+        {"eight bytes after the end code", ylz_container(spare, (uint32_t)file.size())},
+        {"other keys", ylz_container(ylz_pack(file, BYTE_KEY ^ 1, FLAG_KEY), (uint32_t)file.size())},
+        {"a copy before the start", ylz_container(before.data(), 4)},
+        {"data cut short", ylz_container(bytes(packed.begin(), packed.end() - 4), (uint32_t)file.size())},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        expect_refused(p, r.container);
+    }
+}
+
+TEST(chd_multi, refuses_tables_sprites_and_rows_outside_the_rules) {
+    plugin_runner p("chd-multi");
+    const bytes bgr = colours(16);
+    const chd_sprite a = sprite(8, 3, -4, 2, 1), b = sprite(8, 2, 0, 0, 2);
+    chd_layout l;
+    const bytes good = chd_file({a, b}, bgr, {}, &l);
+    expect_pictures(p, good, {expected(a, palette(bgr, 0, 16)), expected(b, palette(bgr, 0, 16))});
+    const uint32_t size = (uint32_t)good.size();
+    const uint32_t sa = l.sprite_offsets[0], sb = l.sprite_offsets[1];
+    struct row {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    };
+    const row rows[] = {
+        {"another magic", 0, 0x00444844},
+        {"no slots", 4, 0},
+        {"a slot table reaching the end", 4, (size - 12) / 4},
+        {"a slot count whose table wraps in 32 bits", 4, 0x40000000},
+        {"a palette at the end", 8, size},
+        {"a palette leaving 8 bytes", 8, size - 8},
+        {"a sprite inside the slot table", 12, 16},
+        {"a sprite at the palette", 16, l.palette},
+        {"width 0x8000", sa, 0x8000},
+        {"|x| of 0x7FFF", sa + 8, 0x7FFF},
+        {"the most negative x", sa + 8, 0x80000000u},
+        {"the most negative y", sa + 12, 0x80000000u},
+        {"|x| + width past 0x7FFF", sa + 8, (uint32_t)-(0x7FFF - 7)},
+        {"a row table reaching the next sprite", sa + 4, (sb - sa - 16) / 4},
+        {"a row inside the row table", sa + 16, sa + 16 + 11},
+        {"a row at its bound", sa + 16, sa + 16 + 12 + 11},
+        {"a first row one byte late", sa + 16, sa + 16 + 13},
+        {"a palette block past the end", l.palette, 17},
+        {"a skipped part past the end", l.palette + 4, 100},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        bytes f = good;
+        patch_u32(f, r.at, r.value);
+        expect_refused(p, f);
+    }
+    // A skip past the width, and a run past it, in a row that is not the last.
+    chd_sprite bad = a;
+    bad.rows[0] = {{9, {}}, {0, {}}};
+    expect_refused(p, chd_file({bad, b}, bgr));
+    bad.rows[0] = {{0, run_pixels(9, 0)}};
+    expect_refused(p, chd_file({bad, b}, bgr));
+    // Every sprite empty.
+    chd_sprite no_width, no_height;
+    no_width.height = 2;
+    no_height.width = 3;
+    expect_refused(p, chd_file({no_width, no_height}, bgr));
+}
+
+TEST(chd_multi, reads_a_last_row_in_no_coding_as_the_row_before_and_stops_it_at_the_width) {
+    plugin_runner p("chd-multi");
+    const bytes bgr = colours(16);
+    chd_sprite a = sprite(8, 3, 0, 0, 2);
+    // The last row of the last sprite has a run of 10 in a row of 8 and a spare group: no coding reads it whole.
+    a.rows[2] = {{0, run_pixels(10, 50)}, {1, run_pixels(3, 70)}};
+    chd_sprite shown = a;
+    shown.rows[2] = {{0, run_pixels(8, 50)}};
+    expect_pictures(p, chd_file({a}, bgr), {expected(shown, palette(bgr, 0, 16))});
+}
+
+TEST(chd_multi, cancels_anywhere_and_survives_cut_and_flipped_files) {
+    plugin_runner p("chd-multi");
+    const bytes bgr = colours(16);
+    const bytes file = chd_file({sprite(8, 20, 0, 0, 1), sprite(9, 20, 0, 0, 4), sprite(10, 18, 0, 0, 3, 1)}, bgr);
+    expect_cancels(p, file);
+    sweep_damaged_inputs(p, file, {{ERR_NOT_SUPPORTED, ERR_CORRUPT}, 3});
+    const bytes small = chd_file({sprite(8, 3, 0, 0, 1), sprite(6, 2, 0, 0, 4)}, bgr);
+    sweep_damaged_inputs(p, ylz_container(ylz_pack(small, BYTE_KEY, FLAG_KEY), (uint32_t)small.size()),
+                         {{ERR_NOT_SUPPORTED, ERR_CORRUPT}});
+}
+
+}  // namespace
