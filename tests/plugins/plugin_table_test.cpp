@@ -41,6 +41,7 @@ const plugin_row plugin_rows[] = {
     {"cwd-pic", "DEC5/NOUSEMACBIN/1/cwd/*.CWD;*.CWL", 0},
     {"directordat-arc", "ARC5/NOUSEMACBIN/3/directordat/*.DIR;*.DXR;*.CST;*.CXT;*", OWN_SHORTCUT},
     {"directordats-pic", "DEC5/NOUSEMACBIN/1/directordats/*.DirectorDATs;*.BITD", 0},
+    {"dospl-multi", "MDC3/NOUSEMACBIN/1/dospl/*.SPL", 0},
     {"ed8-pic", "DEC5/NOUSEMACBIN/1/ed8/*.ED8", 0},
     {"edo-pic", "DEC5/NOUSEMACBIN/1/edo/*.EDO", 0},
     {"edt-pic", "DEC5/NOUSEMACBIN/1/edt/*.EDT", 0},
