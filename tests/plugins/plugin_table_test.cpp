@@ -118,6 +118,7 @@ const plugin_row plugin_rows[] = {
     {"ptm-multi", "MDC3/NOUSEMACBIN/1/ptm/*.PTM", 0},
     {"scg-pic", "DEC5/NOUSEMACBIN/1/scg/*.SCG", MAG_DECODER},
     {"silkysdat-arc", "ARC5/NOUSEMACBIN/3/silkysdat/*.DAT", 0},
+    {"sognaanm-multi", "MDC3/NOUSEMACBIN/1/sognaanm/*.ANM", 0},
     {"speedgra-pic", "DEC5/NOUSEMACBIN/1/speedgra/*.GRA", MAG_DECODER},
     {"tacticsdat-arc", "ARC5/NOUSEMACBIN/3/tacticsdat/*", BMP_READER},
     {"tacticsdats-pic", "DEC5/NOUSEMACBIN/1/tacticsdats/*.TacticsDATs;*.C18", BMP_READER},
