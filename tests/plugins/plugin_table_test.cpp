@@ -96,6 +96,7 @@ const plugin_row plugin_rows[] = {
     {"libidopac-arc", "ARC5/NOUSEMACBIN/3/libidopac/*.ARC", OWN_SHORTCUT},
     {"lm1-pic", "DEC5/NOUSEMACBIN/1/lm1/*.LM1", 0},
     {"low-arc", "ARC5/NOUSEMACBIN/3/low/*.LOW", 0},
+    {"mdd-multi", "MDC3/NOUSEMACBIN/1/mdd/*.MDD", 0},
     {"minkarc-arc", "ARC5/NOUSEMACBIN/3/minkarc/*.ARC", 0},
     {"moe-pic", "DEC5/NOUSEMACBIN/1/moe/*.MOE", MAG_DECODER},
     {"mrg-arc", "ARC5/NOUSEMACBIN/3/mrg/*.MRG", OWN_SHORTCUT},
