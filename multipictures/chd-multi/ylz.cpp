@@ -14,6 +14,7 @@
 #include "ylz.h"
 
 #include "checked.h"
+#include "flag_words.h"
 
 namespace {
 
@@ -21,53 +22,11 @@ constexpr uint32_t YLZ_MAGIC = 0x017A6C59;
 constexpr uint32_t YLZ_HEADER = 8;
 constexpr uint64_t YLZ_MOST_PER_BYTE = 88;  // a 264-byte match costs three bytes at least
 
-// Descrambled bits and bytes, counted against the bytes the input holds.
-class ylz_reader {
-public:
-    ylz_reader(bytestream& s, uint32_t packed) : s(s), left(packed) { next_word(); }
-
-    bool failed() const { return bad; }
-    uint32_t bytes_left() const { return left; }
-
-    uint32_t byte() {
-        if (left == 0) {
-            bad = true;
-            return 0;
-        }
-        left--;
-        return s.read_byte() ^ YLZ_BYTE_KEY;
-    }
-    uint32_t bit() {
-        uint32_t b = word & 1;
-        word >>= 1;
-        if (--bits == 0) next_word();
-        return b;
-    }
-
-private:
-    void next_word() {
-        bits = 16;
-        if (left < 2) {
-            bad = true;
-            word = 0;
-            return;
-        }
-        left -= 2;
-        word = s.read_u16le() ^ YLZ_FLAG_KEY;
-    }
-
-    bytestream& s;
-    uint32_t left;
-    uint32_t word = 0;
-    int bits = 0;
-    bool bad = false;
-};
-
 enum ylz_outcome { YLZ_DONE, YLZ_NOT_PACKED };
 
 ylz_outcome ylz_unpack(bytestream& s, BYTE* out, uint32_t size) {
     const int32_t remaining = s.remaining();
-    ylz_reader r(s, remaining > 0 ? (uint32_t)remaining : 0);
+    flag_word_reader r(s, remaining > 0 ? (uint32_t)remaining : 0, YLZ_BYTE_KEY, YLZ_FLAG_KEY);
     uint32_t i = 0;
     while (i < size) {
         uint32_t length;

@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "checked.h"
+#include "flag_words.h"
 
 namespace {
 
@@ -30,50 +31,8 @@ constexpr uint32_t DLZ_HEADER = 13;
 constexpr uint32_t DLZ_PREFIX = 4;
 const BYTE DLZ_MAGIC[5] = {0x9D, 0x89, 'd', 'l', 'z'};
 
-// Bits and bytes of the packed data, counted against the bytes the input still holds.
-class dlz_reader {
-public:
-    dlz_reader(bytestream& s, uint32_t packed) : s(s), left(packed) { next_word(); }
-
-    bool failed() const { return bad; }
-    uint32_t bytes_left() const { return left; }
-
-    uint32_t byte() {
-        if (left == 0) {
-            bad = true;
-            return 0;
-        }
-        left--;
-        return s.read_byte();
-    }
-    uint32_t bit() {
-        uint32_t b = word & 1;
-        word >>= 1;
-        if (--bits == 0) next_word();
-        return b;
-    }
-
-private:
-    void next_word() {
-        bits = 16;
-        if (left < 2) {
-            bad = true;
-            word = 0;
-            return;
-        }
-        left -= 2;
-        word = s.read_u16le();
-    }
-
-    bytestream& s;
-    uint32_t left;
-    uint32_t word = 0;
-    int bits = 0;
-    bool bad = false;
-};
-
 // m of a long match, 0..31.
-uint32_t distance_code(dlz_reader& r) {
+uint32_t distance_code(flag_word_reader& r) {
     uint32_t k = r.bit() ^ 1;
     if (r.bit()) return k;
     if (r.bit()) return 2 + k;
@@ -86,7 +45,7 @@ uint32_t distance_code(dlz_reader& r) {
 }
 
 // Length of a long match, 3..272.
-uint32_t length_code(dlz_reader& r) {
+uint32_t length_code(flag_word_reader& r) {
     for (uint32_t n = 3; n <= 6; n++)
         if (r.bit()) return n;
     if (r.bit()) return 7 + r.bit();
@@ -99,7 +58,7 @@ uint32_t length_code(dlz_reader& r) {
 
 dlz_result dlz_unpack(bytestream& s, BYTE* output, uint32_t size) {
     const int32_t remaining = s.remaining();
-    dlz_reader r(s, remaining > 0 ? (uint32_t)remaining : 0);
+    flag_word_reader r(s, remaining > 0 ? (uint32_t)remaining : 0);
     uint32_t i = 0;
     while (i < size && !r.failed() && s.error() == 0) {
         uint32_t distance, length = 2;
