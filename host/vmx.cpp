@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ const char* const MAIN_HELP =
     "  decode FILE             write the picture(s) of FILE as PNG\n"
     "  extract ARCHIVE         write the members of ARCHIVE as files\n"
     "  configure PLUGIN        run a plug-in's settings dialog headless\n"
+    "  batch LIST              run many commands in one process, each plug-in loaded once\n"
     "\n"
     "Options of every command:\n"
     "  --plugins DIR           look for plug-ins (*.vmx) in DIR (may be given more than once); default:\n"
@@ -90,12 +92,41 @@ const char* const CONFIGURE_HELP =
     "closed as by its close box, which keeps the old setting. Prints the controls checked when the dialog\n"
     "started, which show the stored setting.\n";
 
+const char* const BATCH_HELP =
+    "usage: vmx batch LIST\n"
+    "\n"
+    "Runs the commands listed in the file LIST in this one process, each plug-in loaded once for all of them:\n"
+    "under an emulator every process and every plug-in load is slow, and a test that compares many commands\n"
+    "pays for them once. Each line holds tab-separated fields: an output prefix P, then a command and its\n"
+    "arguments as they would follow 'vmx'. The command's standard output goes to P.out, its standard error to\n"
+    "P.err, and its exit status to P.status, which is written last. Exit status 1 when LIST cannot be read or\n"
+    "an output cannot be created (the commands after it are not run).\n";
+
 // The clicks for the headless settings dialog, set by the configure command, and the buttons the dialog had
 // checked when it started (its stored setting), which the driver asks the layer for.
 std::vector<int> g_dialog_clicks;
 std::vector<long long> g_checked_at_start;
 
 bool g_draw_progress = false;
+
+// One session per list of plug-in directories. A single command uses one; `batch` keeps them for all of its
+// commands, each starting with the record and observer the session had when it was made.
+struct kept_session {
+    std::unique_ptr<vmx::host> h;
+    _callbackinfo cb_at_start{};
+};
+std::map<std::vector<std::string>, kept_session> g_sessions;
+
+vmx::host& session(const std::vector<std::string>& dirs) {
+    kept_session& k = g_sessions[dirs];
+    if (!k.h) {
+        k.h = std::make_unique<vmx::host>(dirs);
+        k.cb_at_start = *k.h->cb();
+    }
+    *k.h->cb() = k.cb_at_start;
+    k.h->progress_observer = nullptr;
+    return *k.h;
+}
 
 void draw_progress(int done, int total) {
     if (total <= 0) return;
@@ -413,7 +444,7 @@ int cmd_plugins(int argc, char** argv) {
     if (!bad.empty()) return usage_error("plugins", bad, PLUGINS_HELP);
     if (!a.positional.empty()) return usage_error("plugins", "takes no file", PLUGINS_HELP);
 
-    vmx::host h(plugin_directories(a));
+    vmx::host& h = session(plugin_directories(a));
     if (!plugins_found("plugins", h, plugin_directories(a))) return EXIT_FAILED;
     std::vector<std::string> errors;
     std::vector<vmx::plugin*> all = h.load_all(&errors);
@@ -435,7 +466,7 @@ int cmd_identify(int argc, char** argv) {
     if (!bad.empty()) return usage_error("identify", bad, IDENTIFY_HELP);
     if (a.positional.size() != 1) return usage_error("identify", "needs exactly one FILE", IDENTIFY_HELP);
     const std::string& file = a.positional[0];
-    vmx::host h(plugin_directories(a));
+    vmx::host& h = session(plugin_directories(a));
     if (!plugins_found("identify", h, plugin_directories(a)) || !usable_input("identify", file)) return EXIT_FAILED;
     attach_progress(h);
     int found = 0;
@@ -480,7 +511,7 @@ int cmd_decode(int argc, char** argv) {
     if (!bad.empty()) return usage_error("decode", bad, DECODE_HELP);
     if (a.positional.size() != 1) return usage_error("decode", "needs exactly one FILE", DECODE_HELP);
     const std::string& file = a.positional[0];
-    vmx::host h(plugin_directories(a));
+    vmx::host& h = session(plugin_directories(a));
     if (!plugins_found("decode", h, plugin_directories(a)) || !usable_input("decode", file)) return EXIT_FAILED;
     attach_progress(h);
     int status;
@@ -525,7 +556,7 @@ int cmd_extract(int argc, char** argv) {
     if (!bad.empty()) return usage_error("extract", bad, EXTRACT_HELP);
     if (a.positional.size() != 1) return usage_error("extract", "needs exactly one ARCHIVE", EXTRACT_HELP);
     const std::string& archive = a.positional[0];
-    vmx::host h(plugin_directories(a));
+    vmx::host& h = session(plugin_directories(a));
     if (!plugins_found("extract", h, plugin_directories(a)) || !usable_input("extract", archive)) return EXIT_FAILED;
     attach_progress(h);
     int status;
@@ -568,7 +599,7 @@ int cmd_configure(int argc, char** argv) {
     if (a.help) return fputs(CONFIGURE_HELP, stdout), EXIT_OK;
     if (!bad.empty()) return usage_error("configure", bad, CONFIGURE_HELP);
     if (a.positional.size() != 1) return usage_error("configure", "needs exactly one PLUGIN", CONFIGURE_HELP);
-    vmx::host h(plugin_directories(a));
+    vmx::host& h = session(plugin_directories(a));
     if (!plugins_found("configure", h, plugin_directories(a))) return EXIT_FAILED;
     vmx::plugin* p = h.find(a.positional[0]);
     if (!p) return unknown_plugin("configure", a.positional[0]);
@@ -610,8 +641,62 @@ extern "C" __attribute__((visibility("default"))) void vexilmora_dialog_driver(H
 }
 #endif
 
-int main(int argc, char** argv) {
-    g_draw_progress = vmx::sys::stderr_is_terminal();
+namespace {
+
+int run_command(int argc, char** argv, bool in_batch);
+
+int cmd_batch(int argc, char** argv) {
+    if (argc == 3 && (std::string(argv[2]) == "--help" || std::string(argv[2]) == "-h"))
+        return fputs(BATCH_HELP, stdout), EXIT_OK;
+    if (argc != 3) return usage_error("batch", "needs exactly one LIST", BATCH_HELP);
+    FILE* list = fopen(argv[2], "rb");
+    if (!list) {
+        fprintf(stderr, "vmx batch: %s: %s\n", argv[2], strerror(errno));
+        return EXIT_FAILED;
+    }
+    // Its commands' output goes to files, never to a terminal.
+    g_draw_progress = false;
+    std::string line;
+    int c = 0;
+    while (c != EOF) {
+        line.clear();
+        while ((c = fgetc(list)) != EOF && c != '\n') line += (char)c;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::vector<std::string> fields;
+        for (size_t start = 0;;) {
+            size_t tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        const std::string& prefix = fields[0];
+        std::vector<char*> args{argv[0]};
+        for (size_t i = 1; i < fields.size(); i++) args.push_back(fields[i].data());
+        args.push_back(nullptr);
+        fflush(stdout);
+        fflush(stderr);
+        if (!freopen((prefix + ".out").c_str(), "w", stdout) || !freopen((prefix + ".err").c_str(), "w", stderr)) {
+            fclose(list);
+            return EXIT_FAILED;
+        }
+        int status = args.size() < 3 ? (fputs(MAIN_HELP, stderr), EXIT_USAGE)
+                                     : run_command((int)args.size() - 1, args.data(), true);
+        fflush(stdout);
+        fflush(stderr);
+        FILE* done = fopen((prefix + ".status").c_str(), "w");
+        if (!done) {
+            fclose(list);
+            return EXIT_FAILED;
+        }
+        fprintf(done, "%d\n", status);
+        fclose(done);
+    }
+    fclose(list);
+    return EXIT_OK;
+}
+
+int run_command(int argc, char** argv, bool in_batch) {
     if (argc < 2) {
         fputs(MAIN_HELP, stderr);
         return EXIT_USAGE;
@@ -623,6 +708,17 @@ int main(int argc, char** argv) {
     if (command == "decode") return cmd_decode(argc, argv);
     if (command == "extract") return cmd_extract(argc, argv);
     if (command == "configure") return cmd_configure(argc, argv);
+    if (command == "batch" && !in_batch) return cmd_batch(argc, argv);
     fprintf(stderr, "vmx: unknown command '%s'\n\n%s", command.c_str(), MAIN_HELP);
     return EXIT_USAGE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    g_draw_progress = vmx::sys::stderr_is_terminal();
+    const int status = run_command(argc, argv, false);
+    // The plug-ins are unloaded here, while the program is whole, not among the static destructors.
+    g_sessions.clear();
+    return status;
 }

@@ -58,7 +58,7 @@ TEST_F(vmx_cli, help_is_there_for_every_command_and_wrong_usage_exits_2) {
     run_result r = run({"--help"});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("usage: vmx COMMAND"), std::string::npos);
-    for (const char* command : {"plugins", "identify", "decode", "extract", "configure"}) {
+    for (const char* command : {"plugins", "identify", "decode", "extract", "configure", "batch"}) {
         SCOPED_TRACE(command);
         r = run({command, "--help"});
         EXPECT_EQ(r.code, 0);
@@ -79,6 +79,8 @@ TEST_F(vmx_cli, help_is_there_for_every_command_and_wrong_usage_exits_2) {
         {{"plugins", "extra"}},
         {{"configure"}},
         {{"configure", "tarc", "--click", "ok"}},
+        {{"batch"}},
+        {{"batch", "a", "b"}},
     };
     for (const row& w : rows) {
         std::string joined;
@@ -313,6 +315,37 @@ TEST_F(vmx_cli, extract_writes_members_into_a_new_directory) {
     r = run({"extract", "pic.tpic"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("ERR_NOT_SUPPORTED"), std::string::npos) << r.err;
+}
+
+// A batch runs each line as the command alone would: its own output files and status, and nothing a command set
+// in the shared session (the shortcut flag of an extract) carried into the next.
+TEST_F(vmx_cli, batch_runs_each_line_as_its_own_command) {
+    tmp.write("x.tarc", make_tarc({{"a.bin", to_bytes("alpha")}}));
+    const std::string list = "1\textract\tx.tarc\t-d\tshort\t--shortcuts\n"
+                             "2\textract\tx.tarc\t-d\tdata\n"
+                             "\n"
+                             "3\tidentify\tnone.tpic\n"
+                             "4\tbatch\tlist\r\n"
+                             "5\n";
+    tmp.write("list", to_bytes(list));
+    run_result r = run({"batch", "list"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    auto text = [&](const std::string& name) { return to_string(read_file(tmp.file(name))); };
+    EXPECT_EQ(text("1.status"), "0\n");
+    EXPECT_EQ(text("1.out"), "short/a.bin: " + std::to_string(text("short/a.bin").size()) + " bytes\n");
+    EXPECT_EQ(text("short/a.bin").rfind("Vexilmora Archive Shortcut 2\n", 0), 0u);
+    EXPECT_EQ(text("2.status"), "0\n");
+    EXPECT_EQ(text("data/a.bin"), "alpha");
+    EXPECT_EQ(text("3.status"), "1\n");
+    EXPECT_NE(text("3.err").find("ERR_OPEN"), std::string::npos) << text("3.err");
+    // A batch inside a batch is no command, and a line without a command is wrong usage.
+    EXPECT_EQ(text("4.status"), "2\n");
+    EXPECT_EQ(text("5.status"), "2\n");
+
+    r = run({"batch", "absent"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("absent"), std::string::npos) << r.err;
 }
 
 TEST_F(vmx_cli, scrambled_member_shortcut_decodes_through_the_tool) {

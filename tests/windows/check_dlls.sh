@@ -207,30 +207,48 @@ done
 
 kind_of() { awk -v n="$1" '$1 == n { split($2, f, "/"); print f[1] }' "$work/info.linux"; }
 
-# ---------------------------------------------------------------------------------------------------------
-# identify FILE on both sides (Linux on lfile, Windows on wfile): the same plug-ins read it.
-compare_identify() { # label lfile wfile dir
-  local label=$1 dir=$4
-  "$lvmx" identify "$2" --plugins "$linux/plugins" >"$dir/identify.linux" 2>/dev/null
-  local ls=$?
-  wrun identify "$(winpath "$3")" --plugins "$(winpath "$run/plugins")" >"$dir/identify.windows" 2>/dev/null
-  local ws=$?
-  if [ "$ls" -eq "$ws" ] && cmp -s "$dir/identify.linux" "$dir/identify.windows"; then
+# The sample comparisons. The Linux host runs each command at once; the same command for the Windows host is
+# queued, and the queued commands run in a few `vmx batch` processes under wine, each loading every DLL once
+# (under wine a process and a plug-in load cost about a second, a command itself a few milliseconds). Each
+# comparison leaves a line in the round's judgements, judged once its Windows command has run. An archive's
+# shortcut texts are written by the DLL in the first round and read back in the second.
+
+# queue PREFIX ARGS...: the Windows host runs ARGS with its output in PREFIX.out, PREFIX.err and PREFIX.status.
+queue() {
+  local prefix=$1 IFS=$'\t'
+  shift
+  printf '%s\t%s\n' "$(winpath "$prefix")" "$*" >>"$queue_file"
+}
+judge_later() { local IFS=$'\t'; printf '%s\n' "$*" >>"$judge_file"; }
+# The outcome of a Linux run (status and stderr file) or of a queued Windows run (its prefix).
+outcome_of_run() { # prefix
+  [ -f "$1.status" ] || { echo "no result (the Windows host ended inside this command)"; return; }
+  outcome "$(tr -d '\r\n' <"$1.status")" "$1.err"
+}
+
+plan_identify() { # label lfile wfile dir
+  "$lvmx" identify "$2" --plugins "$linux/plugins" >"$4/identify.linux" 2>/dev/null
+  echo $? >"$4/identify.linux.status"
+  queue "$4/identify.windows" identify "$(winpath "$3")" --plugins "$(winpath "$run/plugins")"
+  judge_later identify "$1" "$4"
+}
+judge_identify() { # label dir
+  local dir=$2 ls ws
+  ls=$(cat "$dir/identify.linux.status")
+  ws=$(tr -d '\r\n' <"$dir/identify.windows.status" 2>/dev/null)
+  if [ "$ls" = "$ws" ] && cmp -s "$dir/identify.linux" <(tr -d '\r' <"$dir/identify.windows.out"); then
     pass
   else
-    local l w
-    l=$(one_line "$dir/identify.linux")
-    w=$(one_line "$dir/identify.windows")
-    fail "$label: identify answers differ (Linux: $l; Windows: $w)"
+    fail "$1: identify answers differ (Linux: $(one_line "$dir/identify.linux"); Windows: $(one_line \
+      "$dir/identify.windows.out" 2>/dev/null) ${ws:-no result})"
   fi
 }
 
-# decode FILE on both sides (Linux on lfile, Windows on wfile), as raw records and as PNG, with the given
-# options: the same result, and the same bytes in every picture written.
-compare_decode() { # label lfile wfile dir [options...]
-  local label=$1 lfile=$2 wfile=$3 dir=$4
+# decode, as raw records and as PNG, with the given options: the same result, and the same bytes in every
+# picture written.
+plan_decode() { # label lfile wfile dir [options...]
+  local label=$1 lfile=$2 wfile=$3 dir=$4 form lo wo opt
   shift 4
-  local form lo wo opt lr wr
   for form in raw png; do
     lo=$dir/decode-$form.linux
     wo=$dir/decode-$form.windows
@@ -238,90 +256,172 @@ compare_decode() { # label lfile wfile dir [options...]
     [ "$form" = raw ] && opt=(--raw)
     mkdir -p "$lo" "$wo"
     "$lvmx" decode "$lfile" "${opt[@]}" "$@" -o "$lo/picture.$form" --plugins "$linux/plugins" >/dev/null 2>"$lo.err"
-    lr=$(outcome $? "$lo.err")
-    wrun decode "$(winpath "$wfile")" "${opt[@]}" "$@" -o "$(winpath "$wo/picture.$form")" \
-      --plugins "$(winpath "$run/plugins")" >/dev/null 2>"$wo.err"
-    wr=$(outcome $? "$wo.err")
-    if [ "$lr" != "$wr" ]; then
-      fail "$label: decode ($form) gives $wr on Windows, $lr on Linux"
-    elif ! same_tree "$lo" "$wo"; then
-      fail "$label: decoded $form bytes differ: $(diff -r -q "$lo" "$wo" 2>&1 | head -n3 | tr '\n' ' ')"
-    else
-      pass
-    fi
+    outcome $? "$lo.err" >"$lo.outcome"
+    queue "$wo.run" decode "$(winpath "$wfile")" "${opt[@]}" "$@" -o "$(winpath "$wo/picture.$form")" \
+      --plugins "$(winpath "$run/plugins")"
+    judge_later decode "$label" "$lo" "$wo" "$form"
   done
 }
+judge_decode() { # label lo wo form
+  local lr wr
+  lr=$(cat "$2.outcome")
+  wr=$(outcome_of_run "$3.run")
+  if [ "$lr" != "$wr" ]; then
+    fail "$1: decode ($4) gives $wr on Windows, $lr on Linux"
+  elif ! same_tree "$2" "$3"; then
+    fail "$1: decoded $4 bytes differ: $(diff -r -q "$2" "$3" 2>&1 | head -n3 | tr '\n' ' ')"
+  else
+    pass
+  fi
+}
 
-# extract ARCHIVE on both sides into <out>.linux and <out>.windows with the given options: the same result and
-# the same files with the same bytes (with --names-only, the same file names: shortcut texts name the archive by
-# its path, which differs). False when the extraction failed or differed.
-compare_extract() { # label archive out [options...] [--names-only]
-  local label=$1 archive=$2 out=$3 names_only=0 opt=() lr wr
+# extract into <out>.linux and <out>.windows with the given options: the same result and the same files with the
+# same bytes (with --names-only, the same file names: shortcut texts name the archive by its path, which
+# differs). A passing extraction leaves <out>.same.
+plan_extract() { # label archive out [options...] [--names-only]
+  local label=$1 archive=$2 out=$3 names_only=0 opt=() o
   shift 3
   for o in "$@"; do
     if [ "$o" = --names-only ]; then names_only=1; else opt+=("$o"); fi
   done
   "$lvmx" extract "$archive" "${opt[@]}" -d "$out.linux" --plugins "$linux/plugins" >/dev/null 2>"$out.linux.err"
-  lr=$(outcome $? "$out.linux.err")
-  wrun extract "$(winpath "$archive")" "${opt[@]}" -d "$(winpath "$out.windows")" \
-    --plugins "$(winpath "$run/plugins")" >/dev/null 2>"$out.windows.err"
-  wr=$(outcome $? "$out.windows.err")
+  outcome $? "$out.linux.err" >"$out.linux.outcome"
+  queue "$out.windows.run" extract "$(winpath "$archive")" "${opt[@]}" -d "$(winpath "$out.windows")" \
+    --plugins "$(winpath "$run/plugins")"
+  judge_later extract "$label" "$out" "$names_only"
+}
+judge_extract() { # label out names_only
+  local out=$2 lr wr
+  lr=$(cat "$out.linux.outcome")
+  wr=$(outcome_of_run "$out.windows.run")
   if [ "$lr" != "$wr" ]; then
-    fail "$label: extract gives $wr on Windows, $lr on Linux"
-    return 1
+    fail "$1: extract gives $wr on Windows, $lr on Linux"
+  elif [ "$3" = 1 ] && [ "$(tree_names "$out.linux")" != "$(tree_names "$out.windows")" ]; then
+    fail "$1: extracted file names differ"
+  elif [ "$3" = 0 ] && ! same_tree "$out.linux" "$out.windows"; then
+    fail "$1: extracted members differ: $(diff -r -q "$out.linux" "$out.windows" 2>&1 | head -n3 | tr '\n' ' ')"
+  else
+    pass
+    [ "$lr" = ok ] && touch "$out.same"
   fi
-  if [ $names_only = 1 ]; then
-    if [ "$(tree_names "$out.linux")" != "$(tree_names "$out.windows")" ]; then
-      fail "$label: extracted file names differ"
-      return 1
-    fi
-  elif ! same_tree "$out.linux" "$out.windows"; then
-    fail "$label: extracted members differ: $(diff -r -q "$out.linux" "$out.windows" 2>&1 | head -n3 | tr '\n' ' ')"
-    return 1
-  fi
-  pass
-  [ "$lr" = ok ]
 }
 
-# ---------------------------------------------------------------------------------------------------------
-# One sample file of a plug-in: identified and decoded, or extracted every way, on both sides.
-check_sample() { # name kind file
-  local name=$1 kind=$2 file=$3
-  local base label dir
+# First round for one sample file: identified and decoded, or extracted every way (every member as data, every
+# member by name, every member as a shortcut text).
+plan_sample() { # name kind file
+  local name=$1 kind=$2 file=$3 base label dir members member_args=() m
   base=$(basename "$file")
   label="$name/$base"
   dir=$work/$name/$base
   mkdir -p "$dir"
-  compare_identify "$label" "$file" "$file" "$dir"
-
+  plan_identify "$label" "$file" "$file" "$dir"
   if [ "$kind" != ARC5 ]; then
-    compare_decode "$label" "$file" "$file" "$dir" --plugin "$name"
+    plan_decode "$label" "$file" "$file" "$dir" --plugin "$name"
     return
   fi
-
-  # Archives: every member as data, then every member by name, then every member as a shortcut text.
-  compare_extract "$label" "$file" "$dir/all" --plugin "$name" || return
-  local members member_args=() m
-  mapfile -t members < <(find "$dir/all.linux" -type f -printf '%P\n' | sort)
+  plan_extract "$label" "$file" "$dir/all" --plugin "$name"
+  mapfile -t members < <(find "$dir/all.linux" -type f -printf '%P\n' 2>/dev/null | sort)
   [ ${#members[@]} -gt 0 ] || return
   for m in "${members[@]}"; do member_args+=(--member "$m"); done
-  compare_extract "$label (members by name)" "$file" "$dir/each" --plugin "$name" "${member_args[@]}"
-  compare_extract "$label (shortcuts)" "$file" "$dir/shortcuts" --plugin "$name" --shortcuts --names-only || return
-  # A shortcut text written by the DLL reads, through every DLL, as the member itself.
-  local shortcut mdir
-  for m in "${members[@]}"; do
-    shortcut=$dir/shortcuts.windows/$m
+  plan_extract "$label (members by name)" "$file" "$dir/each" --plugin "$name" "${member_args[@]}"
+  plan_extract "$label (shortcuts)" "$file" "$dir/shortcuts" --plugin "$name" --shortcuts --names-only
+}
+# Second round for an archive whose members and shortcut texts came out alike: a shortcut text written by the
+# DLL reads, through every DLL, as the member itself (members no picture plug-in reads fail alike on both sides,
+# which the decode comparison checks too).
+plan_shortcuts() { # name file
+  local dir=$work/$1/$(basename "$2") label="$1/$(basename "$2")" m mdir
+  [ -f "$dir/all.same" ] && [ -f "$dir/shortcuts.same" ] || return 0
+  while IFS= read -r m; do
     mdir=$dir/member/$m
     mkdir -p "$mdir"
-    compare_identify "$label:$m (shortcut)" "$dir/all.linux/$m" "$shortcut" "$mdir"
-    # Members no picture plug-in reads fail alike on both sides, which compare_decode checks too.
-    compare_decode "$label:$m (shortcut)" "$dir/all.linux/$m" "$shortcut" "$mdir"
+    plan_identify "$label:$m (shortcut)" "$dir/all.linux/$m" "$dir/shortcuts.windows/$m" "$mdir"
+    plan_decode "$label:$m (shortcut)" "$dir/all.linux/$m" "$dir/shortcuts.windows/$m" "$mdir"
+  done < <(find "$dir/all.linux" -type f -printf '%P\n' | sort)
+}
+
+# Runs one list of queued commands under wine. When the host ends inside a command (a crash in a DLL), that
+# command is left without a status, which its judgement reports, and the rest of the list runs again; a lost
+# connection to the wine server says nothing about the DLLs and is retried, twice at most.
+run_batch() { # list
+  local list=$1 rest=$1 next prefix line tries=0 k=0 missing total idle=0
+  while [ -s "$rest" ]; do
+    total=$(wc -l <"$rest")
+    "$wine" "$wvmx" batch "$(winpath "$rest")" >/dev/null 2>"$list.err"
+    next=$list.rest$k
+    k=$((k + 1))
+    : >"$next"
+    missing=0
+    while IFS= read -r line; do
+      prefix=${line%%$'\t'*}
+      prefix=${prefix#Z:}
+      prefix=${prefix//\\//}
+      [ -f "$prefix.status" ] && continue
+      missing=$((missing + 1))
+      # The first command without a status is the one the host ended in, unless the server connection was lost.
+      if [ $missing = 1 ] && { ! grep -q 'wine client error' "$list.err" || [ $tries -ge 2 ]; }; then
+        cp "$list.err" "$prefix.err" 2>/dev/null
+        continue
+      fi
+      printf '%s\n' "$line" >>"$next"
+    done <"$rest"
+    grep -q 'wine client error' "$list.err" && tries=$((tries + 1))
+    # A host that ran nothing three times over would not run the rest either: they stay without a result.
+    if [ "$missing" -eq "$total" ]; then idle=$((idle + 1)); else idle=0; fi
+    [ "$idle" -ge 3 ] && break
+    rest=$next
   done
 }
 
-sample_names=()
-sample_kinds=()
-sample_files=()
+# Plans a round over the given items in parallel (each a function call's arguments, one per line of the file),
+# runs its queue under wine in as many processes as there are jobs, then judges it.
+run_round() { # round plan_function items_file
+  local rd=$work/round$1 plan=$2 i=0 running=0 line
+  mkdir -p "$rd"
+  while IFS= read -r line; do
+    (
+      results=$work/results/round$1-$i
+      queue_file=$rd/queue-$i
+      judge_file=$rd/judge-$i
+      IFS=$'\t' read -r -a args <<<"$line"
+      "$plan" "${args[@]}"
+    ) &
+    i=$((i + 1))
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n
+      running=$((running - 1))
+    fi
+  done <"$3"
+  wait
+  cat "$rd"/queue-* >"$rd/all" 2>/dev/null
+  local commands
+  commands=$(wc -l <"$rd/all")
+  echo "   $commands commands for the Windows host, in $jobs processes under wine"
+  if [ "$commands" -gt 0 ]; then
+    split -n "r/$jobs" -d -a 3 "$rd/all" "$rd/list-"
+    for list in "$rd"/list-*; do
+      [ -s "$list" ] && run_batch "$list" &
+    done
+    wait
+  fi
+  local kind a b c d
+  results=$work/results/round$1-judged
+  for judge in "$rd"/judge-*; do
+    [ -f "$judge" ] || continue
+    while IFS=$'\t' read -r kind a b c d; do
+      case $kind in
+        identify) judge_identify "$a" "$b" ;;
+        decode) judge_decode "$a" "$b" "$c" "$d" ;;
+        extract) judge_extract "$a" "$b" "$c" ;;
+      esac
+    done <"$judge"
+  done
+}
+
+: >"$work/samples.txt"
+: >"$work/archives.txt"
+samples=0
 for sample_dir in "$linux"/samples/*/; do
   name=$(basename "$sample_dir")
   kind=$(kind_of "$name")
@@ -332,26 +432,15 @@ for sample_dir in "$linux"/samples/*/; do
   [ -f "$run/plugins/$name.vmx" ] || continue  # already reported as a missing DLL
   for file in "$sample_dir"*; do
     [ -f "$file" ] || continue
-    sample_names+=("$name")
-    sample_kinds+=("$kind")
-    sample_files+=("$file")
+    printf '%s\t%s\t%s\n' "$name" "$kind" "$file" >>"$work/samples.txt"
+    [ "$kind" = ARC5 ] && printf '%s\t%s\n' "$name" "$file" >>"$work/archives.txt"
+    samples=$((samples + 1))
   done
 done
-samples=${#sample_files[@]}
-echo "== samples: comparing $samples sample files under wine, $jobs at once"
-running=0
-for i in "${!sample_files[@]}"; do
-  (
-    results=$work/results/sample-$i
-    check_sample "${sample_names[$i]}" "${sample_kinds[$i]}" "${sample_files[$i]}"
-  ) &
-  running=$((running + 1))
-  if [ "$running" -ge "$jobs" ]; then
-    wait -n
-    running=$((running - 1))
-  fi
-done
-wait
+echo "== samples: $samples sample files, first round (identify, decode, extract)"
+run_round 1 plan_sample "$work/samples.txt"
+echo "== samples: second round (every extracted member through its shortcut text)"
+run_round 2 plan_shortcuts "$work/archives.txt"
 
 # ---------------------------------------------------------------------------------------------------------
 # What only Windows refuses, on inputs of the check's own: archives whose member names hold a ':' or a device name
