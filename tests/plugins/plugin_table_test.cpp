@@ -95,6 +95,7 @@ const plugin_row plugin_rows[] = {
     {"lfg-pic", "DEC5/NOUSEMACBIN/1/lfg/*.LFG", 0},
     {"libidopac-arc", "ARC5/NOUSEMACBIN/3/libidopac/*.ARC", OWN_SHORTCUT},
     {"lm1-pic", "DEC5/NOUSEMACBIN/1/lm1/*.LM1", 0},
+    {"lovegung-pic", "DEC5/NOUSEMACBIN/1/lovegung/*.G", 0},
     {"low-arc", "ARC5/NOUSEMACBIN/3/low/*.LOW", 0},
     {"mdd-multi", "MDC3/NOUSEMACBIN/1/mdd/*.MDD", 0},
     {"minkarc-arc", "ARC5/NOUSEMACBIN/3/minkarc/*.ARC", 0},
@@ -127,6 +128,9 @@ const plugin_row plugin_rows[] = {
     {"tglpak-arc", "ARC5/NOUSEMACBIN/3/tglpak/*.PAK", 0},
     {"tim-pic", "DEC5/NOUSEMACBIN/1/tim/*.TIM", 0},
     {"vrs-pic", "DEC5/NOUSEMACBIN/1/vrs/*.VRS;*.MRS", 0},
+    {"wfc-pic", "DEC5/NOUSEMACBIN/1/wfc/*.WFC", 0},
+    {"xmg-pic", "DEC5/NOUSEMACBIN/1/xmg/*.XMG", 0},
+    {"ycg-pic", "DEC5/NOUSEMACBIN/1/ycg/*.YCG", 0},
     {"zdf-multi", "MDC3/NOUSEMACBIN/1/zdf/*.ZDF", 0},
 };
 

@@ -13,6 +13,16 @@ void fill_pixelinfo_8bit(_pixelinfo* info) { fill_fixed(info, 8); }
 
 void fill_pixelinfo_24bit(_pixelinfo* info) { fill_fixed(info, 24); }
 
+void fill_pixelinfo_8bit_at_origin(_pixelinfo* info) {
+    info->left = info->top = 0;
+    fill_fixed(info, 8);
+}
+
+void fill_pixelinfo_24bit_at_origin(_pixelinfo* info) {
+    info->left = info->top = 0;
+    fill_fixed(info, 24);
+}
+
 void place_picture(_pixelinfo* info, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
     info->left = (LONG)x;
     info->top = (LONG)y;

@@ -9,6 +9,9 @@
 void fill_pixelinfo_4bit(_pixelinfo* info);
 void fill_pixelinfo_8bit(_pixelinfo* info);
 void fill_pixelinfo_24bit(_pixelinfo* info);
+// The same for full-screen and chain-coded pictures whose position is not handed to the host: left and top 0.
+void fill_pixelinfo_8bit_at_origin(_pixelinfo* info);
+void fill_pixelinfo_24bit_at_origin(_pixelinfo* info);
 
 // Where the picture stands and its size, as a check sets them; the values are those its header rules allow.
 void place_picture(_pixelinfo* info, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
