@@ -21,6 +21,10 @@ public:
     void put_bits(int n, uint32_t v);
     // n bits of v, lowest first: what read_bits(n) returns for lsb_bitstream and lsb_bitstream16.
     void put_bits_lsb(int n, uint32_t v);
+    // Writes a code given as a string of '0' and '1', first bit first.
+    void put_code(const char* bits) {
+        for (; *bits; bits++) put_bit(*bits == '1');
+    }
     // Bits written so far.
     size_t size() const { return bits_.size(); }
     // The bytes, the last unit filled up with zero bits.
@@ -42,3 +46,6 @@ inline bit_writer writer_for_lsb_bitstream16_rev() { return bit_writer(2, bit_or
 void put_length_code(bit_writer& w, uint32_t length);
 // The position code P14 of ED8 and EDO (0..13).
 void put_position_code14(bit_writer& w, unsigned code);
+
+// The same as a free function, for tables of codes.
+inline void put_code(bit_writer& w, const char* bits) { w.put_code(bits); }

@@ -41,10 +41,6 @@ unsigned br(uint16_t b) { return b >> 8 & 15; }
 
 }  // namespace
 
-void put_code(bit_writer& w, const char* bits) {
-    for (; *bits; bits++) w.put_bit(*bits == '1');
-}
-
 bytes g_file(const g_fields& f, const bytes& stream) {
     bytes out;
     put_u16le(out, f.blocks >= 0 ? (uint32_t)f.blocks : f.width / 8 * f.height);

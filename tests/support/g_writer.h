@@ -7,9 +7,6 @@
 #include "bit_writer.h"
 #include "test_files.h"
 
-// Writes a code given as a string of '0' and '1'.
-void put_code(bit_writer& w, const char* bits);
-
 struct g_fields {
     uint32_t x = 0, y = 0, width = 8, height = 2;
     uint8_t stored[48] = {};  // 16 stored entries red, green, blue, levels 0..15
