@@ -9,6 +9,17 @@ using vmx_layer::is_lead;
 // _ismbblead: non-zero when the low byte of c is a CP932 lead byte (the run time looks only at that byte).
 extern "C" int _ismbblead(unsigned int c) { return is_lead(static_cast<unsigned char>(c)) ? 1 : 0; }
 
+// _ismbcprint: a character as _mbsnextc forms it. Every well-formed double-byte character counts as printable,
+// as the old run time answers; single bytes are ASCII's printable range and the half-width katakana.
+extern "C" int _ismbcprint(unsigned int c) {
+    if (c > 0xFF) {
+        const unsigned trail = c & 0xFF;
+        return c <= 0xFFFF && is_lead(static_cast<unsigned char>(c >> 8)) &&
+               ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC));
+    }
+    return (c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= 0xDF);
+}
+
 // Copies [from, from + n) into out (capacity cap, NUL included), cut at a character boundary when it does not
 // fit, as the old run time's _splitpath cuts each part to _MAX_* - 1 bytes.
 static void put_part(char* out, size_t cap, const unsigned char* from, size_t n) {

@@ -229,8 +229,11 @@ LSTATUS RegCloseKey(HKEY key);
 // to fit _MAX_DRIVE/_MAX_DIR/_MAX_FNAME/_MAX_EXT; any output may be null. _mbsicmp/_mbsnbicmp fold ASCII
 // letters only and compare a double-byte character whole; _mbsnbicmp never splits one at the n-byte limit
 // (a character straddling it ends the comparison) and never reads past a NUL. A null argument gives
-// _NLSCMPERROR.
+// _NLSCMPERROR. _ismbcprint takes one character: a single byte is printable when it is ASCII 0x20-0x7E or a
+// half-width katakana 0xA1-0xDF; a double-byte character (lead byte << 8 | trail byte) when its lead byte is one
+// and its trail byte is 0x40-0x7E or 0x80-0xFC.
 int _ismbblead(unsigned int c);
+int _ismbcprint(unsigned int c);
 void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext);
 int _mbsicmp(const unsigned char* a, const unsigned char* b);
 int _mbsnbicmp(const unsigned char* a, const unsigned char* b, size_t n);

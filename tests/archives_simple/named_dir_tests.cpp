@@ -1,4 +1,4 @@
-// The five archives with a named directory of stored members, through their built plug-ins: what each
+// The archives with a named directory of stored members, through their built plug-ins: what each
 // directory parser accepts and refuses, the exact members written, ExtractOneFile's name matching, shortcut
 // texts, write failures, cancellation, and a truncation and byte-flip sweep.
 #include <algorithm>
@@ -6,10 +6,14 @@
 
 #include "archive_samples.h"
 #include "archive_test_util.h"
+#include "directory_rules.h"
 #include "jastdat2_writer.h"
 #include "low_writer.h"
+#include "name12_writer.h"
 #include "nca_writer.h"
+#include "plain_table_writer.h"
 #include "pbx_writer.h"
+#include "record24_writer.h"
 #include "tglpak_writer.h"
 
 namespace {
@@ -17,6 +21,10 @@ namespace {
 struct format {
     const char* plugin;
     bytes (*build)(const archive_members&);
+    // The members as the archive gives them back, when the format changes them (pads them); null: unchanged.
+    archive_members (*held)(archive_members) = nullptr;
+    // The directory is found from the archive's end, so bytes before the archive do not make it unsupported.
+    bool read_from_the_end = false;
 };
 
 const format formats[] = {
@@ -25,6 +33,17 @@ const format formats[] = {
     {"jastdat2-arc", [](const archive_members& m) { return jastdat2_archive(m); }},
     {"tglpak-arc", [](const archive_members& m) { return tglpak_archive(m); }},
     {"pbx-arc", [](const archive_members& m) { return pbx_archive(m); }},
+    {"elfarc3-arc", [](const archive_members& m) { return elfarc3_archive(m); }},
+    {"war-arc", [](const archive_members& m) { return war_archive(m); }},
+    {"had-arc", [](const archive_members& m) { return had_archive(m); }, nullptr, true},
+    {"doarc-arc", [](const archive_members& m) { return doarc_archive(m); }, doarc_held},
+    {"doarc3-arc", [](const archive_members& m) { return doarc3_archive(m); }},
+    {"doarc2-arc", [](const archive_members& m) { return doarc2_archive(m); }},
+    {"accentdat-arc", [](const archive_members& m) { return accentdat_archive(m); }},
+    {"activepak2-arc", [](const archive_members& m) { return activepak2_archive(m); }},
+    {"vfs-arc", [](const archive_members& m) { return vfs_archive(m); }},
+    {"activepak-arc", [](const archive_members& m) { return activepak_archive(m); }},
+    {"minkarc2-arc", [](const archive_members& m) { return minkarc2_archive(m); }},
 };
 
 // Two members that every format of the family can hold; their data differ, so each is found by its bytes.
@@ -39,7 +58,10 @@ size_t offset_of(const bytes& archive, const bytes& data) {
     return (size_t)(it - archive.begin());
 }
 
-class named_dir : public archive_test, public ::testing::WithParamInterface<format> {};
+class named_dir : public archive_test, public ::testing::WithParamInterface<format> {
+protected:
+    archive_members held(archive_members m) const { return GetParam().held ? GetParam().held(std::move(m)) : m; }
+};
 
 std::string format_name(const ::testing::TestParamInfo<format>& info) {
     std::string n = info.param.plugin;
@@ -50,7 +72,7 @@ std::string format_name(const ::testing::TestParamInfo<format>& info) {
 TEST_P(named_dir, writes_every_member_under_its_stored_name_with_its_exact_bytes) {
     vmx::plugin* p = plugin(GetParam().plugin);
     ASSERT_TRUE(p);
-    const archive_members members = sample_members();
+    const archive_members members = held(sample_members());
     const std::string archive = dir.write("pictures.arc", GetParam().build(members));
     EXPECT_EQ(p->is_supported(archive, 0, host.cb()), ERR_OK);
     EXPECT_EQ(p->is_supported(archive, 0, nullptr), ERR_OK);
@@ -62,14 +84,16 @@ TEST_P(named_dir, writes_every_member_under_its_stored_name_with_its_exact_bytes
 TEST_P(named_dir, reads_an_archive_that_starts_inside_a_larger_file) {
     vmx::plugin* p = plugin(GetParam().plugin);
     ASSERT_TRUE(p);
-    const archive_members members = two_members();
+    const archive_members members = held(two_members());
     const bytes archive_bytes = GetParam().build(members);
     bytes data(1000 + archive_bytes.size(), 0xA5);
     std::copy(archive_bytes.begin(), archive_bytes.end(), data.begin() + 1000);
     const std::string archive = dir.write("embedded.bin", data);
 
     EXPECT_EQ(p->is_supported(archive, 1000, host.cb()), ERR_OK);
-    EXPECT_EQ(p->is_supported(archive, 0, host.cb()), ERR_NOT_SUPPORTED);
+    if (!GetParam().read_from_the_end) {
+        EXPECT_EQ(p->is_supported(archive, 0, host.cb()), ERR_NOT_SUPPORTED);
+    }
     extraction e = extract_all(p, archive, 1000);
     EXPECT_EQ(e.result, ERR_OK);
     EXPECT_EQ(e.files, as_files(members));
@@ -87,7 +111,7 @@ TEST_P(named_dir, reads_an_archive_that_starts_inside_a_larger_file) {
 TEST_P(named_dir, finds_one_member_by_name_under_the_case_flag) {
     vmx::plugin* p = plugin(GetParam().plugin);
     ASSERT_TRUE(p);
-    const archive_members members = two_members();
+    const archive_members members = held(two_members());
     const std::string archive = dir.write("two.arc", GetParam().build(members));
 
     int last_done = -1;
@@ -132,7 +156,7 @@ TEST_P(named_dir, finds_one_member_by_name_under_the_case_flag) {
 TEST_P(named_dir, a_member_that_cannot_be_written_stops_extraction_and_earlier_members_stay) {
     vmx::plugin* p = plugin(GetParam().plugin);
     ASSERT_TRUE(p);
-    const archive_members members = sample_members();
+    const archive_members members = held(sample_members());
     const std::string archive = dir.write("pictures.arc", GetParam().build(members));
 
     // A directory in the way of the second member.
@@ -154,7 +178,7 @@ TEST_P(named_dir, a_member_that_cannot_be_written_stops_extraction_and_earlier_m
 TEST_P(named_dir, the_host_can_cancel_between_members) {
     vmx::plugin* p = plugin(GetParam().plugin);
     ASSERT_TRUE(p);
-    const archive_members members = sample_members();
+    const archive_members members = held(sample_members());
     const std::string archive = dir.write("pictures.arc", GetParam().build(members));
     std::vector<int> reports;
     host.progress_observer = [&](int done, int) {
@@ -204,46 +228,6 @@ INSTANTIATE_TEST_SUITE_P(formats, named_dir, ::testing::ValuesIn(formats), forma
 // ---------------------------------------------------------------------------------------------------------
 // The directory rules of each format: one row per case, run through IsSupported and ExtractFiles.
 
-struct row {
-    const char* what;
-    bytes archive;
-    ERRCODE expected;
-    std::map<std::string, bytes> files;  // what ExtractFiles writes on ERR_OK
-};
-
-class directory_rules : public archive_test {
-protected:
-    void run(const char* plugin_name, const std::vector<row>& rows) {
-        vmx::plugin* p = plugin(plugin_name);
-        ASSERT_TRUE(p);
-        for (const row& r : rows) {
-            SCOPED_TRACE(r.what);
-            const std::string archive = dir.write("rules.arc", r.archive);
-            EXPECT_EQ(p->is_supported(archive, 0, host.cb()), r.expected);
-            extraction e = extract_all(p, archive);
-            EXPECT_EQ(e.result, r.expected);
-            EXPECT_EQ(e.files, r.files);
-        }
-    }
-};
-
-template <class F>
-bytes patched(bytes b, F patch) {
-    patch(b);
-    return b;
-}
-
-bytes with_byte_appended(bytes b) {
-    b.push_back(0);
-    return b;
-}
-
-bytes cut(bytes b, size_t n) {
-    b.resize(b.size() - n);
-    return b;
-}
-
-const ERRCODE NO = ERR_NOT_SUPPORTED;
 
 // LOW: records at 4 (name 4..19, size 20..23) and 24 (name 24..39, size 40..43); data from 44.
 TEST_F(directory_rules, low) {

@@ -35,6 +35,19 @@ TEST(platform_mbstring, lead_bytes) {
     EXPECT_FALSE(_ismbblead('\\'));
 }
 
+TEST(platform_mbstring, printable_characters) {
+    const struct {
+        unsigned c;
+        bool printable;
+    } cases[] = {
+        {0x1F, false}, {0x20, true}, {'A', true}, {0x7E, true}, {0x7F, false}, {0x80, false}, {0xA0, false},
+        {0xA1, true}, {0xDF, true}, {0xE0, false}, {0xFF, false}, {0x81, false},  // a lone lead byte
+        {0x8140, true}, {0x889F, true}, {0x9F7E, true}, {0xFCFC, true}, {0x813F, false}, {0x817F, false},
+        {0x81FD, false}, {0xA040, false}, {0x4142, false}, {0x10000 | 0x8140, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(_ismbcprint(c.c) != 0, c.printable) << std::hex << c.c;
+}
+
 TEST(platform_mbstring, split_path) {
     parts p = split("C:\\dir\\sub\\name.ext");
     EXPECT_EQ(p.drive, "C:");
