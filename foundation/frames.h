@@ -24,8 +24,10 @@
 //       (the lists come zeroed; on failure the frame frees the pictures already in them)
 //
 // Archive format struct F, for VMX_ARCHIVE_EXPORTS(F):
+//   using stream_type = ...;   (optional, default bytestream) the archive read through a bit reader, by every
+//                              export (with a bit reader, IsSupported is AIS-4, archives/shared/ais4)
 //   using entry_type = ...;    records with `offset` and `size` (uint32) and, for stored names, `name`
-//   static ERRCODE read_index(bytestream&, entry_type** entries, uint32_t* count);
+//   static ERRCODE read_index(stream_type&, entry_type** entries, uint32_t* count);
 //       or, where the directory comes as one record (`entries` and `count`, perhaps more):
 //   using index_type = ...;  static ERRCODE read_index(bytestream&, index_type&);
 //   static constexpr bool numbered = true;     (optional) members named by numbered_member_name
@@ -42,7 +44,7 @@
 // header_type; the P-I frame is the picture frame over a bit reader with a yes-or-no check_picture; the GP frame
 // is the picture frame over a bitstream with a yes-or-no check_picture and a fill hook, and the GP4 entries add
 // GP4_ENTRY_OPTIONS (pictures/shared/gp4/gp4.h); the archive IsSupported frames AIS-1 and AIS-2 are
-// VMX_ARCHIVE_EXPORTS with the first and the second read_index form.
+// VMX_ARCHIVE_EXPORTS with the first and the second read_index form, and AIS-4 is AIS-1 over a bit reader.
 #pragma once
 
 #include <cstring>
@@ -132,8 +134,8 @@ ERRCODE decode_picture(S& s, H& header, _pixelinfo* info, C&& cb_or_reporter, BY
 }
 
 // Both directory forms hand out a heap block of entries and their count.
-template <class F>
-ERRCODE read_index(bytestream& s, typename F::entry_type** entries, uint32_t* count) {
+template <class F, class S>
+ERRCODE read_index(S& s, typename F::entry_type** entries, uint32_t* count) {
     if constexpr (requires { typename F::index_type; }) {
         typename F::index_type record{};
         ERRCODE r = F::read_index(s, record);
@@ -171,8 +173,8 @@ bool in_use(const typename F::entry_type& e) {
         return true;
 }
 
-template <class F>
-ERRCODE write_member(bytestream& s, const typename F::entry_type& e, const char* out_dir, const char* name,
+template <class F, class S>
+ERRCODE write_member(S& s, const typename F::entry_type& e, const char* out_dir, const char* name,
                      const _callbackinfo* cb, bool with_progress) {
     if constexpr (requires { F::write_member(s, e, out_dir, name, cb, with_progress); })
         return F::write_member(s, e, out_dir, name, cb, with_progress);
@@ -180,8 +182,8 @@ ERRCODE write_member(bytestream& s, const typename F::entry_type& e, const char*
         return write_stored_member(s, e.offset, e.size, out_dir, name, cb, with_progress, false);
 }
 
-template <class F>
-const char* content_extension(bytestream& s, const typename F::entry_type& e) {
+template <class F, class S>
+const char* content_extension(S& s, const typename F::entry_type& e) {
     if constexpr (requires { F::content_extension(s, e); })
         return F::content_extension(s, e);
     else
@@ -336,7 +338,8 @@ struct member_list {
         if (entries) frame_detail::free_entries<F>(entries, count);
     }
     // read_index hands out entries only on ERR_OK.
-    ERRCODE read(bytestream& s) {
+    template <class S>
+    ERRCODE read(S& s) {
         typename F::entry_type* read_entries = nullptr;
         uint32_t read_count = 0;
         ERRCODE r = frame_detail::read_index<F>(s, &read_entries, &read_count);
@@ -351,7 +354,7 @@ struct member_list {
 // AIS-1 and AIS-2: the directory parses, through a buffered borrowed handle with the shortcut resolved.
 template <class F>
 ERRCODE archive_is_supported(const char* file_name, HANDLE file_handle, int offset, _callbackinfo* cb) {
-    bytestream s(cb);
+    typename frame_detail::stream_of<F>::type s(cb);
     if (!s.open_handle_resolve(file_name, file_handle, (uint32_t)offset, 0)) return ERR_OPEN;
     member_list<F> index;
     return index.read(s);
@@ -360,7 +363,7 @@ ERRCODE archive_is_supported(const char* file_name, HANDLE file_handle, int offs
 template <class F>
 ERRCODE extract_files(const char* archive_path, int offset, const char* out_dir, _callbackinfo* cb_in) {
     const _callbackinfo* cb = callbackinfo_or_empty(cb_in);
-    bytestream s(const_cast<_callbackinfo*>(cb));
+    typename frame_detail::stream_of<F>::type s(const_cast<_callbackinfo*>(cb));
     if (!s.open_file_resolve(archive_path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, WHOLE_FILE))
         return ERR_OPEN;
     member_list<F> index;
@@ -395,7 +398,7 @@ ERRCODE extract_one_file(const char* archive_path, int offset, const char* out_d
         ERRCODE r = parse_numbered_member_name(member_name, archive_path, cb, &wanted, &wanted_extension);
         if (r != ERR_OK) return r;
     }
-    bytestream s(const_cast<_callbackinfo*>(cb));
+    typename frame_detail::stream_of<F>::type s(const_cast<_callbackinfo*>(cb));
     if (!s.open_file_resolve(archive_path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, WHOLE_FILE))
         return ERR_OPEN;
     member_list<F> index;

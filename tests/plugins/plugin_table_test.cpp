@@ -59,6 +59,7 @@ const plugin_row plugin_rows[] = {
     {"elfarc4-arc", "ARC5/NOUSEMACBIN/5/elfarc4/*.ARC;*.EAC", 0},
     {"elfarc4dj-arc", "ARC5/NOUSEMACBIN/3/elfarc4dj/*.ARC", OWN_SHORTCUT},
     {"elfdat-arc", "ARC5/NOUSEMACBIN/3/elfdat/*.DAT", OWN_SHORTCUT},
+    {"elfdat2-arc", "ARC5/NOUSEMACBIN/3/elfdat2/*", OWN_SHORTCUT},
     {"emv-arc", "ARC5/NOUSEMACBIN/3/emv/*.EMV", OWN_SHORTCUT},
     {"fa2-arc", "ARC5/NOUSEMACBIN/3/fa2/*.FA2", OWN_SHORTCUT},
     {"fcg-pic", "DEC5/NOUSEMACBIN/1/fcg/*.FCG", 0},

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "bitstreams.h"
+
 uint32_t format_size_tail(char (&buf)[SIZE_TAIL_BUFFER], uint32_t unpacked_size) {
     // Unsigned, as the shortcut's own numbers are: a size past 2 GiB is no negative number.
     format_bounded(buf, sizeof(buf), "C\n%u\n", (unsigned)unpacked_size);
@@ -36,7 +38,8 @@ ERRCODE write_packed_member(bytestream& archive, bytestream& member, const packe
                                  with_progress, tail, tail_length);
 }
 
-ERRCODE extract_packed_shortcut(const member_codec& codec, const char* archive_path, int offset, int member_size,
+template <class S>
+ERRCODE extract_packed_shortcut(const member_codec_over<S>& codec, const char* archive_path, int offset, int member_size,
                                 const char* tail, int tail_length, _callbackinfo* cb, BYTE** out_data,
                                 int* out_size) {
     uint32_t unpacked_size = 0;
@@ -44,7 +47,7 @@ ERRCODE extract_packed_shortcut(const member_codec& codec, const char* archive_p
     // The stored bytes as they are: a shortcut text among them is packed data, not a link to follow. The
     // numbers are the writer's unsigned ones.
     const uint32_t stored_size = (uint32_t)member_size;
-    bytestream s(cb);
+    S s(cb);
     if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, stored_size)) {
         s.close();
         return ERR_OPEN;
@@ -69,3 +72,8 @@ ERRCODE extract_packed_shortcut(const member_codec& codec, const char* archive_p
     *out_size = (int)unpacked_size;
     return ERR_OK;
 }
+
+template ERRCODE extract_packed_shortcut(const member_codec_over<bytestream>&, const char*, int, int, const char*, int,
+                                         _callbackinfo*, BYTE**, int*);
+template ERRCODE extract_packed_shortcut(const member_codec_over<bitstream>&, const char*, int, int, const char*, int,
+                                         _callbackinfo*, BYTE**, int*);

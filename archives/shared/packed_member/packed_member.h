@@ -35,20 +35,25 @@ ERRCODE write_packed_member(bytestream& archive, bytestream& member, const packe
                             const char* out_dir, const char* member_name, const _callbackinfo* cb,
                             bool with_progress);
 
-// An archive's member code, as ExtractShortcut uses it. Both read from the stream's position.
-struct member_codec {
+// An archive's member code, as ExtractShortcut uses it, over the archive's stream class S (bytestream, or the
+// bitstream of a bit-coded member code). Both read from the stream's position.
+template <class S>
+struct member_codec_over {
     // Whether stored_size bytes unpack to exactly unpacked_size (the most they can give, for a code that stops
     // only at the size it is asked for), allocating nothing: the claim of a shortcut is checked before its block
     // is allocated.
-    bool (*unpacks_to)(bytestream& s, uint32_t stored_size, uint32_t unpacked_size);
+    bool (*unpacks_to)(S& s, uint32_t stored_size, uint32_t unpacked_size);
     // Unpacks into a zero-filled block of unpacked_size bytes; 0 when the member is broken, else unpacked_size.
-    uint32_t (*unpack)(bytestream& s, BYTE* block, uint32_t stored_size, uint32_t unpacked_size);
+    uint32_t (*unpack)(S& s, BYTE* block, uint32_t stored_size, uint32_t unpacked_size);
 };
+using member_codec = member_codec_over<bytestream>;
 
 // ExtractShortcut: the tail's size (ERR_BAD_SHORTCUT), the window of member_size bytes at offset of the archive
 // file read as it is (ERR_OPEN when the file cannot be opened, ERR_CORRUPT when the window does not lie inside
 // it), the claim checked by the codec (ERR_CORRUPT), then the block (ERR_NO_MEMORY) and the unpack (ERR_CORRUPT).
-ERRCODE extract_packed_shortcut(const member_codec& codec, const char* archive_path, int offset, int member_size,
+// Built for bytestream and bitstream.
+template <class S>
+ERRCODE extract_packed_shortcut(const member_codec_over<S>& codec, const char* archive_path, int offset, int member_size,
                                 const char* tail, int tail_length, _callbackinfo* cb, BYTE** out_data,
                                 int* out_size);
 
