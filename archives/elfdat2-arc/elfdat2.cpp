@@ -37,7 +37,6 @@
 namespace {
 
 constexpr uint32_t SMALLEST_ARCHIVE = 24;  // an archive must be longer
-constexpr uint32_t TABLE_START = 4;
 constexpr uint8_t PACKED_MARKER = 'P';
 constexpr uint32_t RING_SIZE = 2048;
 constexpr uint32_t RING_START = 0x7EF;
@@ -161,16 +160,9 @@ struct elfdat2_format {
     using entry_type = elfdat2_entry;
 
     static ERRCODE read_index(bitstream& s, elfdat2_entry** entries, uint32_t* count) {
-        if (s.size() <= SMALLEST_ARCHIVE) return ERR_NOT_SUPPORTED;
-        s.seek_aligned(0, SEEK_FROM_START);
-        const uint32_t n = s.read_u16le();
-        table_scramble scramble;
-        scramble.rotate = s.read_byte() & 7;
-        scramble.key = s.read_byte();
-        scramble.step = 1;
         named_entry* table = nullptr;
         uint32_t found = 0;
-        ERRCODE r = read_counted_table20(s, TABLE_START, n, scramble, &table, &found);
+        ERRCODE r = read_counted_archive(s, {SMALLEST_ARCHIVE, true, false, 0}, &table, &found);
         if (r != ERR_OK) return r;
         auto* list = (elfdat2_entry*)heap_alloc_array(found, sizeof(elfdat2_entry));
         if (!list) r = ERR_NO_MEMORY;

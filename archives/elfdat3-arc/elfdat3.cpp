@@ -18,22 +18,11 @@
 
 namespace {
 
-constexpr uint32_t SMALLEST_ARCHIVE = 24;  // an archive must be longer
-constexpr uint32_t TABLE_START = 4;
-
 struct elfdat3_format {
     using entry_type = named_entry;
 
     static ERRCODE read_index(bytestream& s, named_entry** entries, uint32_t* count) {
-        if (s.size() <= SMALLEST_ARCHIVE) return ERR_NOT_SUPPORTED;
-        s.seek(0, SEEK_FROM_START);
-        const uint32_t n = s.read_u16le();
-        table_scramble scramble;
-        // Rotating right by r is rotating left by 8 - r.
-        scramble.rotate = (8 - (s.read_byte() & 7)) & 7;
-        scramble.key = s.read_byte();
-        scramble.step = 1;
-        return read_counted_table20(s, TABLE_START, n, scramble, entries, count);
+        return read_counted_archive(s, {24, true, true, 0}, entries, count);
     }
 };
 

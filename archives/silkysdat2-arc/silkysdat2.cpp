@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint32_t SMALLEST_ARCHIVE = 22;  // an archive must be longer
-constexpr uint32_t TABLE_START = 2;
 // The key every table starts with. Nothing at hand gives the value the game's archives use: this one reads
 // archives made with it, and real archives are refused until it is set to theirs.
 constexpr BYTE FIRST_KEY = 0x71;
@@ -26,13 +24,7 @@ struct silkysdat2_format {
     using entry_type = named_entry;
 
     static ERRCODE read_index(bytestream& s, named_entry** entries, uint32_t* count) {
-        if (s.size() <= SMALLEST_ARCHIVE) return ERR_NOT_SUPPORTED;
-        s.seek(0, SEEK_FROM_START);
-        const uint32_t n = s.read_u16le();
-        table_scramble scramble;
-        scramble.key = FIRST_KEY;
-        scramble.step = 1;
-        return read_counted_table20(s, TABLE_START, n, scramble, entries, count);
+        return read_counted_archive(s, {22, false, false, FIRST_KEY}, entries, count);
     }
 };
 

@@ -15,7 +15,6 @@ bytes name_field(const std::string& name, size_t width) {
     return f;
 }
 
-uint8_t rotate_right(uint8_t b, unsigned r) { return r ? (uint8_t)(b >> r | b << (8 - r)) : b; }
 uint8_t rotate_left(uint8_t b, unsigned r) { return r ? (uint8_t)(b << r | b >> (8 - r)) : b; }
 
 uint32_t data_size_before(const archive_members& m, size_t i) {
@@ -63,10 +62,7 @@ bytes entry19(const std::string& name, uint32_t size, uint32_t offset) {
 }
 
 bytes scramble_left(const bytes& plain, unsigned rotate, uint8_t key, uint8_t step) {
-    bytes out(plain.size());
-    for (size_t i = 0; i < plain.size(); i++, key = (uint8_t)(key + step))
-        out[i] = rotate_right((uint8_t)(plain[i] ^ key), rotate & 7);
-    return out;
+    return scramble_right(plain, (8 - (rotate & 7)) & 7, key, step);
 }
 
 bytes scramble_right(const bytes& plain, unsigned rotate, uint8_t key, uint8_t step) {

@@ -67,3 +67,19 @@ ERRCODE read_counted_table20(bytestream& s, uint32_t start, uint32_t n, const ta
     };
     return judge_then_fill(pass, entries, count);
 }
+
+ERRCODE read_counted_archive(bytestream& s, const counted_table_form& form, named_entry** entries, uint32_t* count) {
+    if (s.size() <= form.smallest_archive) return ERR_NOT_SUPPORTED;
+    s.seek(0, SEEK_FROM_START);
+    const uint32_t n = s.read_u16le();
+    table_scramble scramble;
+    scramble.step = 1;
+    scramble.key = form.first_key;
+    if (form.key_in_header) {
+        const unsigned r = s.read_byte() & 7;
+        // Rotating right by r is rotating left by 8 - r.
+        scramble.rotate = form.rotate_right ? (8 - r) & 7 : r;
+        scramble.key = s.read_byte();
+    }
+    return read_counted_table20(s, form.key_in_header ? 4 : 2, n, scramble, entries, count);
+}

@@ -37,3 +37,16 @@ bool parse_entry19(const BYTE* p, named_entry& e);
 // for n = 0, D at or past the end or any broken entry, ERR_NO_MEMORY.
 ERRCODE read_counted_table20(bytestream& s, uint32_t start, uint32_t n, const table_scramble& scramble,
                              named_entry** entries, uint32_t* count);
+
+// The counted archives' header: u16 N at 0, then either a rotation byte R (its low 3 bits) and a first key K with
+// the table at 4, or the table at 2 and a first key that every archive of the format shares. The key grows by 1
+// after every table byte.
+struct counted_table_form {
+    uint32_t smallest_archive;  // the window must be longer
+    bool key_in_header;         // R and K follow the count
+    bool rotate_right;          // with key_in_header: the table is rotated right by r on reading, else left
+    BYTE first_key;             // without key_in_header
+};
+
+// The header, then read_counted_table20 over the table it describes.
+ERRCODE read_counted_archive(bytestream& s, const counted_table_form& form, named_entry** entries, uint32_t* count);
