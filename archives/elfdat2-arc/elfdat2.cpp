@@ -52,28 +52,73 @@ struct elfdat2_entry {
 };
 static_assert(sizeof(elfdat2_entry) == 28, "the entry record is 28 bytes");
 
+// The member's bits, most significant first, through a buffer of its own and never past its stored bytes (past
+// them every bit reads 0). IsSupported dry-runs every packed member, and a table may name members of 64 KiB by the
+// thousand: a call through the stream for every field made such a file take minutes.
+class member_bits {
+public:
+    member_bits(bytestream& s, uint64_t stored_size) : s_(s), left_(stored_size) {}
+
+    // n <= 16
+    uint32_t bits(int n) {
+        while (count_ < n) {
+            acc_ = acc_ << 8 | next_byte();
+            count_ += 8;
+        }
+        count_ -= n;
+        return acc_ >> count_ & ((1u << n) - 1);
+    }
+
+private:
+    BYTE next_byte() {
+        if (pos_ == len_) {
+            pos_ = len_ = 0;
+            if (left_ == 0) return 0;
+            const uint32_t want = left_ < sizeof(buf_) ? (uint32_t)left_ : (uint32_t)sizeof(buf_);
+            left_ -= want;
+            len_ = s_.read(buf_, want);
+            if (len_ == 0) return 0;
+        }
+        return buf_[pos_++];
+    }
+
+    bytestream& s_;
+    uint64_t left_;
+    uint32_t acc_ = 0;
+    int count_ = 0;
+    uint32_t pos_ = 0, len_ = 0;
+    BYTE buf_[4096];
+};
+
+// Reads the marker at the stream's byte position: true for a packed member, whose bits then start at the marker;
+// false for a stored member, whose data then follow.
+bool packed_at(bitstream& s) {
+    s.drop_bits();
+    const int32_t start = s.tell();
+    if (s.read_byte() != PACKED_MARKER) return false;
+    s.seek_aligned(start, SEEK_FROM_START);
+    return true;
+}
+
 // The unpacked size of the member at the stream's byte position, false when its code is cut inside a command.
 // A stored member of one byte is empty, not broken.
 bool elfdat2_scan(bitstream& s, uint32_t stored_size, uint32_t* unpacked_size) {
-    s.drop_bits();
-    const int32_t start = s.tell();
     if (stored_size == 0) return false;
-    if (s.read_byte() != PACKED_MARKER) {
+    if (!packed_at(s)) {
         *unpacked_size = stored_size - 1;
         return true;
     }
-    s.seek_aligned(start, SEEK_FROM_START);
+    member_bits in(s, stored_size);
     uint64_t n = 8ull * stored_size, sum = 0;
     while (n >= 8) {
-        if (s.read_bit()) {
+        if (in.bits(1)) {
             if (n < 9) return false;
-            s.read_bits(8);
+            in.bits(8);
             n -= 9;
             sum += 1;
         } else {
             if (n < 16) return false;
-            s.read_bits(11);
-            sum += 2 + s.read_bits(4);
+            sum += 2 + (in.bits(15) & 15);  // 11 bits of position, 4 of length
             n -= 16;
         }
     }
@@ -87,23 +132,21 @@ bool elfdat2_scan(bitstream& s, uint32_t stored_size, uint32_t* unpacked_size) {
 // reaching past the size or a stored member of another length gives 0 (broken), never bytes beyond the block
 // or bits from beyond the member.
 uint32_t elfdat2_unpack(bitstream& s, BYTE* block, uint32_t stored_size, uint32_t unpacked_size) {
-    s.drop_bits();
-    const int32_t start = s.tell();
     if (stored_size == 0) return 0;
-    if (s.read_byte() != PACKED_MARKER) {
+    if (!packed_at(s)) {
         if (stored_size - 1 != unpacked_size) return 0;
         return s.read(block, unpacked_size) == unpacked_size ? unpacked_size : 0;
     }
-    s.seek_aligned(start, SEEK_FROM_START);
+    member_bits in(s, stored_size);
     BYTE ring[RING_SIZE] = {};
     uint32_t at = RING_START, made = 0;
     uint64_t n = 8ull * stored_size;
     while (made < unpacked_size) {
         if (n < 1) return 0;
-        if (s.read_bit()) {
+        if (in.bits(1)) {
             if (n < 9) return 0;
             n -= 9;
-            const BYTE b = (BYTE)s.read_bits(8);
+            const BYTE b = (BYTE)in.bits(8);
             block[made++] = b;
             ring[at] = b;
             at = (at + 1) % RING_SIZE;
@@ -111,8 +154,8 @@ uint32_t elfdat2_unpack(bitstream& s, BYTE* block, uint32_t stored_size, uint32_
         }
         if (n < 16) return 0;
         n -= 16;
-        uint32_t from = s.read_bits(11);
-        const uint32_t length = s.read_bits(4) + 2;
+        uint32_t from = in.bits(11);
+        const uint32_t length = in.bits(4) + 2;
         if (length > unpacked_size - made) return 0;
         for (uint32_t k = 0; k < length; k++) {
             const BYTE b = ring[from];
