@@ -126,6 +126,7 @@ const plugin_row plugin_rows[] = {
     {"pbx-arc", "ARC5/NOUSEMACBIN/3/pbx/*.PBX", 0},
     {"pd7-pic", "DEC5/NOUSEMACBIN/1/pd7/*.PD7", 0},
     {"pd8-pic", "DEC5/NOUSEMACBIN/1/pd8/*.PD8;*.E", 0},
+    {"pdt-pic", "DEC5/NOUSEMACBIN/1/pdt/*.PDT", 0},
     {"petitdat-arc", "ARC5/NOUSEMACBIN/3/petitdat/*.DAT", 0},
     {"petitdats-pic", "DEC5/NOUSEMACBIN/1/petitdats/*.PetitDATs;*.CL2;*.CLB;*.CLF;*.CLT", 0},
     {"piasdat-arc", "ARC5/NOUSEMACBIN/3/piasdat/*.DAT", 0},
