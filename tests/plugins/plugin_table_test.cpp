@@ -132,6 +132,7 @@ const plugin_row plugin_rows[] = {
     {"petitdats-pic", "DEC5/NOUSEMACBIN/1/petitdats/*.PetitDATs;*.CL2;*.CLB;*.CLF;*.CLT", 0},
     {"piasdat-arc", "ARC5/NOUSEMACBIN/3/piasdat/*.DAT", 0},
     {"piasdats-pic", "DEC5/NOUSEMACBIN/1/piasdats/*.PiasDATs", 0},
+    {"pinpaigdt-pic", "DEC5/NOUSEMACBIN/1/pinpaigdt/*.GDT", 0},
     {"pl4-pic", "DEC5/NOUSEMACBIN/1/pl4/*.PL4", 0},
     {"pr4-pic", "DEC5/NOUSEMACBIN/1/pr4/*.PR3;*.PR4", 0},
     {"ps1-pic", "DEC5/NOUSEMACBIN/1/ps1/*.PS1", 0},
