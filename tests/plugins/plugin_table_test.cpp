@@ -134,6 +134,7 @@ const plugin_row plugin_rows[] = {
     {"piasdats-pic", "DEC5/NOUSEMACBIN/1/piasdats/*.PiasDATs", 0},
     {"pinpaigdt-pic", "DEC5/NOUSEMACBIN/1/pinpaigdt/*.GDT", 0},
     {"pl4-pic", "DEC5/NOUSEMACBIN/1/pl4/*.PL4", 0},
+    {"pms-pic", "DEC5/NOUSEMACBIN/1/pms/*.PMS", 0},
     {"pr4-pic", "DEC5/NOUSEMACBIN/1/pr4/*.PR3;*.PR4", 0},
     {"ps1-pic", "DEC5/NOUSEMACBIN/1/ps1/*.PS1", 0},
     {"pt1-pic", "DEC5/NOUSEMACBIN/1/pt1/*.PT1", 0},
