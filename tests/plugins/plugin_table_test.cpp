@@ -34,6 +34,8 @@ const plugin_row plugin_rows[] = {
     {"activepak2-arc", "ARC5/NOUSEMACBIN/3/activepak2/*.PAK", 0},
     {"agf-pic", "DEC5/NOUSEMACBIN/1/agf/*.AGF", 0},
     {"agg-pic", "DEC5/NOUSEMACBIN/1/agg/*.AGG", 0},
+    {"ald-arc", "ARC5/NOUSEMACBIN/3/ald/*.ALD", 0},
+    {"alicedat-arc", "ARC5/NOUSEMACBIN/3/alicedat/*.DAT", 0},
     {"alicedats-pic", "DEC5/NOUSEMACBIN/1/alicedats/*.ALICEDATs;*.VSP", 0},
     {"bbm-pic", "DEC5/NOUSEMACBIN/1/bbm/*.BBM;*.ZBM;*.DAT", BMP_READER},
     {"biz-pic", "DEC5/NOUSEMACBIN/1/biz/*.BIZ", 0},
