@@ -258,7 +258,8 @@ ERRCODE write_member_shortcut(const char* out_dir, const char* member_name, cons
 }
 
 ERRCODE write_member_data(bytestream& src, uint32_t offset, uint32_t length, const char* out_dir,
-                          const char* member_name, const _callbackinfo* cb, bool with_progress) {
+                          const char* member_name, const _callbackinfo* cb, bool with_progress,
+                          void (*chunk_filter)(BYTE* chunk, uint32_t length)) {
     HANDLE f = create_member_file(out_dir, member_name);
     if (f == INVALID_HANDLE_VALUE) return ERR_WRITE;
     BYTE* chunk = heap_alloc(WRITE_CHUNK);
@@ -286,6 +287,7 @@ ERRCODE write_member_data(bytestream& src, uint32_t offset, uint32_t length, con
             uint32_t got = src.read(chunk, n);
             // A source that ends inside the member yields zeros, never the previous chunk's bytes.
             if (got < n) memset(chunk + got, 0, n - got);
+            if (chunk_filter) chunk_filter(chunk, n);
             DWORD written = 0;
             if (!WriteFile(f, chunk, n, &written, nullptr) || written != n) {
                 r = ERR_WRITE;

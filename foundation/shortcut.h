@@ -56,9 +56,11 @@ class bytestream;
 
 // The data half: creates the member file (ERR_WRITE when it cannot) and copies length bytes from offset of src's
 // window in WRITE_CHUNK pieces, reporting progress before each when with_progress (ERR_CANCELLED when the host
-// stops). Bytes src cannot deliver are written as zeros. A file left by a failure stays.
+// stops). Bytes src cannot deliver are written as zeros. A file left by a failure stays. A chunk_filter, when
+// given, rewrites each chunk in place before it is written (members stored scrambled byte by byte).
 ERRCODE write_member_data(bytestream& src, uint32_t offset, uint32_t length, const char* out_dir,
-                          const char* member_name, const _callbackinfo* cb, bool with_progress);
+                          const char* member_name, const _callbackinfo* cb, bool with_progress,
+                          void (*chunk_filter)(BYTE* chunk, uint32_t length) = nullptr);
 
 // WriteOneFile's work for the frames, with the output folder and the member name apart: a shortcut text under
 // CB_WRITE_SHORTCUTS unless force_data, else the data. cb must not be null.

@@ -38,6 +38,7 @@ const plugin_row plugin_rows[] = {
     {"alicedat-arc", "ARC5/NOUSEMACBIN/3/alicedat/*.DAT", 0},
     {"alicedats-pic", "DEC5/NOUSEMACBIN/1/alicedats/*.ALICEDATs;*.VSP", 0},
     {"bbm-pic", "DEC5/NOUSEMACBIN/1/bbm/*.BBM;*.ZBM;*.DAT", BMP_READER},
+    {"bid-arc", "ARC5/NOUSEMACBIN/3/bid/*.BID", OWN_SHORTCUT},
     {"biz-pic", "DEC5/NOUSEMACBIN/1/biz/*.BIZ", 0},
     {"bp2-pic", "DEC5/NOUSEMACBIN/1/bp2/*.BP2", 0},
     {"bps-pic", "DEC5/NOUSEMACBIN/1/bps/*.BPS", 0},
