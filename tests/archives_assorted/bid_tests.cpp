@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "archive_plugin_test.h"
+#include "assorted_test.h"
 #include "archive_samples.h"
 #include "table_archive_writer.h"
 
@@ -14,13 +14,8 @@ namespace {
 const ERRCODE NO = ERR_NOT_SUPPORTED;
 const char* const READER = "bbm-pic";
 
-bytes filled(const std::string& head, size_t size) {
-    bytes b = text_bytes(head);
-    b.resize(size, 'z');
-    return b;
-}
 
-class bid : public archive_plugin_test {
+class bid : public assorted_archive_test {
 protected:
     void SetUp() override {
         use_plugin("bid-arc");
@@ -58,26 +53,12 @@ TEST_F(bid, swapped_members_are_written_restored_and_the_others_as_stored) {
                                                      {"SHORT.BMP", short_header},
                                                      {"song.Sin", text_bytes("la")},
                                                      {"README.TXT", sample_text()}}));
-    struct {
-        const char* asked;
-        unsigned flags;
-        ERRCODE expected;
-    } rows[] = {
+    expect_lookups(archive, {
         {"x.bmp", 0, ERR_OK},
         {"x.bmp", CB_CASE_SENSITIVE, ERR_NO_MEMBER},
         {"X.BMP", CB_CASE_SENSITIVE, ERR_OK},
         {"Z.BMP", 0, ERR_NO_MEMBER},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.asked);
-        host.cb()->flags = r.flags;
-        extraction one = extract_one(p, archive, r.asked);
-        EXPECT_EQ(one.result, r.expected);
-        EXPECT_EQ(one.files.size(), r.expected == ERR_OK ? 1u : 0u);
-        if (r.expected == ERR_OK) {
-            EXPECT_EQ(one.files.begin()->second, bmp);
-        }
-    }
+    }, &bmp);
 }
 
 TEST_F(bid, shortcuts_of_swapped_members_carry_the_tail_that_extract_shortcut_serves) {
@@ -120,10 +101,6 @@ TEST_F(bid, directory_rules) {
     const archive_members two = {{"A.TXT", text_bytes("abcd")}, {"B", text_bytes("efg")}};
     const bytes good = bid_archive(two);  // D = 56, 63 bytes
     const auto with_name = [](const std::string& name) { return bid_archive({{name, text_bytes("data")}}); };
-    const auto set32 = [](bytes b, size_t at, uint32_t v) {
-        set_u32(b, at, v);
-        return b;
-    };
     expect_judged("T.BID", {
         {"two members", good, ERR_OK},
         {"second word 1", bid_archive(two, 1), ERR_OK},

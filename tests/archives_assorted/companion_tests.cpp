@@ -3,7 +3,7 @@
 // test's own, their rules, and damaged companions.
 #include <cstring>
 
-#include "archive_plugin_test.h"
+#include "assorted_test.h"
 #include "archive_samples.h"
 #include "table_archive_writer.h"
 
@@ -25,13 +25,27 @@ int unterminated_find_companion(const char*, char* found, const _callbackinfo*) 
     return 1;
 }
 
-class companion_archives : public archive_plugin_test {
+class companion_archives : public assorted_archive_test {
 protected:
     // Writes the archive and its directory beside it; the archive's path.
     std::string write_pair(const std::string& archive_name, const std::string& directory_name,
                            const companion_archive& c) {
         dir.write(directory_name, c.directory);
         return dir.write(archive_name, c.archive);
+    }
+    // A directory and how the plug-in must judge the archive beside it.
+    struct directory_case {
+        const char* what;
+        bytes directory;
+        ERRCODE expected;
+    };
+    void expect_directories_judged(const std::string& archive, const std::string& directory_name,
+                                   const std::vector<directory_case>& cases) {
+        for (const directory_case& c : cases) {
+            SCOPED_TRACE(c.what);
+            dir.write(directory_name, c.directory);
+            EXPECT_EQ(p->is_supported(archive, 0, host.cb()), c.expected);
+        }
     }
     // Every shorter cut of the directory and each of its bytes changed: the archive is refused or read within
     // its bounds, and nothing is written outside the output directories.
@@ -79,23 +93,12 @@ TEST_F(companion_archives, blackpkgdat_reads_its_directory_from_the_lst_beside_i
     want["AGAIN.BMP"] = bytes(three[0].data.begin() + 10, three[0].data.begin() + 30);
     EXPECT_EQ(e.files, want);
 
-    struct {
-        const char* asked;
-        unsigned flags;
-        ERRCODE expected;
-    } rows[] = {
+    expect_lookups(archive, {
         {"leaves.bmp", 0, ERR_OK},
         {"leaves.bmp", CB_CASE_SENSITIVE, ERR_NO_MEMBER},
         {"LEAVES.BMP", CB_CASE_SENSITIVE, ERR_OK},
         {"LEAVES", 0, ERR_NO_MEMBER},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.asked);
-        host.cb()->flags = r.flags;
-        const extraction one = extract_one(p, archive, r.asked);
-        EXPECT_EQ(one.result, r.expected);
-        EXPECT_EQ(one.files.size(), r.expected == ERR_OK ? 1u : 0u);
-    }
+    });
 }
 
 TEST_F(companion_archives, jastdat_reads_its_directory_from_the_hed_beside_it) {
@@ -147,14 +150,6 @@ TEST_F(companion_archives, the_companion_is_the_file_the_host_names_or_none) {
     }
 }
 
-bytes set32(bytes b, size_t at, uint32_t v) {
-    set_u32(b, at, v);
-    return b;
-}
-bytes set_text(bytes b, size_t at, const std::string& s) {
-    set_str(b, at, s);
-    return b;
-}
 
 TEST_F(companion_archives, lst_rules) {
     use_plugin("blackpkgdat-arc");
@@ -163,11 +158,7 @@ TEST_F(companion_archives, lst_rules) {
     const auto with_name = [](const std::string& name) {
         return blackpkg_archive({{name, text_bytes("abcdefg")}}).directory;
     };
-    struct {
-        const char* what;
-        bytes directory;
-        ERRCODE expected;
-    } rows[] = {
+    expect_directories_judged(archive, "T.LST", {
         {"two records", c.directory, ERR_OK},
         {"21 bytes", bytes(c.directory.begin(), c.directory.begin() + 21), NO},
         {"23 bytes", bytes(c.directory.begin(), c.directory.begin() + 23), NO},
@@ -183,12 +174,7 @@ TEST_F(companion_archives, lst_rules) {
         {"a member of no bytes", set32(c.directory, 22 + 18, 0), NO},
         {"a member running past the end", set32(c.directory, 22 + 18, 4), NO},
         {"a member of the whole archive", set32(set32(c.directory, 22 + 14, 0), 22 + 18, 7), ERR_OK},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        dir.write("T.LST", r.directory);
-        EXPECT_EQ(p->is_supported(archive, 0, host.cb()), r.expected);
-    }
+    });
     sweep_directory(archive, "T.LST", c.directory);
 }
 
@@ -197,11 +183,7 @@ TEST_F(companion_archives, hed_rules) {
     const companion_archive c = jast_archive("T.DAT", {{"A.TXT", text_bytes("abcd")}, {"B", text_bytes("efg")}});
     const std::string archive = dir.write("T.DAT", c.archive);  // 7 bytes
     // The head is 6 bytes and 8 spare; records from 14; the end record at 54.
-    struct {
-        const char* what;
-        bytes directory;
-        ERRCODE expected;
-    } rows[] = {
+    expect_directories_judged(archive, "T.HED", {
         {"two members", c.directory, ERR_OK},
         {"the head naming another archive", jast_archive("U.DAT", {{"A", text_bytes("abcdefg")}}).directory, NO},
         {"the head longer", jast_archive("T.DAT2", {{"A", text_bytes("abcdefg")}}).directory, NO},
@@ -217,12 +199,7 @@ TEST_F(companion_archives, hed_rules) {
         {"two dots", set_text(c.directory, 34, "B.C.D"), NO},
         {"a drive", set_text(c.directory, 34, "C:B"), NO},
         {"a name of 15 characters", set_text(c.directory, 34, "ABCDEFGHIJK.TXT"), ERR_OK},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        dir.write("T.HED", r.directory);
-        EXPECT_EQ(p->is_supported(archive, 0, host.cb()), r.expected);
-    }
+    });
     sweep_directory(archive, "T.HED", c.directory);
 }
 

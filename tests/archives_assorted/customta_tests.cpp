@@ -1,6 +1,6 @@
 // The FKLIB archive through its built plug-in: names of any length and dots, members in any order, the
 // directory's rules, and names that would leave the output directory.
-#include "archive_plugin_test.h"
+#include "assorted_test.h"
 #include "archive_samples.h"
 #include "table_archive_writer.h"
 
@@ -8,15 +8,11 @@ namespace {
 
 const ERRCODE NO = ERR_NOT_SUPPORTED;
 
-class customta : public archive_plugin_test {
+class customta : public assorted_archive_test {
 protected:
     void SetUp() override { use_plugin("customta-arc"); }
 };
 
-bytes set32(bytes b, size_t at, uint32_t v) {
-    set_u32(b, at, v);
-    return b;
-}
 
 // Where the three words after the name of entry k (counted from 0) of fklib_archive(members) start.
 size_t words_of(const archive_members& members, size_t k) {
@@ -41,24 +37,13 @@ TEST_F(customta, members_are_written_under_their_stored_names) {
     EXPECT_EQ(e.files, (std::map<std::string, bytes>{
                            {members[0].name, members[0].data}, {members[1].name, members[1].data}, {"NOEXT", overlapping}}));
 
-    struct {
-        const char* asked;
-        unsigned flags;
-        ERRCODE expected;
-    } rows[] = {
+    expect_lookups(file, {
         {"BG.01.FINAL.BMP", 0, ERR_OK},
         {"BG.01.FINAL.BMP", CB_CASE_SENSITIVE, ERR_NO_MEMBER},
         {"bg.01.final.bmp", CB_CASE_SENSITIVE, ERR_OK},
         {"noext", 0, ERR_OK},
         {"bg.01.final", 0, ERR_NO_MEMBER},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.asked);
-        host.cb()->flags = r.flags;
-        const extraction one = extract_one(p, file, r.asked);
-        EXPECT_EQ(one.result, r.expected);
-        EXPECT_EQ(one.files.size(), r.expected == ERR_OK ? 1u : 0u);
-    }
+    });
 }
 
 TEST_F(customta, directory_rules) {

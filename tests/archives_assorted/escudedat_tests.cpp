@@ -2,7 +2,7 @@
 // table's rules, numbered names asked for by ExtractOneFile, and a table of a million records.
 #include <chrono>
 
-#include "archive_plugin_test.h"
+#include "assorted_test.h"
 #include "archive_samples.h"
 #include "table_archive_writer.h"
 
@@ -10,13 +10,8 @@ namespace {
 
 const ERRCODE NO = ERR_NOT_SUPPORTED;
 
-bytes filled(const std::string& head, size_t size) {
-    bytes b = text_bytes(head);
-    b.resize(size, '.');
-    return b;
-}
 
-class escudedat : public archive_plugin_test {
+class escudedat : public assorted_archive_test {
 protected:
     void SetUp() override { use_plugin("escudedat-arc"); }
 };
@@ -47,11 +42,7 @@ TEST_F(escudedat, members_are_numbered_by_offset_and_named_by_their_content) {
 
 TEST_F(escudedat, extract_one_file_finds_a_member_by_number_and_extension) {
     const std::string archive = dir.write("Voice.DAT", escude_archive({sample_text(), sample_wave()}));
-    struct {
-        const char* asked;
-        unsigned flags;
-        ERRCODE expected;
-    } rows[] = {
+    expect_lookups(archive, {
         {"Voice-00002.WAV", 0, ERR_OK},
         {"VOICE-00002.wav", 0, ERR_OK},
         {"VOICE-00002.WAV", CB_CASE_SENSITIVE, ERR_NO_MEMBER},
@@ -63,20 +54,9 @@ TEST_F(escudedat, extract_one_file_finds_a_member_by_number_and_extension) {
         {"Voice-00000", 0, ERR_NO_MEMBER},
         {"Voice-0001", 0, ERR_NO_MEMBER},
         {"sub/Voice-00001", 0, ERR_NO_MEMBER},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.asked);
-        host.cb()->flags = r.flags;
-        const extraction e = extract_one(p, archive, r.asked);
-        EXPECT_EQ(e.result, r.expected);
-        EXPECT_EQ(e.files.size(), r.expected == ERR_OK ? 1u : 0u);
-    }
+    });
 }
 
-bytes set32(bytes b, size_t at, uint32_t v) {
-    set_u32(b, at, v);
-    return b;
-}
 
 TEST_F(escudedat, table_rules) {
     // Two members of 4 and 7 bytes at 28 and 32; the archive is 39 bytes.

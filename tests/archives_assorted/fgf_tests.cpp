@@ -1,6 +1,6 @@
 // The FGF archive through its built plug-in: both layouts, numbered members with ".PNG" by their signature,
 // stored names with repeats told apart, and the rules of each layout.
-#include "archive_plugin_test.h"
+#include "assorted_test.h"
 #include "archive_samples.h"
 #include "table_archive_writer.h"
 
@@ -15,12 +15,8 @@ bytes png_like(const std::string& rest) {
     return b;
 }
 
-bytes set32(bytes b, size_t at, uint32_t v) {
-    set_u32(b, at, v);
-    return b;
-}
 
-class fgf : public archive_plugin_test {
+class fgf : public assorted_archive_test {
 protected:
     void SetUp() override { use_plugin("fgf-arc"); }
 };
@@ -39,23 +35,12 @@ TEST_F(fgf, numbered_members_take_the_archive_name_and_png_by_their_own_signatur
                                                      {"PICS-00003.PNG", members[2]},
                                                      {"PICS-00004", members[3]},
                                                      {"PICS-00005", members[4]}}));
-    struct {
-        const char* asked;
-        unsigned flags;
-        ERRCODE expected;
-    } rows[] = {
+    expect_lookups(archive, {
         {"pics-00001.png", 0, ERR_OK},
         {"pics-00001.png", CB_CASE_SENSITIVE, ERR_NO_MEMBER},
         {"PICS-00002", CB_CASE_SENSITIVE, ERR_OK},
         {"PICS-00006", 0, ERR_NO_MEMBER},
-    };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.asked);
-        host.cb()->flags = r.flags;
-        const extraction one = extract_one(p, archive, r.asked);
-        EXPECT_EQ(one.result, r.expected);
-        EXPECT_EQ(one.files.size(), r.expected == ERR_OK ? 1u : 0u);
-    }
+    });
 }
 
 TEST_F(fgf, a_full_numbered_table_of_512_members_is_read) {
