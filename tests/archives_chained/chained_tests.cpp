@@ -134,6 +134,19 @@ TEST_F(typesdat2, unsafe_names_create_nothing) {
     }
 }
 
+// A link among the member's directories (here the output folder's "CG", leading elsewhere) is never followed:
+// neither the member nor its directories are made through it.
+TEST_F(typesdat2, no_directory_is_made_through_a_link) {
+    const std::string elsewhere = dir.file("elsewhere");
+    ASSERT_TRUE(mkdir_p(elsewhere));
+    const std::string out = new_out_dir();
+    ASSERT_EQ(symlink(elsewhere.c_str(), (out + "CG").c_str()), 0);
+    EXPECT_EQ(p->extract_files(archive, 0, out, host.cb()), ERR_WRITE);
+    EXPECT_EQ(p->extract_one_file(archive, 0, out, "CG\\EV\\A01.GWD", host.cb()), ERR_WRITE);
+    EXPECT_TRUE(list_files(elsewhere).empty());
+    EXPECT_FALSE(is_directory(elsewhere + "/EV"));
+}
+
 struct chain_case {
     const char* name;
     bytes archive;
