@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lzss.h"
+#include "lzss_dry_run.h"
 #include "lzss_rows.h"
 #include "lzss_writer.h"
 #include "test_files.h"
@@ -186,6 +187,58 @@ TEST(lzss_row_reader, a_reference_with_one_byte_left_is_the_end) {
     EXPECT_EQ(r.read(out, 4), 0u);
     EXPECT_TRUE(r.ended());
     EXPECT_EQ(r.packed_left(), 1u);
+}
+
+// The ring-map dry run: the totals are exact, the spare allowance counts packed bytes, and a reference may read the
+// never-written ring only from 4060 up.
+bool dry_run(bytes packed, const lzss_params& p, uint64_t total, uint32_t spare) {
+    bytestream s(nullptr);
+    open(s, packed);
+    return lzss_ring_dry_run(s, p, (uint32_t)packed.size(), total, spare);
+}
+
+TEST(lzss_ring_dry_run, passes_packed_data_of_every_layout_with_its_exact_total_only) {
+    const bytes data = sample_data(3000);
+    for (const layout& l : {layouts[0], layouts[1], layouts[2]}) {
+        SCOPED_TRACE(l.mode);
+        lzss_writer_params w;
+        w.mode = l.mode;
+        w.start = l.start;
+        w.written_only = true;
+        const bytes packed = lzss_pack(data, w);
+        const lzss_params p = params_of(l);
+        EXPECT_TRUE(dry_run(packed, p, data.size(), 0));
+        EXPECT_FALSE(dry_run(packed, p, data.size() + 1, 0));  // the data ends short
+        EXPECT_FALSE(dry_run(packed, p, data.size() - 1, 5));  // the last item passes the total
+        bytes spare = packed;
+        spare.push_back(0);
+        EXPECT_FALSE(dry_run(spare, p, data.size(), 0));
+        EXPECT_TRUE(dry_run(spare, p, data.size(), 1));
+        spare.push_back(0);
+        EXPECT_FALSE(dry_run(spare, p, data.size(), 1));
+    }
+}
+
+TEST(lzss_ring_dry_run, reads_of_the_unwritten_ring_are_tolerated_from_4060_only) {
+    lzss_params p{};
+    p.mode = 0;
+    p.start = 0xFEE;
+    struct ref_case {
+        uint8_t b0, b1;
+        bool ok;
+    };
+    // One flag byte (a reference, then a literal 'x'), a 3-byte reference, then the literal: 4 bytes.
+    for (const ref_case& c : {ref_case{0xDC, 0xF0, true}, ref_case{0xDB, 0xF0, false}, ref_case{0x00, 0x00, false},
+                              ref_case{0xEC, 0xF0, true}}) {
+        SCOPED_TRACE(testing::Message() << (c.b0 | (c.b1 & 0xF0) << 4));
+        EXPECT_EQ(dry_run({0x02, c.b0, c.b1, 'x'}, p, 4, 0), c.ok);
+    }
+    // Written positions may be read anywhere: a literal at 0xFEE, then a run of 3 from it (0xFEE..0xFF0, each
+    // written just before it is read).
+    EXPECT_TRUE(dry_run({0x01, 'a', 0xEE, 0xF0}, p, 4, 0));
+    p.start = 0;
+    EXPECT_FALSE(dry_run({0x02, 0x00, 0x00, 'x'}, p, 4, 0));  // position 0 read before the write reaches it
+    EXPECT_TRUE(dry_run({0x01, 'a', 0x00, 0x00}, p, 4, 0));
 }
 
 }  // namespace

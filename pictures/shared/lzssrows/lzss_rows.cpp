@@ -9,6 +9,19 @@ constexpr uint32_t RING_MASK = LZSS_RING_SIZE - 1;
 
 }  // namespace
 
+lzss_reference lzss_decode_reference(int32_t mode, uint32_t b0, uint32_t b1, uint32_t pos) {
+    switch (mode) {
+    case 0:
+        return {b0 | (b1 & 0xF0u) << 4, (b1 & 0x0Fu) + 3};
+    case 1: {
+        const uint32_t w = b0 | b1 << 8;
+        return {(pos - (w >> 4)) & RING_MASK, (w & 0x0Fu) + 3};
+    }
+    default:
+        return {b0 | (b1 & 0x0Fu) << 8, (b1 >> 4) + 3};
+    }
+}
+
 lzss_row_reader::lzss_row_reader(bytestream& s, const lzss_params& p, uint32_t packed_size)
     : s(s), mode(p.mode), invert_flags(p.invert_flags), have(packed_size),
       pos(static_cast<uint32_t>(p.start) & RING_MASK) {
@@ -42,22 +55,9 @@ bool lzss_row_reader::next_item() {
     uint32_t b0 = s.read_byte();
     uint32_t b1 = s.read_byte();
     have -= 2;
-    switch (mode) {
-    case 0:
-        copy_src = b0 | (b1 & 0xF0u) << 4;
-        copy_left = (b1 & 0x0Fu) + 3;
-        break;
-    case 1: {
-        uint32_t w = b0 | b1 << 8;
-        copy_src = (pos - (w >> 4)) & RING_MASK;
-        copy_left = (w & 0x0Fu) + 3;
-        break;
-    }
-    default:
-        copy_src = b0 | (b1 & 0x0Fu) << 8;
-        copy_left = (b1 >> 4) + 3;
-        break;
-    }
+    const lzss_reference ref = lzss_decode_reference(mode, b0, b1, pos);
+    copy_src = ref.source;
+    copy_left = ref.length;
     return true;
 }
 

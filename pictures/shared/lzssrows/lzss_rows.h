@@ -13,6 +13,14 @@
 #include "bytestream.h"
 #include "lzss.h"
 
+// A reference's ring source and length in one of the layouts (`mode` 0, 1 or 2; the caller has refused any
+// other); pos is the ring position the copy will write first (layout 1 counts back from it).
+struct lzss_reference {
+    uint32_t source;
+    uint32_t length;
+};
+lzss_reference lzss_decode_reference(int32_t mode, uint32_t b0, uint32_t b1, uint32_t pos);
+
 class lzss_row_reader {
 public:
     // Reads from where s stands, at most packed_size bytes, with the layout, first ring position, ring fill and
