@@ -1,0 +1,145 @@
+// peachdat-arc through its built plug-in: the scrambled table, SPD members named by the picture check (a member
+// that fails it, or is too short to hold a header, gets no extension), names taken back under both case rules,
+// members handed to spd-pic as data and through shortcuts, and damaged archives.
+#include "archive_test_util.h"
+#include "spd_writer.h"
+
+namespace {
+
+const ERRCODE NO = ERR_NOT_SUPPORTED;
+
+bytes sample_spd() {
+    std::vector<uint16_t> w;
+    for (uint32_t i = 0; i < 6 * 4; i++) w.push_back((uint16_t)(i * 0x0841));
+    return make_spd_rows(6, 4, w);
+}
+
+class peachdat : public archive_test {
+protected:
+    vmx::plugin* arc() {
+        vmx::plugin* p = plugin("peachdat-arc");
+        EXPECT_TRUE(p);
+        return p;
+    }
+};
+
+TEST_F(peachdat, names_spd_members_by_the_picture_check_and_hands_them_on) {
+    vmx::plugin* p = arc();
+    bytes broken = sample_spd();
+    broken.pop_back();
+    bytes twelve = sample_spd();
+    twelve.resize(12);
+    // The 12-byte header is followed by a whole picture's data in the next member: still no picture.
+    bytes rest = sample_spd();
+    rest.erase(rest.begin(), rest.begin() + 12);
+    const std::vector<bytes> members = {text_bytes("plain text"), sample_spd(), broken, twelve, rest};
+    const std::vector<std::string> names = {"DATA-00001", "DATA-00002.SPD", "DATA-00003", "DATA-00004",
+                                            "DATA-00005"};
+    const std::string archive = dir.write("DATA.DAT", make_peach(members));
+    EXPECT_EQ(p->is_supported(archive, 0, host.cb()), ERR_OK);
+    extraction e = extract_all(p, archive);
+    EXPECT_EQ(e.result, ERR_OK);
+    std::map<std::string, bytes> want;
+    for (size_t i = 0; i < members.size(); i++) want[names[i]] = members[i];
+    EXPECT_EQ(e.files, want);
+
+    vmx::plugin* reader = plugin("spd-pic");
+    ASSERT_TRUE(reader);
+    vmx::picture from_member, from_file, through_shortcut;
+    ASSERT_EQ(reader->get_picture(e.out_dir + names[1], 0, host.cb(), &from_member), ERR_OK);
+    ASSERT_EQ(reader->get_picture(dir.write("ALONE.SPD", sample_spd()), 0, host.cb(), &from_file), ERR_OK);
+    expect_same_picture(from_member, from_file);
+    host.cb()->flags = CB_WRITE_SHORTCUTS;
+    extraction links = extract_one(p, archive, names[1]);
+    EXPECT_EQ(links.result, ERR_OK);
+    EXPECT_EQ(text_of(links.files[names[1]]),
+              shortcut_text(archive, 4 * 6 + members[0].size(), members[1].size(), "peachdat"));
+    host.cb()->flags = 0;
+    ASSERT_EQ(reader->get_picture(links.out_dir + names[1], 0, host.cb(), &through_shortcut), ERR_OK);
+    expect_same_picture(through_shortcut, from_file);
+}
+
+TEST_F(peachdat, finds_a_member_by_its_number_and_extension) {
+    vmx::plugin* p = arc();
+    const std::string archive = dir.write("DATA.DAT", make_peach({text_bytes("abc"), sample_spd(), text_bytes("x")}));
+    struct {
+        const char* asked;
+        unsigned flags;
+        ERRCODE expected;
+    } rows[] = {
+        {"DATA-00002.SPD", 0, ERR_OK},
+        {"data-00002.spd", 0, ERR_OK},
+        {"DATA-00002.spd", CB_CASE_SENSITIVE, ERR_NO_MEMBER},
+        {"DATA-00002.SPD", CB_CASE_SENSITIVE, ERR_OK},
+        {"DATA-00002", 0, ERR_NO_MEMBER},
+        {"DATA-00003", 0, ERR_OK},
+        {"DATA-00003.SPD", 0, ERR_NO_MEMBER},
+        {"DATA-00000.SPD", 0, ERR_NO_MEMBER},
+        {"DATA-00004", 0, ERR_NO_MEMBER},
+        {"OTHER-00001", 0, ERR_NO_MEMBER},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.asked);
+        host.cb()->flags = r.flags;
+        extraction e = extract_one(p, archive, r.asked);
+        EXPECT_EQ(e.result, r.expected);
+        EXPECT_EQ(e.files.size(), r.expected == ERR_OK ? 1u : 0u);
+    }
+    host.cb()->flags = 0;
+}
+
+TEST_F(peachdat, table_rules) {
+    vmx::plugin* p = arc();
+    const bytes good = make_peach({text_bytes("abcd"), text_bytes("efghijk")});  // offsets 12, 16, 23
+    const uint32_t k = 0x6E19C2A4;
+    auto set = [](bytes b, size_t at, uint32_t v) {
+        set_u32(b, at, v);
+        return b;
+    };
+    struct {
+        const char* what;
+        bytes archive;
+        ERRCODE expected;
+    } rows[] = {
+        {"two members", good, ERR_OK},
+        {"one member", make_peach({text_bytes("xyz")}), ERR_OK},
+        {"no member", set(good, 0, 4 - k), NO},
+        {"a first offset not a multiple of 4", set(good, 0, 13 - k), NO},
+        {"a first offset at the end", set(good, 0, 23 - k), NO},
+        {"equal offsets", set(good, 4, 12 - 2 * k), NO},
+        {"an offset inside the table", set(good, 4, 11 - 2 * k), NO},
+        {"a last offset short of the end", set(good, 8, 22 - 3 * k), NO},
+        {"a last offset past the end", set(good, 8, 24 - 3 * k), NO},
+        {"an unscrambled table", set(set(set(good, 0, 12), 4, 16), 8, 23), NO},
+        {"four bytes", bytes(4, 0), NO},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string file = dir.write("rules.dat", r.archive);
+        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
+        extraction e = extract_all(p, file);
+        EXPECT_EQ(e.result, r.expected);
+        if (r.expected != ERR_OK) {
+            EXPECT_TRUE(e.files.empty());
+        }
+    }
+}
+
+TEST_F(peachdat, damaged_archives_give_a_code) {
+    vmx::plugin* p = arc();
+    const bytes valid = make_peach({sample_spd(), text_bytes("text member"), sample_spd()});
+    for (size_t n = 0; n < valid.size(); n += 3) {
+        SCOPED_TRACE("cut to " + std::to_string(n));
+        const ERRCODE x = extract_all(p, dir.write("CUT.DAT", bytes(valid.begin(), valid.begin() + (long)n))).result;
+        EXPECT_TRUE(x == ERR_OK || x == NO || x == ERR_OPEN) << x;
+    }
+    for (size_t i = 0; i < valid.size(); i++) {
+        SCOPED_TRACE("byte " + std::to_string(i) + " inverted");
+        bytes b = valid;
+        b[i] ^= 0xFF;
+        const ERRCODE x = extract_all(p, dir.write("FLIP.DAT", b)).result;
+        EXPECT_TRUE(x == ERR_OK || x == NO) << x;
+    }
+}
+
+}  // namespace
