@@ -34,10 +34,11 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure
 
-# One clang build serves the sanitizer tests and the fuzzing pass: the same objects, compiled once.
+# One clang build serves the sanitizer tests and the fuzzing pass: the same objects, compiled once. Its tests run
+# as a few GoogleTest shards per executable: a sanitized process start costs more than most test cases.
 next_phase "sanitizer build and tests"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVMX_FUZZ=ON -DVMX_BENCH=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVMX_FUZZ=ON -DVMX_BENCH=OFF -DVMX_TEST_SHARDS=4 >/dev/null
 cmake --build build-fuzz -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-fuzz -j"$jobs" --output-on-failure

@@ -20,6 +20,8 @@ public:
     virtual uint32_t read_bit();
     virtual int32_t drop_bits();
     virtual int32_t seek_aligned(int32_t distance, int whence);
+    // Every further bit and byte reads 0: the bits still buffered are zero and the data has ended.
+    bool only_zeros_left() { return bit_buffer == 0 && remaining() <= 0; }
 
 protected:
     int32_t bits_left = 0;

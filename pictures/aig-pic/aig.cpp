@@ -50,13 +50,16 @@ struct aig_format {
         if (r != ERR_OK) return r;
         BYTE list[LIST_SIZE][3] = {};
         BYTE colour[3] = {};
-        uint32_t n = 0, literals = 0;
+        uint64_t n = 0;  // pixels left in the current run
+        uint32_t literals = 0;
         int from_list = -1;  // the list entry of the current run, or -1 for a new colour
         progress_reporter reporter((int)height, 16, cb);
         if (reporter.update(0, false)) return ERR_CANCELLED;
         uint32_t x = 0, y = 0;
         while (y < height) {
             if (n == 0) {
+                // Past the data every code is a run of black to the picture's end, and the block starts black.
+                if (s.remaining() <= 0) break;
                 from_list = -1;
                 if (literals > 0) {
                     literals--;
@@ -79,20 +82,32 @@ struct aig_format {
                         from_list = (int)(d & 0x7F);
                         if (n == 0) n = s.read_u32le();
                     }
+                    // A length of 0 stands for 2^32: the run lasts to the picture's end.
+                    if (n == 0) n = 1ull << 32;
                 }
                 if (from_list < 0)
                     for (BYTE& b : colour) b = s.read_byte();
                 else
                     memcpy(colour, list[from_list], 3);
             }
-            memcpy(*bits + (uint64_t)y * stride + x * 3, colour, 3);
-            if (++x == width) {
+            // The run's part in this row at once, by doubling what is painted; black is already there.
+            const uint64_t k = n < width - x ? n : width - x;
+            if (colour[0] | colour[1] | colour[2]) {
+                BYTE* at = *bits + (uint64_t)y * stride + (uint64_t)x * 3;
+                memcpy(at, colour, 3);
+                for (uint64_t done = 1; done < k;) {
+                    const uint64_t m = done < k - done ? done : k - done;
+                    memcpy(at + done * 3, at, (size_t)(m * 3));
+                    done += m;
+                }
+            }
+            x += (uint32_t)k;
+            n -= k;
+            if (x == width) {
                 x = 0;
                 y++;
                 if (reporter.update((int)y, false)) return ERR_CANCELLED;
             }
-            // A length of 0 counts down from 2^32: the run lasts to the picture's end.
-            n--;
             if (n == 0) {
                 const uint32_t shift = from_list < 0 ? LIST_SIZE - 1 : (uint32_t)from_list;
                 memmove(list[1], list[0], (size_t)shift * 3);

@@ -19,6 +19,8 @@
 // A copy source before the first unit, or at a unit not decoded yet, reads 0: narrow pictures and the first
 // rows would otherwise reach outside the units decoded. A copy stops at the picture's end; data that ends early
 // decodes as zero bits and bytes.
+#include <algorithm>
+
 #include "altairdats_check.h"
 #include "bitstreams.h"
 #include "checked.h"
@@ -76,6 +78,9 @@ ERRCODE decode_altair(bitstream& s, int kind, _pixelinfo* info, _callbackinfo* c
 
     uint64_t p = 0;
     while (p < total) {
+        // Past the data every token is a zero literal and the units start zeroed: a large picture of a few
+        // bytes is done here rather than unit by unit.
+        if (s.only_zeros_left()) break;
         if (s.read_bit() == 0) {
             BYTE* dst = units + p * unit_bytes;
             if (kind == 1) {
@@ -113,12 +118,25 @@ ERRCODE decode_altair(bitstream& s, int kind, _pixelinfo* info, _callbackinfo* c
             }
             uint64_t length = read_gamma(s);
             if (length > total - p) length = total - p;
-            for (uint64_t i = 0; i < length; i++, p++, source++) {
+            // In pieces no longer than the distance, so a copy that overlaps its own output repeats the units
+            // before it as a unit-by-unit copy would.
+            while (length > 0) {
+                uint64_t n;
                 BYTE* dst = units + p * unit_bytes;
-                if (source >= 0 && (uint64_t)source < p)
-                    memcpy(dst, units + (uint64_t)source * unit_bytes, unit_bytes);
-                else
-                    memset(dst, 0, unit_bytes);
+                if (source < 0) {
+                    n = std::min(length, (uint64_t)-source);
+                    memset(dst, 0, (size_t)(n * unit_bytes));
+                } else if ((uint64_t)source >= p) {
+                    // Source and destination move together: the source never reaches a decoded unit.
+                    n = length;
+                    memset(dst, 0, (size_t)(n * unit_bytes));
+                } else {
+                    n = std::min(length, p - (uint64_t)source);
+                    memcpy(dst, units + (uint64_t)source * unit_bytes, (size_t)(n * unit_bytes));
+                }
+                p += n;
+                source += (int64_t)n;
+                length -= n;
             }
         }
         if (reporter.update((int)(p * progress_scale), false)) {

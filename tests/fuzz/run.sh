@@ -7,7 +7,8 @@
 #   --seconds N  time per plug-in (default 600)
 #   --runs N     also stop a plug-in after N executions (default: no limit)
 #   --jobs J     plug-ins fuzzed at once (default 3)
-#   --ci         the short pass of the test command: 3 seconds per plug-in, as many at once as there are cores
+#   --ci         the short pass of the test command: 3 seconds per plug-in, as many at once as there are cores,
+#                pictures above 64 MiB refused as a host short of memory refuses them (see below)
 #   --keep-going record hangs and out-of-memory inputs and go on fuzzing (libFuzzer's fork mode); crashes and
 #                leaks still stop the run.
 #   --no-build   use build-fuzz as it is
@@ -23,6 +24,7 @@ root=$PWD
 build=$root/build-fuzz
 
 seconds=600
+alloc_mb=512
 runs=0
 jobs=3
 do_build=1
@@ -33,7 +35,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
-    --ci) seconds=3; jobs=$(nproc); shift ;;
+    --ci) seconds=3; jobs=$(nproc); alloc_mb=64; shift ;;
     --keep-going) keep_going=(-fork=1 -ignore_timeouts=1 -ignore_ooms=1); shift ;;
     --no-build) do_build=0; shift ;;
     -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
@@ -91,9 +93,11 @@ fuzz_one() {
   # A header may announce a picture block of up to 2 GiB - 1 bytes, which a few bytes can legitimately fill (a flat
   # ED8 copy, the rows past a cut JPEG's data): over a minute under the sanitizers on a loaded machine, for no
   # finding. Blocks above 512 MiB are refused here as a host short of memory refuses them, so those inputs try the
-  # plug-ins' out-of-memory paths instead; a block of 512 MiB still fills in seconds.
+  # plug-ins' out-of-memory paths instead; a block of 512 MiB still fills in seconds. The short pass of the test
+  # command runs every plug-in at once on a machine that may be busy: there a few seconds become the 30-second
+  # limit, so it refuses blocks above 64 MiB; the long runs keep the large pictures.
   TMPDIR=$tmp VMX_FUZZ_PLUGIN=$name \
-    ASAN_OPTIONS=detect_leaks=1:max_allocation_size_mb=512:allocator_may_return_null=1 \
+    ASAN_OPTIONS=detect_leaks=1:max_allocation_size_mb=$alloc_mb:allocator_may_return_null=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     nice -n 19 "$target" -timeout=30 -max_total_time="$seconds" "${limit[@]}" "${keep[@]}" -print_final_stats=1 \
       -artifact_prefix="$findings/" "$fuzz/corpus/$name" $seeds >"$log" 2>&1 || status=$?
