@@ -78,6 +78,7 @@ const plugin_row plugin_rows[] = {
     {"fa2-arc", "ARC5/NOUSEMACBIN/3/fa2/*.FA2", OWN_SHORTCUT},
     {"fcg-pic", "DEC5/NOUSEMACBIN/1/fcg/*.FCG", 0},
     {"fgf-arc", "ARC5/NOUSEMACBIN/3/fgf/*.FGF", 0},
+    {"fpa-arc", "ARC5/NOUSEMACBIN/3/fpa/*.FPA", 0},
     {"g16-pic", "DEC5/NOUSEMACBIN/1/g16/*.G16", 0},
     {"g24-pic", "DEC5/NOUSEMACBIN/1/g24/*.G24", 0},
     {"gainaxdat-pic", "DEC5/NOUSEMACBIN/1/gainaxdat/*.DAT", BMP_READER},
