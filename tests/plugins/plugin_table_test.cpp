@@ -58,6 +58,7 @@ const plugin_row plugin_rows[] = {
     {"doarc-arc", "ARC5/NOUSEMACBIN/3/doarc/*", 0},
     {"doarc2-arc", "ARC5/NOUSEMACBIN/3/doarc2/*;*.DAT", 0},
     {"doarc3-arc", "ARC5/NOUSEMACBIN/3/doarc3/*.DAT", 0},
+    {"dosp-multi", "MDC3/NOUSEMACBIN/1/dosp/*.SP", 0},
     {"dospl-multi", "MDC3/NOUSEMACBIN/1/dospl/*.SPL", 0},
     {"ed8-pic", "DEC5/NOUSEMACBIN/1/ed8/*.ED8", 0},
     {"edo-pic", "DEC5/NOUSEMACBIN/1/edo/*.EDO", 0},

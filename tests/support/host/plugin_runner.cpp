@@ -72,6 +72,7 @@ std::string read_damaged(const vmx::plugin& p, const std::string& path, _callbac
     for (const vmx::picture& pic : pics) {
         if (!pic.info()) return "a picture without its header";
         const BITMAPINFOHEADER& h = pic.info()->header;
+        if (how.empty_pictures && (h.biWidth == 0 || h.biHeight == 0)) continue;
         if (how.beyond_host_size && ((uint32_t)h.biWidth > vmx::MAX_IMAGE_DIMENSION ||
                                      (uint32_t)h.biHeight > vmx::MAX_IMAGE_DIMENSION)) {
             if (!block_holds_picture(pic)) return "a block smaller than its picture";

@@ -46,6 +46,9 @@ struct damage_sweep {
     // The format lets pictures be wider or taller than the host shows (MAX_IMAGE_DIMENSION): such a picture only
     // needs a block as large as its header says.
     bool beyond_host_size = false;
+    // The format hands out pictures of no rows or columns (the host reports them and goes on): such a picture
+    // only needs its header.
+    bool empty_pictures = false;
 };
 
 // The damaged-input sweep of every picture and multi-picture plug-in's tests: each shorter cut of `valid` and
