@@ -38,6 +38,7 @@ const plugin_row plugin_rows[] = {
     {"ald-arc", "ARC5/NOUSEMACBIN/3/ald/*.ALD", 0},
     {"alicedat-arc", "ARC5/NOUSEMACBIN/3/alicedat/*.DAT", 0},
     {"alicedats-pic", "DEC5/NOUSEMACBIN/1/alicedats/*.ALICEDATs;*.VSP", 0},
+    {"altairdat-arc", "ARC5/NOUSEMACBIN/3/altairdat/*.DAT", 0},
     {"altairdats-pic", "DEC5/NOUSEMACBIN/1/altairdats/*.AltairDATs", 0},
     {"bbm-pic", "DEC5/NOUSEMACBIN/1/bbm/*.BBM;*.ZBM;*.DAT", BMP_READER},
     {"bid-arc", "ARC5/NOUSEMACBIN/3/bid/*.BID", OWN_SHORTCUT},

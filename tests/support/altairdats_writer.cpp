@@ -68,3 +68,23 @@ bytes make_altairdats(const altairdats_fields& f, const bytes& coded) {
     b.insert(b.end(), coded.begin(), coded.end());
     return b;
 }
+
+bytes make_altair_dat(const std::vector<bytes>& members, uint16_t spare) {
+    const uint32_t n = (uint32_t)members.size();
+    bytes table, data;
+    for (const bytes& m : members) {
+        put_u32(table, (uint32_t)data.size());
+        put_u32(table, (uint32_t)m.size());
+        put_u32(table, (uint32_t)m.size());
+        data.insert(data.end(), m.begin(), m.end());
+    }
+    bytes b;
+    put_u16(b, 0);
+    put_u32(b, n);
+    put_u16(b, spare);
+    put_u32(b, (uint32_t)table.size());
+    put_u32(b, (uint32_t)data.size());
+    b.insert(b.end(), table.begin(), table.end());
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}

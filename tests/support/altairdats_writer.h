@@ -43,3 +43,6 @@ struct altairdats_fields {
     std::vector<uint16_t> colours;  // red bits 0-4, green 5-9, blue 10-14
 };
 bytes make_altairdats(const altairdats_fields& f, const bytes& coded);
+
+// An Altair archive of the members, stored back to back in the data area; u16 at 6 holds `spare`.
+bytes make_altair_dat(const std::vector<bytes>& members, uint16_t spare = 0x5A5A);
