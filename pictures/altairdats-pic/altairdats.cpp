@@ -118,24 +118,28 @@ ERRCODE decode_altair(bitstream& s, int kind, _pixelinfo* info, _callbackinfo* c
             }
             uint64_t length = read_gamma(s);
             if (length > total - p) length = total - p;
-            // In pieces no longer than the distance, so a copy that overlaps its own output repeats the units
-            // before it as a unit-by-unit copy would.
-            while (length > 0) {
-                uint64_t n;
-                BYTE* dst = units + p * unit_bytes;
-                if (source < 0) {
-                    n = std::min(length, (uint64_t)-source);
-                    memset(dst, 0, (size_t)(n * unit_bytes));
-                } else if ((uint64_t)source >= p) {
-                    // Source and destination move together: the source never reaches a decoded unit.
-                    n = length;
-                    memset(dst, 0, (size_t)(n * unit_bytes));
-                } else {
-                    n = std::min(length, p - (uint64_t)source);
-                    memcpy(dst, units + (uint64_t)source * unit_bytes, (size_t)(n * unit_bytes));
-                }
+            // A source before the first unit reads zeros up to unit 0; a source at or past the destination moves
+            // with it and never reaches a decoded unit, so it reads zeros to the end.
+            if (source < 0) {
+                const uint64_t n = std::min(length, (uint64_t)-source);
+                memset(units + p * unit_bytes, 0, (size_t)(n * unit_bytes));
                 p += n;
                 source += (int64_t)n;
+                length -= n;
+            }
+            if (length > 0 && (uint64_t)source >= p) {
+                memset(units + p * unit_bytes, 0, (size_t)(length * unit_bytes));
+                p += length;
+                length = 0;
+            }
+            // A copy that overlaps its output repeats the units between its source and its output. That stretch,
+            // a whole number of repeats, is copied whole each time and so doubles: a copy of distance 1 over a
+            // whole picture takes a few dozen pieces rather than a piece per unit.
+            const uint64_t first = (uint64_t)source;
+            while (length > 0) {
+                const uint64_t n = std::min(length, p - first);
+                memcpy(units + p * unit_bytes, units + first * unit_bytes, (size_t)(n * unit_bytes));
+                p += n;
                 length -= n;
             }
         }

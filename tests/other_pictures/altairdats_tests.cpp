@@ -123,6 +123,52 @@ TEST(altairdats_pic, copies_from_outside_the_decoded_units_read_zero) {
     expect_picture(got, indexed(f, 8, bytes(8, 5)));
 }
 
+// A long copy is made in pieces; each unit must still read the one its distance before it, across rows, after a
+// stretch that starts before the first unit, and in 15-bit colour.
+TEST(altairdats_pic, overlapping_copies_repeat_their_distance) {
+    plugin_runner p("altairdats-pic");
+    for (int kind : {2, 3}) {
+        SCOPED_TRACE(kind);
+        altairdats_fields f;
+        f.type = kind == 2 ? 1 : 2;
+        f.width = 8, f.height = 5;
+        f.colours = grey_words(16);
+        altair_bits c;
+        std::vector<uint16_t> units;  // colour words, or indices
+        auto literal = [&](uint16_t v) {
+            if (kind == 2) c.literal8((uint8_t)v); else c.literal_colour(v);
+            units.push_back(v);
+        };
+        auto copy = [&](int64_t distance, size_t length) {
+            for (size_t i = 0; i < length; i++) {
+                const int64_t from = (int64_t)units.size() - distance;
+                units.push_back(from < 0 ? 0 : units[(size_t)from]);
+            }
+        };
+        literal(1), literal(2);
+        c.copy_row_above(3, 20), copy(7, 20);  // from 5 units before the first: 5 zeros, then 1 2 0 0 0 0 0 ...
+        literal(0x1234), literal(0x0421), literal(3);
+        c.copy_back(3, 15), copy(3, 15);  // to the end: 40 units
+        ASSERT_EQ(units.size(), 40u);
+        vmx::picture got;
+        ASSERT_EQ(p.get_picture(make_altairdats(f, c.data), &got), ERR_OK);
+        if (kind == 2) {
+            bytes want(units.begin(), units.end());
+            expect_picture(got, indexed(f, 8, want));
+        } else {
+            ASSERT_EQ(got.info()->header.biBitCount, 24);
+            for (size_t i = 0; i < units.size(); i++) {
+                const BYTE* px = got.bits() + (4 - i / 8) * 24 + i % 8 * 3;
+                const uint16_t w = units[i];
+                auto scale = [](uint32_t c) { return (BYTE)((c & 31) * 255 / 31); };
+                EXPECT_EQ(px[0], scale(w)) << i;
+                EXPECT_EQ(px[1], scale(w >> 5)) << i;
+                EXPECT_EQ(px[2], scale(w >> 10)) << i;
+            }
+        }
+    }
+}
+
 TEST(altairdats_pic, header_rules) {
     plugin_runner p("altairdats-pic");
     altairdats_fields f;
