@@ -51,6 +51,12 @@ fi
 # One server for every run below, stopped at the end.
 wineserver -p
 trap 'wineserver -k >/dev/null 2>&1' EXIT
+# The comparisons run through the host's batch command; a host built before it would leave every one without a
+# result.
+if ! "$wine" "$wvmx" batch --help >/dev/null 2>&1; then
+  echo "check_dlls: $wvmx has no 'batch' command (built before it?); build it again with ./build-windows.sh" >&2
+  exit 2
+fi
 
 work=$run/check
 rm -rf "$work"
