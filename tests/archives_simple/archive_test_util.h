@@ -109,6 +109,36 @@ protected:
         return e;
     }
 
+    // Rows of {what, archive, expected}: IsSupported and a whole extraction of each archive (written as `name`)
+    // both answer `expected`, and a refused archive writes nothing.
+    template <class Rows>
+    void expect_verdicts(vmx::plugin* p, const std::string& name, const Rows& rows) {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.what);
+            const std::string file = dir.write(name, r.archive);
+            EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
+            extraction e = extract_all(p, file);
+            EXPECT_EQ(e.result, r.expected);
+            if (r.expected != ERR_OK) {
+                EXPECT_TRUE(e.files.empty());
+            }
+        }
+    }
+
+    // Rows of {asked, flags, expected}: ExtractOneFile of each name under the callback flags answers `expected` and
+    // writes one file when it succeeds, none otherwise. The flags are 0 again afterwards.
+    template <class Rows>
+    void expect_lookups(vmx::plugin* p, const std::string& archive, const Rows& rows) {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.asked);
+            host.cb()->flags = r.flags;
+            extraction e = extract_one(p, archive, r.asked);
+            EXPECT_EQ(e.result, r.expected);
+            EXPECT_EQ(e.files.size(), r.expected == ERR_OK ? 1u : 0u);
+        }
+        host.cb()->flags = 0;
+    }
+
     vmx::host host{{VMX_PLUGIN_DIR}};
     temp_dir dir;
     int outs = 0;

@@ -234,16 +234,7 @@ TEST_F(elfdat, directory_rules) {
         {"a packed member whose last copy has one byte", with_member(one_byte_left, true), ERR_OK},
         {"a packed member giving nothing", with_member(bytes(1, 0xFF), true), NO},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.DAT", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        if (r.expected != ERR_OK) {
-            EXPECT_TRUE(e.files.empty());
-        }
-    }
+    expect_verdicts(p, "RULES.DAT", rows);
 }
 
 TEST_F(elfdat, the_packed_code_copies_from_its_own_output_and_reads_zeros_outside_it) {

@@ -110,17 +110,7 @@ TEST_F(offset_tables, gencskpak_finds_a_member_by_its_name_and_extension) {
         {"SET-00004", 0, ERR_NO_MEMBER},
         {"SET-00000", 0, ERR_NO_MEMBER},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.asked);
-        host.cb()->flags = r.flags;
-        extraction e = extract_one(p, archive, r.asked);
-        EXPECT_EQ(e.result, r.expected);
-        if (r.expected == ERR_OK) {
-            EXPECT_EQ(e.files.size(), 1u);
-        } else {
-            EXPECT_TRUE(e.files.empty());
-        }
-    }
+    expect_lookups(p, archive, rows);
 }
 
 bytes set32(bytes b, size_t at, uint32_t v) {
@@ -149,16 +139,7 @@ TEST_F(offset_tables, gencskpak_table_rules) {
         {"four bytes", bytes{1, 0, 0, 0}, NO},
         {"one member of one byte", gencskpak_archive({bytes{7}}), ERR_OK},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.GRC", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        if (r.expected != ERR_OK) {
-            EXPECT_TRUE(e.files.empty());
-        }
-    }
+    expect_verdicts(p, "RULES.GRC", rows);
     extraction e = extract_all(p, dir.write("GOOD.GRC", good));
     EXPECT_EQ(e.files, (std::map<std::string, bytes>{{"GOOD-00001", text_bytes("abcd")}, {"GOOD-00002", text_bytes("efghijk")}}));
 }
@@ -218,16 +199,7 @@ TEST_F(offset_tables, minkarc_table_rules) {
         {"a table reaching the end", [&] { bytes b = good; set_u16(b, 0, 5); return b; }(), NO},
         {"nine bytes", bytes(9, 1), NO},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("rules.arc", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        if (r.expected != ERR_OK) {
-            EXPECT_TRUE(e.files.empty());
-        }
-    }
+    expect_verdicts(p, "rules.arc", rows);
 }
 
 TEST_F(offset_tables, damaged_archives_give_a_code) {

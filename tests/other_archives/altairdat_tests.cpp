@@ -105,14 +105,7 @@ TEST_F(altairdat, finds_a_member_by_its_number_and_the_extension_of_its_kind) {
         {"OTHER-00003", 0, ERR_NO_MEMBER},
         {"sub/ARC-00003", 0, ERR_NO_MEMBER},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.asked);
-        host.cb()->flags = r.flags;
-        extraction e = extract_one(p, archive, r.asked);
-        EXPECT_EQ(e.result, r.expected);
-        EXPECT_EQ(e.files.size(), r.expected == ERR_OK ? 1u : 0u);
-    }
-    host.cb()->flags = 0;
+    expect_lookups(p, archive, rows);
 }
 
 TEST_F(altairdat, header_and_record_rules) {
@@ -161,16 +154,7 @@ TEST_F(altairdat, header_and_record_rules) {
         {"two different sizes", set(good, 36, 6), NO},
         {"a member count whose table size wraps", wrapping_count, NO},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("RULES.DAT", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        if (r.expected != ERR_OK) {
-            EXPECT_TRUE(e.files.empty());
-        }
-    }
+    expect_verdicts(p, "RULES.DAT", rows);
 }
 
 // A data area of 3 GiB, whose member at 2.5 GiB claims 2 GiB: 32-bit arithmetic would wrap its end to 0.5 GiB

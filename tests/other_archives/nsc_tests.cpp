@@ -67,14 +67,7 @@ TEST_F(nsc, finds_a_member_by_its_number_and_extension) {
         {"SCENE-00001.AIG", 0, ERR_NO_MEMBER},  {"SCENE-00001.BMP", 0, ERR_NO_MEMBER},
         {"SCENE-00003", 0, ERR_NO_MEMBER},      {"SCENE-00000", 0, ERR_NO_MEMBER},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.asked);
-        host.cb()->flags = r.flags;
-        extraction e = extract_one(p, archive, r.asked);
-        EXPECT_EQ(e.result, r.expected);
-        EXPECT_EQ(e.files.size(), r.expected == ERR_OK ? 1u : 0u);
-    }
-    host.cb()->flags = 0;
+    expect_lookups(p, archive, rows);
 }
 
 TEST_F(nsc, table_rules) {
@@ -100,16 +93,7 @@ TEST_F(nsc, table_rules) {
         {"a last offset short of the end", set(good, 12, 26), NO},
         {"a last offset past the end", set(good, 12, 28), NO},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("rules.nsc", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        if (r.expected != ERR_OK) {
-            EXPECT_TRUE(e.files.empty());
-        }
-    }
+    expect_verdicts(p, "rules.nsc", rows);
 }
 
 TEST_F(nsc, damaged_archives_give_a_code) {

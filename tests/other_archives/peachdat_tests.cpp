@@ -78,14 +78,7 @@ TEST_F(peachdat, finds_a_member_by_its_number_and_extension) {
         {"DATA-00004", 0, ERR_NO_MEMBER},
         {"OTHER-00001", 0, ERR_NO_MEMBER},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.asked);
-        host.cb()->flags = r.flags;
-        extraction e = extract_one(p, archive, r.asked);
-        EXPECT_EQ(e.result, r.expected);
-        EXPECT_EQ(e.files.size(), r.expected == ERR_OK ? 1u : 0u);
-    }
-    host.cb()->flags = 0;
+    expect_lookups(p, archive, rows);
 }
 
 TEST_F(peachdat, table_rules) {
@@ -113,16 +106,7 @@ TEST_F(peachdat, table_rules) {
         {"an unscrambled table", set(set(set(good, 0, 12), 4, 16), 8, 23), NO},
         {"four bytes", bytes(4, 0), NO},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("rules.dat", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        if (r.expected != ERR_OK) {
-            EXPECT_TRUE(e.files.empty());
-        }
-    }
+    expect_verdicts(p, "rules.dat", rows);
 }
 
 TEST_F(peachdat, damaged_archives_give_a_code) {

@@ -121,16 +121,7 @@ TEST_F(pkd, header_record_and_name_rules) {
         {"a name filling its field", [&] { bytes b = named("X"); memset(b.data() + 20, 'N', 256); return b; }(), NO},
         {"nineteen bytes", bytes(19, 0), NO},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.what);
-        const std::string file = dir.write("rules.pkd", r.archive);
-        EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-        extraction e = extract_all(p, file);
-        EXPECT_EQ(e.result, r.expected);
-        if (r.expected != ERR_OK) {
-            EXPECT_TRUE(e.files.empty());
-        }
-    }
+    expect_verdicts(p, "rules.pkd", rows);
 }
 
 TEST_F(pkd, damaged_archives_give_a_code) {
