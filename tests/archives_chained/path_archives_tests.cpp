@@ -145,7 +145,9 @@ TEST_F(path_archive, sgs_packed_code) {
         const std::string file = dir.write("CODE.DAT", a);
         extraction e = extract_all(p, file);
         EXPECT_EQ(e.result, c.want.empty() ? NO : ERR_OK);
-        if (!c.want.empty()) EXPECT_EQ(e.files["m.bin"], c.want);
+        if (!c.want.empty()) {
+            EXPECT_EQ(e.files["m.bin"], c.want);
+        }
         bytes out;
         EXPECT_EQ(p->extract_shortcut(file, (int)data_start, (int)c.stored.size(),
                                       "C\n" + std::to_string(c.unpacked) + "\n", host.cb(), &out),
@@ -305,12 +307,16 @@ TEST_F(path_archive, hypack_packed_code) {
         const std::string file = dir.write("CODE.PAK", a);
         extraction e = extract_all(p, file);
         EXPECT_EQ(e.result, c.want.empty() ? ERR_CORRUPT : ERR_OK);
-        if (!c.want.empty()) EXPECT_EQ(e.files["m.bin"], c.want);
+        if (!c.want.empty()) {
+            EXPECT_EQ(e.files["m.bin"], c.want);
+        }
         bytes out;
         EXPECT_EQ(p->extract_shortcut(file, 16, (int)c.stored.size(), "C\n" + std::to_string(c.unpacked) + "\n",
                                       host.cb(), &out),
                   c.want.empty() ? ERR_CORRUPT : ERR_OK);
-        if (!c.want.empty()) EXPECT_EQ(out, c.want);
+        if (!c.want.empty()) {
+            EXPECT_EQ(out, c.want);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -137,6 +138,26 @@ protected:
             EXPECT_EQ(e.files.size(), r.expected == ERR_OK ? 1u : 0u);
         }
         host.cb()->flags = 0;
+    }
+
+    // `valid` cut at every `cut_step`-th length, and with each of its first `flips` bytes inverted in turn, written
+    // as CUT and FLIP with `extension`: each whole extraction answers ERR_OK or refuses the archive (a cut may also
+    // leave nothing to open), never crashes.
+    void expect_damage_gives_a_code(vmx::plugin* p, const bytes& valid, const std::string& extension,
+                                    size_t cut_step = 3, size_t flips = SIZE_MAX) {
+        for (size_t n = 0; n < valid.size(); n += cut_step) {
+            SCOPED_TRACE("cut to " + std::to_string(n));
+            const bytes cut(valid.begin(), valid.begin() + (long)n);
+            const ERRCODE x = extract_all(p, dir.write("CUT" + extension, cut)).result;
+            EXPECT_TRUE(x == ERR_OK || x == ERR_NOT_SUPPORTED || x == ERR_OPEN) << x;
+        }
+        for (size_t i = 0; i < valid.size() && i < flips; i++) {
+            SCOPED_TRACE("byte " + std::to_string(i) + " inverted");
+            bytes b = valid;
+            b[i] ^= 0xFF;
+            const ERRCODE x = extract_all(p, dir.write("FLIP" + extension, b)).result;
+            EXPECT_TRUE(x == ERR_OK || x == ERR_NOT_SUPPORTED) << x;
+        }
     }
 
     vmx::host host{{VMX_PLUGIN_DIR}};

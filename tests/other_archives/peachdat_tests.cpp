@@ -112,18 +112,7 @@ TEST_F(peachdat, table_rules) {
 TEST_F(peachdat, damaged_archives_give_a_code) {
     vmx::plugin* p = arc();
     const bytes valid = make_peach({sample_spd(), text_bytes("text member"), sample_spd()});
-    for (size_t n = 0; n < valid.size(); n += 3) {
-        SCOPED_TRACE("cut to " + std::to_string(n));
-        const ERRCODE x = extract_all(p, dir.write("CUT.DAT", bytes(valid.begin(), valid.begin() + (long)n))).result;
-        EXPECT_TRUE(x == ERR_OK || x == NO || x == ERR_OPEN) << x;
-    }
-    for (size_t i = 0; i < valid.size(); i++) {
-        SCOPED_TRACE("byte " + std::to_string(i) + " inverted");
-        bytes b = valid;
-        b[i] ^= 0xFF;
-        const ERRCODE x = extract_all(p, dir.write("FLIP.DAT", b)).result;
-        EXPECT_TRUE(x == ERR_OK || x == NO) << x;
-    }
+    expect_damage_gives_a_code(p, valid, ".DAT");
 }
 
 }  // namespace

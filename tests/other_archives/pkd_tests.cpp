@@ -127,18 +127,7 @@ TEST_F(pkd, header_record_and_name_rules) {
 TEST_F(pkd, damaged_archives_give_a_code) {
     vmx::plugin* p = arc();
     const bytes valid = make_pkd({{"FACE.BM_", sample_zonebmp()}, {"TEXT", text_bytes("text member")}});
-    for (size_t n = 0; n < valid.size(); n += 17) {
-        SCOPED_TRACE("cut to " + std::to_string(n));
-        const ERRCODE x = extract_all(p, dir.write("CUT.PKD", bytes(valid.begin(), valid.begin() + (long)n))).result;
-        EXPECT_TRUE(x == ERR_OK || x == NO || x == ERR_OPEN) << x;
-    }
-    for (size_t i = 0; i < 20 + 2 * 268 + 40; i++) {
-        SCOPED_TRACE("byte " + std::to_string(i) + " inverted");
-        bytes b = valid;
-        b[i] ^= 0xFF;
-        const ERRCODE x = extract_all(p, dir.write("FLIP.PKD", b)).result;
-        EXPECT_TRUE(x == ERR_OK || x == NO) << x;
-    }
+    expect_damage_gives_a_code(p, valid, ".PKD", 17, 20 + 2 * 268 + 40);
 }
 
 }  // namespace
