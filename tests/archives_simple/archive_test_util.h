@@ -69,6 +69,15 @@ inline std::string sparse_file(const temp_dir& d, const std::string& name, uint6
     return ok ? path : "";
 }
 
+// Two pictures handed out by plug-ins are the same: header, palette and every pixel byte.
+inline void expect_same_picture(const vmx::picture& a, const vmx::picture& b) {
+    ASSERT_TRUE(a.info() && b.info() && a.bits() && b.bits());
+    EXPECT_EQ(0, memcmp(a.info(), b.info(), sizeof(_pixelinfo)));
+    const BITMAPINFOHEADER& h = a.info()->header;
+    const size_t stride = ((size_t)h.biWidth * h.biBitCount + 31) / 32 * 4;
+    EXPECT_EQ(0, memcmp(a.bits(), b.bits(), stride * (size_t)h.biHeight));
+}
+
 // A host over the build's plug-in directory, and a scratch directory per test.
 class archive_test : public ::testing::Test {
 protected:
@@ -140,6 +149,20 @@ protected:
         host.cb()->flags = 0;
     }
 
+    // Extracted as a shortcut, member `name` is the text of its window (`offset`, `size`, the plug-in's `tag`),
+    // through which `reader` reads the same picture as `want`.
+    void expect_shortcut_reads_as(vmx::plugin* p, const std::string& archive, const std::string& name, uint64_t offset,
+                                  uint64_t size, const std::string& tag, vmx::plugin* reader, const vmx::picture& want) {
+        host.cb()->flags = CB_WRITE_SHORTCUTS;
+        extraction links = extract_one(p, archive, name);
+        host.cb()->flags = 0;
+        EXPECT_EQ(links.result, ERR_OK);
+        EXPECT_EQ(text_of(links.files[name]), shortcut_text(archive, offset, size, tag));
+        vmx::picture through_shortcut;
+        ASSERT_EQ(reader->get_picture(links.out_dir + name, 0, host.cb(), &through_shortcut), ERR_OK);
+        expect_same_picture(through_shortcut, want);
+    }
+
     // `valid` cut at every `cut_step`-th length, and with each of its first `flips` bytes inverted in turn, written
     // as CUT and FLIP with `extension`: each whole extraction answers ERR_OK or refuses the archive (a cut may also
     // leave nothing to open), never crashes.
@@ -165,11 +188,3 @@ protected:
     int outs = 0;
 };
 
-// Two pictures handed out by plug-ins are the same: header, palette and every pixel byte.
-inline void expect_same_picture(const vmx::picture& a, const vmx::picture& b) {
-    ASSERT_TRUE(a.info() && b.info() && a.bits() && b.bits());
-    EXPECT_EQ(0, memcmp(a.info(), b.info(), sizeof(_pixelinfo)));
-    const BITMAPINFOHEADER& h = a.info()->header;
-    const size_t stride = ((size_t)h.biWidth * h.biBitCount + 31) / 32 * 4;
-    EXPECT_EQ(0, memcmp(a.bits(), b.bits(), stride * (size_t)h.biHeight));
-}

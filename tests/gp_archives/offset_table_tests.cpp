@@ -79,16 +79,8 @@ TEST_F(offset_tables, gencskpak_names_members_by_content_and_hands_pl4_pictures_
     expect_same_picture(from_member, from_file);
 
     // Shortcuts are plain windows, read back by the picture reader.
-    host.cb()->flags = CB_WRITE_SHORTCUTS;
-    extraction links = extract_one(p, archive, names[1]);
-    EXPECT_EQ(links.result, ERR_OK);
     const uint32_t second = 8 + 4 * (uint32_t)members.size() + (uint32_t)members[0].size();
-    EXPECT_EQ(text_of(links.files[names[1]]),
-              shortcut_text(archive, second, members[1].size(), "gencskpak"));
-    host.cb()->flags = 0;
-    vmx::picture through_shortcut;
-    ASSERT_EQ(reader->get_picture(links.out_dir + names[1], 0, host.cb(), &through_shortcut), ERR_OK);
-    expect_same_picture(through_shortcut, from_file);
+    expect_shortcut_reads_as(p, archive, names[1], second, members[1].size(), "gencskpak", reader, from_file);
 }
 
 TEST_F(offset_tables, gencskpak_finds_a_member_by_its_name_and_extension) {

@@ -60,7 +60,7 @@ TEST_F(altairdat, names_members_by_their_content_and_hands_pictures_on) {
 
     vmx::plugin* reader = plugin("altairdats-pic");
     ASSERT_TRUE(reader);
-    vmx::picture from_member, from_file, through_shortcut, through_pointer;
+    vmx::picture from_member, from_file, through_pointer;
     ASSERT_EQ(reader->get_picture(e.out_dir + names[1], 0, host.cb(), &from_member), ERR_OK);
     ASSERT_EQ(reader->get_picture(alone, 0, host.cb(), &from_file), ERR_OK);
     expect_same_picture(from_member, from_file);
@@ -68,14 +68,8 @@ TEST_F(altairdat, names_members_by_their_content_and_hands_pictures_on) {
     ASSERT_EQ(reader->get_picture(e.out_dir + names[6], 0, host.cb(), &through_pointer), ERR_OK);
     expect_same_picture(through_pointer, from_file);
 
-    host.cb()->flags = CB_WRITE_SHORTCUTS;
-    extraction links = extract_one(p, archive, names[1]);
-    EXPECT_EQ(links.result, ERR_OK);
-    EXPECT_EQ(text_of(links.files[names[1]]),
-              shortcut_text(archive, 16 + 12 * members.size() + members[0].size(), members[1].size(), "altairdat"));
-    host.cb()->flags = 0;
-    ASSERT_EQ(reader->get_picture(links.out_dir + names[1], 0, host.cb(), &through_shortcut), ERR_OK);
-    expect_same_picture(through_shortcut, from_file);
+    expect_shortcut_reads_as(p, archive, names[1], 16 + 12 * members.size() + members[0].size(), members[1].size(),
+                             "altairdat", reader, from_file);
 }
 
 TEST_F(altairdat, finds_a_member_by_its_number_and_the_extension_of_its_kind) {

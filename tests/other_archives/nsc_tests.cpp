@@ -39,17 +39,11 @@ TEST_F(nsc, names_aig_members_by_magic_and_size_and_hands_them_on) {
 
     vmx::plugin* reader = plugin("aig-pic");
     ASSERT_TRUE(reader);
-    vmx::picture from_member, from_file, through_shortcut;
+    vmx::picture from_member, from_file;
     ASSERT_EQ(reader->get_picture(e.out_dir + names[0], 0, host.cb(), &from_member), ERR_OK);
     ASSERT_EQ(reader->get_picture(dir.write("ALONE.AIG", sample_aig()), 0, host.cb(), &from_file), ERR_OK);
     expect_same_picture(from_member, from_file);
-    host.cb()->flags = CB_WRITE_SHORTCUTS;
-    extraction links = extract_one(p, archive, names[0]);
-    EXPECT_EQ(links.result, ERR_OK);
-    EXPECT_EQ(text_of(links.files[names[0]]), shortcut_text(archive, 4 + 4 * 5, members[0].size(), "nsc"));
-    host.cb()->flags = 0;
-    ASSERT_EQ(reader->get_picture(links.out_dir + names[0], 0, host.cb(), &through_shortcut), ERR_OK);
-    expect_same_picture(through_shortcut, from_file);
+    expect_shortcut_reads_as(p, archive, names[0], 4 + 4 * 5, members[0].size(), "nsc", reader, from_file);
 }
 
 TEST_F(nsc, finds_a_member_by_its_number_and_extension) {

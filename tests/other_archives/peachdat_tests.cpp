@@ -45,18 +45,12 @@ TEST_F(peachdat, names_spd_members_by_the_picture_check_and_hands_them_on) {
 
     vmx::plugin* reader = plugin("spd-pic");
     ASSERT_TRUE(reader);
-    vmx::picture from_member, from_file, through_shortcut;
+    vmx::picture from_member, from_file;
     ASSERT_EQ(reader->get_picture(e.out_dir + names[1], 0, host.cb(), &from_member), ERR_OK);
     ASSERT_EQ(reader->get_picture(dir.write("ALONE.SPD", sample_spd()), 0, host.cb(), &from_file), ERR_OK);
     expect_same_picture(from_member, from_file);
-    host.cb()->flags = CB_WRITE_SHORTCUTS;
-    extraction links = extract_one(p, archive, names[1]);
-    EXPECT_EQ(links.result, ERR_OK);
-    EXPECT_EQ(text_of(links.files[names[1]]),
-              shortcut_text(archive, 4 * 6 + members[0].size(), members[1].size(), "peachdat"));
-    host.cb()->flags = 0;
-    ASSERT_EQ(reader->get_picture(links.out_dir + names[1], 0, host.cb(), &through_shortcut), ERR_OK);
-    expect_same_picture(through_shortcut, from_file);
+    expect_shortcut_reads_as(p, archive, names[1], 4 * 6 + members[0].size(), members[1].size(), "peachdat", reader,
+                             from_file);
 }
 
 TEST_F(peachdat, finds_a_member_by_its_number_and_extension) {

@@ -41,17 +41,12 @@ TEST_F(pkd, writes_bm_members_as_zonebmp_and_hands_them_on) {
 
     vmx::plugin* reader = plugin("zonebmp-pic");
     ASSERT_TRUE(reader);
-    vmx::picture from_member, from_file, through_shortcut;
+    vmx::picture from_member, from_file;
     ASSERT_EQ(reader->get_picture(e.out_dir + "FACE.ZoneBMP", 0, host.cb(), &from_member), ERR_OK);
     ASSERT_EQ(reader->get_picture(dir.write("ALONE.ZoneBMP", sample_zonebmp()), 0, host.cb(), &from_file), ERR_OK);
     expect_same_picture(from_member, from_file);
-    host.cb()->flags = CB_WRITE_SHORTCUTS;
-    extraction links = extract_one(p, archive, "FACE.ZoneBMP");
-    EXPECT_EQ(links.result, ERR_OK);
-    EXPECT_EQ(text_of(links.files["FACE.ZoneBMP"]), shortcut_text(archive, 20 + 4 * 268, sample_zonebmp().size(), "pkd"));
-    host.cb()->flags = 0;
-    ASSERT_EQ(reader->get_picture(links.out_dir + "FACE.ZoneBMP", 0, host.cb(), &through_shortcut), ERR_OK);
-    expect_same_picture(through_shortcut, from_file);
+    expect_shortcut_reads_as(p, archive, "FACE.ZoneBMP", 20 + 4 * 268, sample_zonebmp().size(), "pkd", reader,
+                             from_file);
 }
 
 TEST_F(pkd, finds_members_by_their_written_names) {
