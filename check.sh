@@ -28,14 +28,15 @@ next_phase() {
 next_phase "packages"
 bash cmake/setup-debian.sh
 
-# The release build that demo.sh makes and users run.
+# The release build that demo.sh makes and users run. Every build's tests run as a few GoogleTest shards per test
+# executable: a process start costs more than most test cases. (A developer who wants CTest to name each case
+# configures build with -DVMX_TEST_SHARDS=0.)
 next_phase "normal build and tests"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVMX_TEST_SHARDS=4 >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure
 
-# One clang build serves the sanitizer tests and the fuzzing pass: the same objects, compiled once. Its tests run
-# as a few GoogleTest shards per executable: a sanitized process start costs more than most test cases.
+# One clang build serves the sanitizer tests and the fuzzing pass: the same objects, compiled once.
 next_phase "sanitizer build and tests"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVMX_FUZZ=ON -DVMX_BENCH=OFF -DVMX_TEST_SHARDS=4 >/dev/null

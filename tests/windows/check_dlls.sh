@@ -31,7 +31,11 @@ done
 allowed_dlls='^(KERNEL32|USER32|ADVAPI32|GDI32|COMDLG32|COMCTL32|SHELL32|msvcrt)\.dll$'
 
 # The objdump that reads a PE file of either width, and the wine loader that runs the host of RUN_BUILD.
-objdump_pe() { x86_64-w64-mingw32-objdump -p "$1"; }
+# Only the lines the checks read: the rest (unwind tables above all) is most of its output.
+objdump_pe() {
+  x86_64-w64-mingw32-objdump -p "$@" |
+    sed -n -e '/ file format /p' -e '/^Magic/p' -e '/^\tDLL$/p' -e '/^\tDLL Name: /p' -e '/\[Ordinal\/Name Pointer\] Table/,/^$/p'
+}
 if grep -q '^Magic.*(PE32+)' <<<"$(objdump_pe "$wvmx")"; then
   wine=/usr/lib/wine/wine64
   export WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64
@@ -108,26 +112,122 @@ tree_names() { find "$1" -printf '%P\n' 2>/dev/null | sort; }
 one_line() { tr -d '\r' <"$1" | tr -s ' \n' ' '; }
 # The DLLs a PE file imports beyond the system's own.
 foreign_imports() { sed -n 's/^\tDLL Name: //p' | grep -viE "$allowed_dlls" | tr '\n' ' '; }
-# A DLL of the given width (32 or 64) that imports only system DLLs and exports what the Linux plug-in does.
-check_dll() { # name dll bits so
-  local name=$1 dll=$2 bits=$3 so=$4 dump magic bad_imports want have
-  dump=$(objdump_pe "$dll")
-  magic='(PE32)'
-  [ "$bits" = 64 ] && magic='(PE32+)'
-  if grep -qF "$magic" <<<"$(grep '^Magic' <<<"$dump")" && grep -q $'^\tDLL$' <<<"$dump"; then
-    pass
-  else
-    fail "$name: not a $bits-bit Windows DLL"
+# Turns the lines of a check made in one program ("PASS", or "MISMATCH: what") into results. Starting a process
+# costs more than most checks, so the checks of every DLL are made by one objdump and one awk.
+record() { local line; while IFS= read -r line; do if [ "$line" = PASS ]; then pass; else fail "${line#MISMATCH: }"; fi; done; }
+# Every plug-in's DLL in one build, of the given width (32 or 64): a DLL, importing only system DLLs, exporting what
+# the Linux plug-in does (its own C functions, listed in $work/exports.linux as "name<TAB>function"; the window
+# procedure is the one whose Windows name keeps its decoration, with or without the leading "_" that another
+# compiler's export gives it). The names of the DLLs that export Configure go to $work/configure-<bits>.
+check_dlls_of() { # build bits
+  local build=$1 bits=$2 name dlls=()
+  for name in "${plugins[@]}"; do
+    if [ -f "$build/plugins/$name.vmx" ]; then
+      dlls+=("$build/plugins/$name.vmx")
+    else
+      fail "$name: no DLL at $build/plugins/$name.vmx"
+    fi
+  done
+  [ ${#dlls[@]} -gt 0 ] || return 0
+  objdump_pe "${dlls[@]}" | awk -v bits="$bits" -v allowed="$allowed_dlls" -v exports="$work/exports.linux" \
+      -v configure="$work/configure-$bits" '
+    BEGIN {
+      magic = bits == 64 ? "(PE32+)" : "(PE32)"
+      allowed = toupper(allowed)
+      while ((getline line < exports) > 0) {
+        split(line, f, "\t")
+        wanted[f[1] SUBSEP f[2]] = 1
+        want_count[f[1]]++
+        want_list[f[1]] = want_list[f[1]] f[2] " "
+      }
+      printf "" >configure
+    }
+    function finish() {
+      if (name == "") return
+      print is_magic && is_dll ? "PASS" : "MISMATCH: " name ": not a " bits "-bit Windows DLL"
+      print bad == "" ? "PASS" : "MISMATCH: " name ": needs DLLs beyond the system\047s: " bad
+      same = have_count == want_count[name]
+      for (i = 1; i <= have_count; i++) if (!((name SUBSEP have[i]) in wanted)) same = 0
+      if (same) print "PASS"
+      else {
+        list = ""
+        for (i = 1; i <= have_count; i++) list = list have[i] " "
+        print "MISMATCH: " name ": exports " list "where Linux exports " want_list[name]
+      }
+      if (has_configure) print name >>configure
+    }
+    / file format pei-/ {
+      finish()
+      name = $1
+      sub(/:$/, "", name)
+      sub(/.*\//, "", name)
+      sub(/\.vmx$/, "", name)
+      is_magic = is_dll = has_configure = in_exports = have_count = 0
+      bad = ""
+      next
+    }
+    /^Magic/ { if (index($0, magic)) is_magic = 1; next }
+    /^\tDLL$/ { is_dll = 1; next }
+    /^\tDLL Name: / {
+      d = $0
+      sub(/^\tDLL Name: /, "", d)
+      if (toupper(d) !~ allowed) bad = bad d " "
+      next
+    }
+    /\[Ordinal\/Name Pointer\] Table/ { in_exports = 1; next }
+    in_exports && /^$/ { in_exports = 0; next }
+    in_exports {
+      e = $0
+      sub(/^\t\[ *[0-9]*\] /, "", e)
+      if (e == "Configure") has_configure = 1
+      sub(/^_?DlgWndProc@16$/, "DlgWndProc", e)
+      have[++have_count] = e
+    }
+    END { finish() }' | record
+}
+# Memory flags are a compiled resource's, not the linked DLL's.
+dialog_of() {
+  i686-w64-mingw32-windres -i "$1" -O rc 2>/dev/null | sed -n '/^101 DIALOG/,/^END/p' |
+    sed -E '1s/ (MOVEABLE|PURE|DISCARDABLE)//g'
+}
+# A plug-in with settings (the 32-bit deliverable): its dialog procedure is exported under its decorated name, and
+# its dialog 101 is the one its source declares, captions in code page 932 (the source's text converted to it and
+# compiled again).
+check_dialog() { # name
+  local name=$1 dll=$windows/plugins/$1.vmx rc want_dialog have_dialog
+  objdump_pe "$dll" | grep -q '\] _DlgWndProc@16$' && pass || fail "$name: no export _DlgWndProc@16"
+  rc=$(ls "$top"/archives/"$name"/*.rc 2>/dev/null | head -n1)
+  if [ -z "$rc" ]; then
+    fail "$name: settings without a dialog resource in its source"
+    return
   fi
-  bad_imports=$(foreign_imports <<<"$dump")
-  [ -z "$bad_imports" ] && pass || fail "$name: needs DLLs beyond the system's: $bad_imports"
-  # The plug-in's own C functions; the window procedure is the one whose Windows name keeps its decoration,
-  # with or without the leading "_" that another compiler's export gives it.
-  want=$(nm -D --defined-only "$so" | awk '$2 == "T" && $3 !~ /^_Z/ { print $3 }' | sort)
-  have=$(sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' <<<"$dump" | sed -n 's/^\t\[ *[0-9]*\] //p' |
-         sed -E 's/^_?DlgWndProc@16$/DlgWndProc/' | sort)
-  [ "$want" = "$have" ] && pass ||
-    fail "$name: exports $(tr '\n' ' ' <<<"$have")where Linux exports $(tr '\n' ' ' <<<"$want")"
+  sed 's/^#pragma code_page(65001)/#pragma code_page(932)/' "$rc" | iconv -f UTF-8 -t CP932 >"$work/$name.932.rc" &&
+    i686-w64-mingw32-windres -I "$(dirname "$rc")" "$work/$name.932.rc" -O res -o "$work/$name.res" ||
+    { fail "$name: its dialog does not compile from code page 932"; return; }
+  want_dialog=$(dialog_of "$work/$name.res")
+  have_dialog=$(dialog_of "$dll")
+  [ -n "$want_dialog" ] && [ "$want_dialog" = "$have_dialog" ] && pass ||
+    fail "$name: dialog 101 differs from its source, or is missing"
+}
+# Runs a function once for each line of a file (its arguments, tab-separated), as many at once as there are jobs,
+# each call's results in a file of its own; `slot` numbers the call.
+in_parallel() { # label function items_file
+  local i=0 running=0 line
+  while IFS= read -r line; do
+    (
+      slot=$i
+      results=$work/results/$1-$i
+      IFS=$'\t' read -r -a args <<<"$line"
+      "$2" "${args[@]}"
+    ) &
+    i=$((i + 1))
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n
+      running=$((running - 1))
+    fi
+  done <"$3"
+  wait
 }
 
 # ---------------------------------------------------------------------------------------------------------
@@ -135,20 +235,17 @@ echo "== DLLs, imports and exports"
 plugins=()
 for so in "$linux"/plugins/*.vmx; do
   [ -e "$so" ] || continue
-  name=$(basename "$so" .vmx)
-  plugins+=("$name")
-  for build in "$windows" "$run"; do
-    dll=$build/plugins/$name.vmx
-    bits=32
-    [ "$build" = "$run" ] && bits=$run_bits
-    if [ ! -f "$dll" ]; then
-      fail "$name: no DLL at $dll"
-    else
-      check_dll "$name" "$dll" "$bits" "$so"
-    fi
-    [ "$run" != "$windows" ] || break
-  done
+  plugins+=("$(basename "$so" .vmx)")
 done
+# The Linux plug-ins' own C functions, one readelf for all.
+if [ ${#plugins[@]} -gt 0 ]; then
+  readelf --dyn-syms -W "$linux"/plugins/*.vmx | awk '
+    /^File: / { name = $2; sub(/.*\//, "", name); sub(/\.vmx$/, "", name) }
+    $4 == "FUNC" && $5 == "GLOBAL" && $7 != "UND" && $8 !~ /^_Z/ { sub(/@.*/, "", $8); print name "\t" $8 }' | sort
+fi >"$work/exports.linux"
+check_dlls_of "$windows" 32
+[ "$run" = "$windows" ] || check_dlls_of "$run" "$run_bits"
+while IFS= read -r name; do check_dialog "$name"; done <"$work/configure-32"
 for build in "$windows" "$run"; do
   for dll in "$build"/plugins/*.vmx; do
     [ -e "$dll" ] || continue
@@ -157,32 +254,6 @@ for build in "$windows" "$run"; do
   host_imports=$(objdump_pe "$build/host/vmx.exe" | foreign_imports)
   [ -z "$host_imports" ] && pass || fail "vmx.exe: needs DLLs beyond the system's: $host_imports"
   [ "$run" != "$windows" ] || break
-done
-# A plug-in with settings (the 32-bit deliverable): its dialog procedure is exported under its decorated name, and
-# its dialog 101 is the one its source declares, captions in code page 932 (the source's text converted to it and
-# compiled again).
-for name in "${plugins[@]}"; do
-  dll=$windows/plugins/$name.vmx
-  [ -f "$dll" ] || continue
-  exports=$(objdump_pe "$dll" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p')
-  grep -q '\] Configure$' <<<"$exports" || continue
-  grep -q '\] _DlgWndProc@16$' <<<"$exports" && pass || fail "$name: no export _DlgWndProc@16"
-  rc=$(ls "$top"/archives/"$name"/*.rc 2>/dev/null | head -n1)
-  if [ -z "$rc" ]; then
-    fail "$name: settings without a dialog resource in its source"
-    continue
-  fi
-  # Memory flags are a compiled resource's, not the linked DLL's.
-  dialog_of() {
-    i686-w64-mingw32-windres -i "$1" -O rc 2>/dev/null | sed -n '/^101 DIALOG/,/^END/p' |
-      sed -E '1s/ (MOVEABLE|PURE|DISCARDABLE)//g'
-  }
-  sed 's/^#pragma code_page(65001)/#pragma code_page(932)/' "$rc" | iconv -f UTF-8 -t CP932 >"$work/$name.932.rc" &&
-    i686-w64-mingw32-windres -I "$(dirname "$rc")" "$work/$name.932.rc" -O res -o "$work/$name.res" ||
-    { fail "$name: its dialog does not compile from code page 932"; continue; }
-  want=$(dialog_of "$work/$name.res")
-  have=$(dialog_of "$dll")
-  [ -n "$want" ] && [ "$want" = "$have" ] && pass || fail "$name: dialog 101 differs from its source, or is missing"
 done
 
 # ---------------------------------------------------------------------------------------------------------
@@ -193,59 +264,95 @@ wrun plugins --info --plugins "$(winpath "$run/plugins")" >"$work/info.windows" 
 wstatus=$?
 [ "$lstatus" -eq 0 ] || fail "the Linux plug-ins do not all load: $(one_line "$work/info.linux.err")"
 [ "$wstatus" -eq 0 ] && pass || fail "the DLLs do not all load under wine: $(one_line "$work/info.windows.err")"
-for name in "${plugins[@]}"; do
-  l=$(awk -v n="$name" '$1 == n { print $2 }' "$work/info.linux")
-  w=$(awk -v n="$name" '$1 == n { print $2 }' "$work/info.windows")
-  if [ -z "$w" ]; then
-    fail "$name: the DLL answers no information string"
-  elif [ "$l" != "$w" ]; then
-    fail "$name: information string \"$w\" where Linux has \"$l\""
-  else
-    pass
-  fi
-  # A DLL that does not run here holds the string as its resource 1024 (UTF-16 in the string table, after a
-  # length that may read as a character).
-  if [ "$run" != "$windows" ] && [ -f "$windows/plugins/$name.vmx" ]; then
-    grep -qF -- "$l" <<<"$(strings -el "$windows/plugins/$name.vmx")" && pass ||
-      fail "$name: the 32-bit DLL's resources do not hold \"$l\""
-  fi
-done
+# A DLL that does not run here holds the string as its resource 1024 (UTF-16 in the string table, after a
+# length that may read as a character): one strings for all of them.
+held=$work/info.held
+: >"$held"
+if [ "$run" != "$windows" ] && [ ${#plugins[@]} -gt 0 ]; then
+  for name in "${plugins[@]}"; do
+    [ -f "$windows/plugins/$name.vmx" ] && printf '%s\n' "$windows/plugins/$name.vmx"
+  done | xargs -r strings -el -f >"$held"
+fi
+printf '%s\n' "${plugins[@]}" | awk -v linux="$work/info.linux" -v windows="$work/info.windows" -v held="$held" \
+    -v check_held="$([ "$run" != "$windows" ] && echo 1 || echo 0)" '
+  BEGIN {
+    while ((getline line < linux) > 0) { split(line, f, " "); l[f[1]] = f[2] }
+    while ((getline line < windows) > 0) { sub(/\r$/, "", line); split(line, f, " "); w[f[1]] = f[2] }
+    while ((getline line < held) > 0) {
+      i = index(line, ": ")
+      file = substr(line, 1, i - 1)
+      sub(/.*\//, "", file)
+      sub(/\.vmx$/, "", file)
+      strings[file] = strings[file] "\n" substr(line, i + 2)
+      dll[file] = 1
+    }
+  }
+  {
+    name = $0
+    if (!(name in w) || w[name] == "") print "MISMATCH: " name ": the DLL answers no information string"
+    else if (l[name] != w[name]) print "MISMATCH: " name ": information string \"" w[name] "\" where Linux has \"" l[name] "\""
+    else print "PASS"
+    if (check_held && (name in dll))
+      print index(strings[name], l[name]) ? "PASS" : "MISMATCH: " name ": the 32-bit DLL\047s resources do not hold \"" l[name] "\""
+  }' | record
 
 kind_of() { awk -v n="$1" '$1 == n { split($2, f, "/"); print f[1] }' "$work/info.linux"; }
 
-# The sample comparisons. The Linux host runs each command at once; the same command for the Windows host is
-# queued, and the queued commands run in a few `vmx batch` processes under wine, each loading every DLL once
-# (under wine a process and a plug-in load cost about a second, a command itself a few milliseconds). Each
-# comparison leaves a line in the round's judgements, judged once its Windows command has run. An archive's
-# shortcut texts are written by the DLL in the first round and read back in the second.
+# The sample comparisons. Each command is queued for both hosts, and the queued commands run in a few `vmx batch`
+# processes on each side, each loading every plug-in once (under wine a process and a plug-in load cost about a
+# second, a command itself a few milliseconds; on Linux loading every plug-in costs more than most commands). An
+# archive's extraction runs on Linux at once, as the members it writes plan what follows. Each comparison leaves
+# a line in the round's judgements, judged once both hosts have run. An archive's shortcut texts are written by
+# the DLL in the first round and read back in the second. Planning and judging start as few processes as they
+# can: thousands of comparisons would spend most of their time starting them.
 
-# queue PREFIX ARGS...: the Windows host runs ARGS with its output in PREFIX.out, PREFIX.err and PREFIX.status.
-queue() {
-  local prefix=$1 IFS=$'\t'
-  shift
-  printf '%s\t%s\n' "$(winpath "$prefix")" "$*" >>"$queue_file"
-}
+# queue PREFIX ARGS...: the Windows host runs ARGS with its output in PREFIX.out, PREFIX.err and PREFIX.status;
+# lqueue: the Linux host does. Both are given Linux paths; the Windows queue is turned into Windows paths at once.
+queue() { local IFS=$'\t'; printf '%s\n' "$*" >>"$queue_file"; }
+lqueue() { local IFS=$'\t'; printf '%s\n' "$*" >>"$lqueue_file"; }
 judge_later() { local IFS=$'\t'; printf '%s\n' "$*" >>"$judge_file"; }
-# The outcome of a Linux run (status and stderr file) or of a queued Windows run (its prefix).
-outcome_of_run() { # prefix
-  [ -f "$1.status" ] || { echo "no result (the Windows host ended inside this command)"; return; }
-  outcome "$(tr -d '\r\n' <"$1.status")" "$1.err"
+# A file's text (empty when it is missing), CRs dropped and the final line end too, into the named variable.
+read_text() { # variable file
+  local -n text=$1
+  text=
+  [ -f "$2" ] && IFS= read -r -d '' text <"$2"
+  text=${text//$'\r'/}
+  text=${text%$'\n'}
+  return 0
+}
+# The outcome of a queued run (its prefix) into $outcome: "ok", "exit N ERR_CODE", or no result.
+run_outcome() { # prefix
+  local status err
+  if [ ! -f "$1.status" ]; then
+    outcome="no result (the host ended inside this command)"
+    return
+  fi
+  read_text status "$1.status"
+  if [ "$status" = 0 ]; then
+    outcome=ok
+  else
+    read_text err "$1.err"
+    [[ $err =~ ERR_[A-Z0-9_]* ]] && outcome="exit $status ${BASH_REMATCH[0]}" || outcome="exit $status "
+  fi
 }
 
 plan_identify() { # label lfile wfile dir
-  "$lvmx" identify "$2" --plugins "$linux/plugins" >"$4/identify.linux" 2>/dev/null
-  echo $? >"$4/identify.linux.status"
-  queue "$4/identify.windows" identify "$(winpath "$3")" --plugins "$(winpath "$run/plugins")"
+  lqueue "$4/identify.linux" identify "$2" --plugins "$linux/plugins"
+  queue "$4/identify.windows" identify "$3" --plugins "$run/plugins"
   judge_later identify "$1" "$4"
 }
 judge_identify() { # label dir
-  local dir=$2 ls ws
-  ls=$(cat "$dir/identify.linux.status")
-  ws=$(tr -d '\r\n' <"$dir/identify.windows.status" 2>/dev/null)
-  if [ "$ls" = "$ws" ] && cmp -s "$dir/identify.linux" <(tr -d '\r' <"$dir/identify.windows.out"); then
+  local dir=$2 ls ws lo wo
+  read_text ls "$dir/identify.linux.status"
+  read_text ws "$dir/identify.windows.status"
+  read_text lo "$dir/identify.linux.out"
+  read_text wo "$dir/identify.windows.out"
+  if [ -z "$ls" ]; then
+    fail "$1: identify ends the Linux host: $(one_line "$dir/identify.linux.err")"
+  elif [ "$ls" = "$ws" ] && [ "$lo" = "$wo" ]; then
     pass
   else
-    fail "$1: identify answers differ (Linux: $(one_line "$dir/identify.linux"); Windows: $(one_line \
+    fail "$1: identify answers differ (Linux: $(one_line "$dir/identify.linux.out"); Windows: $(one_line \
       "$dir/identify.windows.out" 2>/dev/null) ${ws:-no result})"
   fi
 }
@@ -255,24 +362,26 @@ judge_identify() { # label dir
 plan_decode() { # label lfile wfile dir [options...]
   local label=$1 lfile=$2 wfile=$3 dir=$4 form lo wo opt
   shift 4
+  mkdir -p "$dir"/decode-{raw,png}.{linux,windows}
   for form in raw png; do
     lo=$dir/decode-$form.linux
     wo=$dir/decode-$form.windows
     opt=()
     [ "$form" = raw ] && opt=(--raw)
-    mkdir -p "$lo" "$wo"
-    "$lvmx" decode "$lfile" "${opt[@]}" "$@" -o "$lo/picture.$form" --plugins "$linux/plugins" >/dev/null 2>"$lo.err"
-    outcome $? "$lo.err" >"$lo.outcome"
-    queue "$wo.run" decode "$(winpath "$wfile")" "${opt[@]}" "$@" -o "$(winpath "$wo/picture.$form")" \
-      --plugins "$(winpath "$run/plugins")"
+    lqueue "$lo.run" decode "$lfile" "${opt[@]}" "$@" -o "$lo/picture.$form" --plugins "$linux/plugins"
+    queue "$wo.run" decode "$wfile" "${opt[@]}" "$@" -o "$wo/picture.$form" --plugins "$run/plugins"
     judge_later decode "$label" "$lo" "$wo" "$form"
   done
 }
 judge_decode() { # label lo wo form
   local lr wr
-  lr=$(cat "$2.outcome")
-  wr=$(outcome_of_run "$3.run")
-  if [ "$lr" != "$wr" ]; then
+  run_outcome "$2.run"
+  lr=$outcome
+  run_outcome "$3.run"
+  wr=$outcome
+  if [ ! -f "$2.run.status" ]; then
+    fail "$1: decode ($4) ends the Linux host: $(one_line "$2.run.err")"
+  elif [ "$lr" != "$wr" ]; then
     fail "$1: decode ($4) gives $wr on Windows, $lr on Linux"
   elif ! same_tree "$2" "$3"; then
     fail "$1: decoded $4 bytes differ: $(diff -r -q "$2" "$3" 2>&1 | head -n3 | tr '\n' ' ')"
@@ -292,14 +401,14 @@ plan_extract() { # label archive out [options...] [--names-only]
   done
   "$lvmx" extract "$archive" "${opt[@]}" -d "$out.linux" --plugins "$linux/plugins" >/dev/null 2>"$out.linux.err"
   outcome $? "$out.linux.err" >"$out.linux.outcome"
-  queue "$out.windows.run" extract "$(winpath "$archive")" "${opt[@]}" -d "$(winpath "$out.windows")" \
-    --plugins "$(winpath "$run/plugins")"
+  queue "$out.windows.run" extract "$archive" "${opt[@]}" -d "$out.windows" --plugins "$run/plugins"
   judge_later extract "$label" "$out" "$names_only"
 }
 judge_extract() { # label out names_only
   local out=$2 lr wr
-  lr=$(cat "$out.linux.outcome")
-  wr=$(outcome_of_run "$out.windows.run")
+  read_text lr "$out.linux.outcome"
+  run_outcome "$out.windows.run"
+  wr=$outcome
   if [ "$lr" != "$wr" ]; then
     fail "$1: extract gives $wr on Windows, $lr on Linux"
   elif [ "$3" = 1 ] && [ "$(tree_names "$out.linux")" != "$(tree_names "$out.windows")" ]; then
@@ -316,7 +425,7 @@ judge_extract() { # label out names_only
 # member by name, every member as a shortcut text).
 plan_sample() { # name kind file
   local name=$1 kind=$2 file=$3 base label dir members member_args=() m
-  base=$(basename "$file")
+  base=${file##*/}
   label="$name/$base"
   dir=$work/$name/$base
   mkdir -p "$dir"
@@ -336,24 +445,28 @@ plan_sample() { # name kind file
 # DLL reads, through every DLL, as the member itself (members no picture plug-in reads fail alike on both sides,
 # which the decode comparison checks too).
 plan_shortcuts() { # name file
-  local dir=$work/$1/$(basename "$2") label="$1/$(basename "$2")" m mdir
+  local dir=$work/$1/${2##*/} label="$1/${2##*/}" m mdir
   [ -f "$dir/all.same" ] && [ -f "$dir/shortcuts.same" ] || return 0
   while IFS= read -r m; do
     mdir=$dir/member/$m
-    mkdir -p "$mdir"
     plan_identify "$label:$m (shortcut)" "$dir/all.linux/$m" "$dir/shortcuts.windows/$m" "$mdir"
     plan_decode "$label:$m (shortcut)" "$dir/all.linux/$m" "$dir/shortcuts.windows/$m" "$mdir"
   done < <(find "$dir/all.linux" -type f -printf '%P\n' | sort)
 }
 
-# Runs one list of queued commands under wine. When the host ends inside a command (a crash in a DLL), that
-# command is left without a status, which its judgement reports, and the rest of the list runs again; a lost
-# connection to the wine server says nothing about the DLLs and is retried, twice at most.
-run_batch() { # list
-  local list=$1 rest=$1 next prefix line tries=0 k=0 missing total idle=0
+# Runs one list of queued commands in the Windows host under wine, or in the Linux host. When the host ends inside
+# a command (a crash in a plug-in), that command is left without a status, which its judgement reports, and the
+# rest of the list runs again; a lost connection to the wine server says nothing about the DLLs and is retried,
+# twice at most.
+run_batch() { # windows|linux list
+  local host=$1 list=$2 rest=$2 next prefix line tries=0 k=0 missing total idle=0
   while [ -s "$rest" ]; do
     total=$(wc -l <"$rest")
-    "$wine" "$wvmx" batch "$(winpath "$rest")" >/dev/null 2>"$list.err"
+    if [ "$host" = windows ]; then
+      "$wine" "$wvmx" batch "$(winpath "$rest")" >/dev/null 2>"$list.err"
+    else
+      "$lvmx" batch "$rest" >/dev/null 2>"$list.err"
+    fi
     next=$list.rest$k
     k=$((k + 1))
     : >"$next"
@@ -366,7 +479,7 @@ run_batch() { # list
       missing=$((missing + 1))
       # The first command without a status is the one the host ended in, unless the server connection was lost.
       if [ $missing = 1 ] && { ! grep -q 'wine client error' "$list.err" || [ $tries -ge 2 ]; }; then
-        cp "$list.err" "$prefix.err" 2>/dev/null
+        cat "$list.err" >>"$prefix.err" 2>/dev/null
         continue
       fi
       printf '%s\n' "$line" >>"$next"
@@ -379,50 +492,47 @@ run_batch() { # list
   done
 }
 
+# One call of a round's plan function, its Windows commands and judgements in files of its own.
+plan_queued() {
+  queue_file=$round_dir/queue-$slot
+  lqueue_file=$round_dir/lqueue-$slot
+  judge_file=$round_dir/judge-$slot
+  "$round_plan" "$@"
+}
 # Plans a round over the given items in parallel (each a function call's arguments, one per line of the file),
 # runs its queue under wine in as many processes as there are jobs, then judges it.
 run_round() { # round plan_function items_file
-  local rd=$work/round$1 plan=$2 i=0 running=0 line
+  local rd=$work/round$1
   mkdir -p "$rd"
-  while IFS= read -r line; do
-    (
-      results=$work/results/round$1-$i
-      queue_file=$rd/queue-$i
-      judge_file=$rd/judge-$i
-      IFS=$'\t' read -r -a args <<<"$line"
-      "$plan" "${args[@]}"
-    ) &
-    i=$((i + 1))
-    running=$((running + 1))
-    if [ "$running" -ge "$jobs" ]; then
-      wait -n
-      running=$((running - 1))
-    fi
-  done <"$3"
-  wait
-  cat "$rd"/queue-* >"$rd/all" 2>/dev/null
+  round_dir=$rd round_plan=$2 in_parallel "round$1" plan_queued "$3"
+  # Every absolute path in the Windows commands as the Windows host is given it (see winpath).
+  cat "$rd"/queue-* 2>/dev/null | awk -F'\t' -v OFS='\t' '
+    { for (i = 1; i <= NF; i++) if (substr($i, 1, 1) == "/") { gsub(/\//, "\\", $i); $i = "Z:" $i } print }' >"$rd/all"
+  cat "$rd"/lqueue-* >"$rd/lall" 2>/dev/null
   local commands
   commands=$(wc -l <"$rd/all")
   echo "   $commands commands for the Windows host, in $jobs processes under wine"
-  if [ "$commands" -gt 0 ]; then
-    split -n "r/$jobs" -d -a 3 "$rd/all" "$rd/list-"
-    for list in "$rd"/list-*; do
-      [ -s "$list" ] && run_batch "$list" &
-    done
-    wait
-  fi
-  local kind a b c d
-  results=$work/results/round$1-judged
-  for judge in "$rd"/judge-*; do
-    [ -f "$judge" ] || continue
-    while IFS=$'\t' read -r kind a b c d; do
-      case $kind in
-        identify) judge_identify "$a" "$b" ;;
-        decode) judge_decode "$a" "$b" "$c" "$d" ;;
-        extract) judge_extract "$a" "$b" "$c" ;;
-      esac
-    done <"$judge"
+  [ "$commands" -gt 0 ] && split -n "r/$jobs" -d -a 3 "$rd/all" "$rd/list-"
+  [ -s "$rd/lall" ] && split -n "r/$jobs" -d -a 3 "$rd/lall" "$rd/llist-"
+  for list in "$rd"/list-*; do
+    [ -s "$list" ] && run_batch windows "$list" &
   done
+  for list in "$rd"/llist-*; do
+    [ -s "$list" ] && run_batch linux "$list" &
+  done
+  wait
+  find "$rd" -maxdepth 1 -name 'judge-*' | sort >"$rd/judges"
+  in_parallel "round$1-judged" judge_file "$rd/judges"
+}
+judge_file() { # judgements
+  local kind a b c d
+  while IFS=$'\t' read -r kind a b c d; do
+    case $kind in
+      identify) judge_identify "$a" "$b" ;;
+      decode) judge_decode "$a" "$b" "$c" "$d" ;;
+      extract) judge_extract "$a" "$b" "$c" ;;
+    esac
+  done <"$1"
 }
 
 : >"$work/samples.txt"
@@ -459,7 +569,8 @@ if [ ! -f "$hostile/members.txt" ]; then
 else
   mkdir -p "$work/hostile"
   # The member fails with ERR_WRITE and nothing is written for it; the member before it stays.
-  while IFS=$'\t' read -r file name; do
+  check_hostile_member() { # file name
+    local file=$1 name=$2 out r written
     out=$work/hostile/$file
     wrun extract "$(winpath "$hostile/$file")" --plugin tglpak-arc -d "$(winpath "$out.all")" \
       --plugins "$(winpath "$run/plugins")" >/dev/null 2>"$out.all.err"
@@ -480,7 +591,8 @@ else
     else
       pass
     fi
-  done <"$hostile/members.txt"
+  }
+  in_parallel hostile check_hostile_member "$hostile/members.txt"
 
   # A shortcut text is read as the text it is when its archive path is a network or namespace path or names a
   # device: no plug-in reads it, on either target, and wine's file trace shows the path never opened. Where wine
@@ -503,8 +615,8 @@ else
              "$local_places\\nul.bmp" "$local_places\\COM1:" "$local_places\\aux:1.txt" "$local_places\\CON :x"
              "$local_places\\LPT1\\picture.bmp" "$local_places\\picture.bmp")
     last=$((${#targets[@]} - 1))
-    for k in "${!targets[@]}"; do
-      target=${targets[$k]}
+    check_shortcut_target() { # index in targets
+      local k=$1 target=${targets[$1]} text ws ls opened
       text=$work/hostile/shortcut-$k.bmp
       printf 'Vexilmora Archive Shortcut 2\n%s\n0\n%s\ntag\n' "$target" "$size" >"$text"
       WINEDEBUG=trace+file wrun identify "$(winpath "$text")" --plugins "$(winpath "$run/plugins")" \
@@ -528,7 +640,9 @@ else
       else
         pass
       fi
-    done
+    }
+    printf '%s\n' "${!targets[@]}" >"$work/hostile/targets"
+    in_parallel shortcuts check_shortcut_target "$work/hostile/targets"
   fi
 fi
 
