@@ -11,9 +11,9 @@
 #include "portable.h"
 #include "vmxhost.h"
 
-#ifndef VMX_PLUGIN_DIR
-#define VMX_PLUGIN_DIR "plugins"
-#endif
+// The build's plug-in directory, the default (plugin_dir.cpp).
+extern const char vmx_default_plugin_dir[];
+
 #if defined(_WIN32)
 #define VMX_PATH_LIST_SEPARATOR_TEXT "';'"
 #else
@@ -26,7 +26,7 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 
-const char* const MAIN_HELP =
+const char* const MAIN_HELP_HEAD =
     "usage: vmx COMMAND [OPTIONS] ...\n"
     "\n"
     "Commands:\n"
@@ -40,10 +40,14 @@ const char* const MAIN_HELP =
     "Options of every command:\n"
     "  --plugins DIR           look for plug-ins (*.vmx) in DIR (may be given more than once); default:\n"
     "                          the directories in $VEXILMORA_PLUGINS (separated by " VMX_PATH_LIST_SEPARATOR_TEXT "), else\n"
-    "                          " VMX_PLUGIN_DIR "\n"
+    "                          ";
+const char* const MAIN_HELP_TAIL =
+    "\n"
     "  --help                  show the help of the command\n"
     "\n"
     "Exit status: 0 success, 1 failure, 2 wrong usage. 'vmx COMMAND --help' tells more.\n";
+
+std::string main_help() { return std::string(MAIN_HELP_HEAD) + vmx_default_plugin_dir + MAIN_HELP_TAIL; }
 
 const char* const PLUGINS_HELP =
     "usage: vmx plugins [--info] [--plugins DIR]\n"
@@ -257,7 +261,7 @@ std::vector<std::string> plugin_directories(const arguments& a) {
             start = end + 1;
         }
     }
-    if (dirs.empty()) dirs.push_back(VMX_PLUGIN_DIR);
+    if (dirs.empty()) dirs.push_back(vmx_default_plugin_dir);
     return dirs;
 }
 
@@ -680,7 +684,7 @@ int cmd_batch(int argc, char** argv) {
             fclose(list);
             return EXIT_FAILED;
         }
-        int status = args.size() < 3 ? (fputs(MAIN_HELP, stderr), EXIT_USAGE)
+        int status = args.size() < 3 ? (fputs(main_help().c_str(), stderr), EXIT_USAGE)
                                      : run_command((int)args.size() - 1, args.data(), true);
         fflush(stdout);
         fflush(stderr);
@@ -698,18 +702,18 @@ int cmd_batch(int argc, char** argv) {
 
 int run_command(int argc, char** argv, bool in_batch) {
     if (argc < 2) {
-        fputs(MAIN_HELP, stderr);
+        fputs(main_help().c_str(), stderr);
         return EXIT_USAGE;
     }
     std::string command = argv[1];
-    if (command == "--help" || command == "-h" || command == "help") return fputs(MAIN_HELP, stdout), EXIT_OK;
+    if (command == "--help" || command == "-h" || command == "help") return fputs(main_help().c_str(), stdout), EXIT_OK;
     if (command == "plugins") return cmd_plugins(argc, argv);
     if (command == "identify") return cmd_identify(argc, argv);
     if (command == "decode") return cmd_decode(argc, argv);
     if (command == "extract") return cmd_extract(argc, argv);
     if (command == "configure") return cmd_configure(argc, argv);
     if (command == "batch" && !in_batch) return cmd_batch(argc, argv);
-    fprintf(stderr, "vmx: unknown command '%s'\n\n%s", command.c_str(), MAIN_HELP);
+    fprintf(stderr, "vmx: unknown command '%s'\n\n%s", command.c_str(), main_help().c_str());
     return EXIT_USAGE;
 }
 

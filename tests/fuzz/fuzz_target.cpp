@@ -9,6 +9,8 @@
 
 #include "driver.h"
 
+extern const char vmx_default_plugin_dir[];  // the build's plug-in directory (host/plugin_dir.cpp)
+
 namespace {
 
 vmx_fuzz::driver* g_driver = nullptr;
@@ -48,7 +50,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         exit(2);
     }
     std::string error;
-    auto d = vmx_fuzz::driver::create(name, VMX_PLUGIN_DIR, &error);
+    auto d = vmx_fuzz::driver::create(name, vmx_default_plugin_dir, &error);
     if (!d) {
         fprintf(stderr, "vmx_fuzz: %s: %s\n", name, error.c_str());
         exit(2);

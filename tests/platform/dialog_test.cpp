@@ -9,6 +9,8 @@
 
 #include "win32_layer.h"
 
+extern const char platform_plugin_module[];  // module_path.cpp
+
 namespace {
 
 std::function<void(HWND, DLGPROC)> g_drive;  // what the driver does in the running test
@@ -182,7 +184,7 @@ TEST_F(platform_dialog, no_procedure) {
 
 // The layer inside a module (each plug-in carries its own hidden copy) finds the driver this executable exports.
 TEST_F(platform_dialog, from_inside_a_loaded_module) {
-    void* module = dlopen(PLATFORM_PLUGIN_MODULE, RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen(platform_plugin_module, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     auto configure = reinterpret_cast<int (*)(int, int*)>(dlsym(module, "module_configure"));
     auto info = reinterpret_cast<int (*)(char*, int)>(dlsym(module, "module_info"));

@@ -3,16 +3,17 @@
 
 #include <algorithm>
 
+#include "build_dirs.h"
 #include "portable.h"
 
 vmx::host& test_host() {
-    static vmx::host h({VMX_PLUGIN_DIR});
+    static vmx::host h({vmx_build_plugin_dir});
     return h;
 }
 
 plugin_runner::plugin_runner(const std::string& deliverable) {
     std::string error;
-    plugin_ = test_host().load(std::string(VMX_PLUGIN_DIR) + "/" + deliverable + ".vmx", &error);
+    plugin_ = test_host().load(std::string(vmx_build_plugin_dir) + "/" + deliverable + ".vmx", &error);
     if (!plugin_) ADD_FAILURE() << deliverable << ": " << error;
 }
 
