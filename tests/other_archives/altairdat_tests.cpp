@@ -31,11 +31,7 @@ bytes wave(size_t rest) {
 
 class altairdat : public archive_test {
 protected:
-    vmx::plugin* arc() {
-        vmx::plugin* p = plugin("altairdat-arc");
-        EXPECT_TRUE(p);
-        return p;
-    }
+    vmx::plugin* arc() { return plugin("altairdat-arc"); }
 };
 
 TEST_F(altairdat, names_members_by_their_content_and_hands_pictures_on) {

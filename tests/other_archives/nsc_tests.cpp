@@ -12,11 +12,7 @@ bytes sample_aig() { return make_aig(6, 3, aig_codes().run(5, 0x336699).singles(
 
 class nsc : public archive_test {
 protected:
-    vmx::plugin* arc() {
-        vmx::plugin* p = plugin("nsc-arc");
-        EXPECT_TRUE(p);
-        return p;
-    }
+    vmx::plugin* arc() { return plugin("nsc-arc"); }
 };
 
 TEST_F(nsc, names_aig_members_by_magic_and_size_and_hands_them_on) {

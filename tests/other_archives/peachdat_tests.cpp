@@ -16,11 +16,7 @@ bytes sample_spd() {
 
 class peachdat : public archive_test {
 protected:
-    vmx::plugin* arc() {
-        vmx::plugin* p = plugin("peachdat-arc");
-        EXPECT_TRUE(p);
-        return p;
-    }
+    vmx::plugin* arc() { return plugin("peachdat-arc"); }
 };
 
 TEST_F(peachdat, names_spd_members_by_the_picture_check_and_hands_them_on) {

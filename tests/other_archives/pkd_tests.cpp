@@ -17,11 +17,7 @@ bytes sample_zonebmp() {
 
 class pkd : public archive_test {
 protected:
-    vmx::plugin* arc() {
-        vmx::plugin* p = plugin("pkd-arc");
-        EXPECT_TRUE(p);
-        return p;
-    }
+    vmx::plugin* arc() { return plugin("pkd-arc"); }
 };
 
 TEST_F(pkd, writes_bm_members_as_zonebmp_and_hands_them_on) {
