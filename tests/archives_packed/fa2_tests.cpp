@@ -212,7 +212,7 @@ TEST_F(fa2, directory_rules) {
         {"a drive", named("C:A"), NO, none},
         {"a control byte", named("A\x01"), NO, none},
     };
-    check_rules(p, "RULES.FA2", rows);
+    expect_verdicts(p, "RULES.FA2", rows);
     // A member may reach the directory: accepted, though this one's stream then has its end code too early.
     const std::string up_to = dir.write("UPTO.FA2", with(d + 32 + 28, 4, d - 32));
     EXPECT_EQ(p->is_supported(up_to, 0, host.cb()), ERR_OK);

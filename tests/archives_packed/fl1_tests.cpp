@@ -106,7 +106,7 @@ TEST_F(fl1, directory_rules) {
         {"a drive", named("C:A"), NO, none},
         {"a control byte", named("A\x10"), NO, none},
     };
-    check_rules(p, "RULES.FL1", rows);
+    expect_verdicts(p, "RULES.FL1", rows);
 }
 
 TEST_F(fl1, extract_one_file_and_extract_shortcut) {

@@ -136,7 +136,7 @@ TEST_F(gainaxpac, position_table_rules) {
         {"a longer last region, halved", with(68, 64 + 12 + 3), ERR_OK,
          {{"RULES-00001", text_bytes("fir")}, {"RULES-00002", text_bytes("st2")}, {"RULES-00003", text_bytes("233")}}},
     };
-    check_rules(p, "RULES.PAC", rows);
+    expect_verdicts(p, "RULES.PAC", rows);
 }
 
 TEST_F(gainaxpac, extract_one_file_takes_numbered_names_with_their_content_extension) {

@@ -246,7 +246,7 @@ TEST_F(har, record_rules) {
         {"no file part", named(".A"), NO, none},
         {"dots", named("A.B.C"), ERR_OK, {{"A.B.C", text_bytes("alpha")}, {"B", text_bytes("bravo")}}},
     };
-    check_rules(p, "RULES.HAR", rows);
+    expect_verdicts(p, "RULES.HAR", rows);
 }
 
 TEST_F(har, extract_one_file_and_extract_shortcut_tails) {

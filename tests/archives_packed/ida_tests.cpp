@@ -285,7 +285,7 @@ TEST_F(ida, directory_rules) {
         {"a control byte", named("A\x1F"), NO, none},
         {"two dots", named("A.B.C"), ERR_OK, {{"A.B.C", text_bytes("alpha")}, {"B", text_bytes("bravo")}}},
     };
-    check_rules(p, "RULES.IDA", rows);
+    expect_verdicts(p, "RULES.IDA", rows);
     // Five bytes is the least a packed run-length member may have.
     std::vector<ida_record> tiny = {{"T", bytes(4, 0), IDA_PACKED | IDA_RLE, 0}};
     EXPECT_EQ(p->is_supported(dir.write("TINY.IDA", ida_archive(tiny)), 0, host.cb()), NO);

@@ -111,7 +111,7 @@ TEST_F(libidopac, table_rules) {
         {"a control byte", named("A\x1b"), NO, none},
         {"no file part", named(".TXT"), NO, none},
     };
-    check_rules(p, "RULES.ARC", rows);
+    expect_verdicts(p, "RULES.ARC", rows);
     // One record needs 37 bytes of window; a member of one byte (a flag byte alone) makes nothing, so it cannot
     // unpack, but the table is read.
     const bytes smallest = libidopac_archive({{"M", {0x01}, 1}});

@@ -116,7 +116,7 @@ TEST_F(mrg, directory_rules) {
         {"a backslash", named("X\\A"), NO, none},
         {"a control byte", named("A\x7"), NO, none},
     };
-    check_rules(p, "RULES.MRG", rows);
+    expect_verdicts(p, "RULES.MRG", rows);
 }
 
 TEST_F(mrg, packed_members_that_do_not_unpack) {

@@ -180,7 +180,7 @@ TEST_F(ncl, chain_rules) {
         {"a NUL inside a name", named(std::string("A\0B", 3)), NO, none},
         {"no file part", named(".TXT"), NO, none},
     };
-    check_rules(p, "RULES.NCL", rows);
+    expect_verdicts(p, "RULES.NCL", rows);
     // A name that would leave the output directory passes the directory's rules but is never written.
     const std::string parent = dir.write("PARENT.NCL", named(".."));
     EXPECT_EQ(p->is_supported(parent, 0, host.cb()), ERR_OK);

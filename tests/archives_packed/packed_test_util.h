@@ -57,19 +57,6 @@ struct tail_row {
 
 class packed_archive_test : public archive_test {
 protected:
-    // Each archive, written under file_name: IsSupported and ExtractFiles answer its `expected`, and ExtractFiles
-    // writes exactly its `files`.
-    void check_rules(vmx::plugin* p, const std::string& file_name, const std::vector<rule_row>& rows) {
-        for (const rule_row& r : rows) {
-            SCOPED_TRACE(r.what);
-            const std::string file = dir.write(file_name, r.archive);
-            EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
-            extraction e = extract_all(p, file);
-            EXPECT_EQ(e.result, r.expected);
-            EXPECT_EQ(e.files, r.files);
-        }
-    }
-
     // The archive holds "SAME" with `first`, then "same" with `second`: ExtractOneFile takes the first member of
     // the name asked for, case-insensitively unless the host asks otherwise.
     void check_first_of_name(vmx::plugin* p, const std::string& archive, const bytes& first, const bytes& second) {

@@ -119,8 +119,9 @@ protected:
         return e;
     }
 
-    // Rows of {what, archive, expected}: IsSupported and a whole extraction of each archive (written as `name`)
-    // both answer `expected`, and a refused archive writes nothing.
+    // Rows of {what, archive, expected[, files]}: IsSupported and a whole extraction of each archive (written as
+    // `name`) both answer `expected`; the extraction writes exactly `files` when the rows name them, and a refused
+    // archive writes nothing.
     template <class Rows>
     void expect_verdicts(vmx::plugin* p, const std::string& name, const Rows& rows) {
         for (const auto& r : rows) {
@@ -129,14 +130,17 @@ protected:
             EXPECT_EQ(p->is_supported(file, 0, host.cb()), r.expected);
             extraction e = extract_all(p, file);
             EXPECT_EQ(e.result, r.expected);
-            if (r.expected != ERR_OK) {
+            if constexpr (requires { r.files; }) {
+                EXPECT_EQ(e.files, r.files);
+            } else if (r.expected != ERR_OK) {
                 EXPECT_TRUE(e.files.empty());
             }
         }
     }
 
-    // Rows of {asked, flags, expected}: ExtractOneFile of each name under the callback flags answers `expected` and
-    // writes one file when it succeeds, none otherwise. The flags are 0 again afterwards.
+    // Rows of {asked, flags, expected[, content]}: ExtractOneFile of each name under the callback flags answers
+    // `expected` and writes one file when it succeeds (holding `content` when the rows name it), none otherwise.
+    // The flags are 0 again afterwards.
     template <class Rows>
     void expect_lookups(vmx::plugin* p, const std::string& archive, const Rows& rows) {
         for (const auto& r : rows) {
@@ -145,6 +149,11 @@ protected:
             extraction e = extract_one(p, archive, r.asked);
             EXPECT_EQ(e.result, r.expected);
             EXPECT_EQ(e.files.size(), r.expected == ERR_OK ? 1u : 0u);
+            if constexpr (requires { r.content; }) {
+                if (r.expected == ERR_OK && !e.files.empty()) {
+                    EXPECT_EQ(text_of(e.files.begin()->second), r.content);
+                }
+            }
         }
         host.cb()->flags = 0;
     }

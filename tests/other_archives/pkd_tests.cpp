@@ -63,16 +63,7 @@ TEST_F(pkd, finds_members_by_their_written_names) {
         {"NOTE.TXT", 0, ERR_OK, "third"},
         {"NOTE.TXT", CB_CASE_SENSITIVE, ERR_NO_MEMBER, ""},
     };
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.asked);
-        host.cb()->flags = r.flags;
-        extraction e = extract_one(p, archive, r.asked);
-        EXPECT_EQ(e.result, r.expected);
-        EXPECT_EQ(e.files.size(), r.expected == ERR_OK ? 1u : 0u);
-        if (r.expected == ERR_OK) {
-            EXPECT_EQ(text_of(e.files.begin()->second), r.content);
-        }
-    }
+    expect_lookups(p, archive, rows);
     host.cb()->flags = 0;
     extraction all = extract_all(p, archive);
     EXPECT_EQ(all.result, ERR_OK);
