@@ -99,10 +99,27 @@ wrun() {
 }
 # The result code a failed command names, or "exit N".
 outcome() { # status stderr-file
-  if [ "$1" -eq 0 ]; then echo ok; return; fi
-  local code
-  code=$(grep -o 'ERR_[A-Z0-9_]*' "$2" | head -n1)
-  echo "exit $1 ${code:-}"
+  outcome_of "$@"
+  echo "$outcome"
+}
+# The same into $outcome, without starting a process.
+outcome_of() { # status stderr-file
+  local err
+  if [ "$1" = 0 ]; then
+    outcome=ok
+  else
+    read_text err "$2"
+    [[ $err =~ ERR_[A-Z0-9_]* ]] && outcome="exit $1 ${BASH_REMATCH[0]}" || outcome="exit $1 "
+  fi
+}
+# A file's text (empty when it is missing), CRs dropped and the final line end too, into the named variable.
+read_text() { # variable file
+  local -n text=$1
+  text=
+  [ -f "$2" ] && IFS= read -r -d '' text <"$2"
+  text=${text//$'\r'/}
+  text=${text%$'\n'}
+  return 0
 }
 # Two directories with the same files holding the same bytes.
 same_tree() { diff -r -q "$1" "$2" >/dev/null 2>&1; }
@@ -311,29 +328,15 @@ kind_of() { awk -v n="$1" '$1 == n { split($2, f, "/"); print f[1] }' "$work/inf
 queue() { local IFS=$'\t'; printf '%s\n' "$*" >>"$queue_file"; }
 lqueue() { local IFS=$'\t'; printf '%s\n' "$*" >>"$lqueue_file"; }
 judge_later() { local IFS=$'\t'; printf '%s\n' "$*" >>"$judge_file"; }
-# A file's text (empty when it is missing), CRs dropped and the final line end too, into the named variable.
-read_text() { # variable file
-  local -n text=$1
-  text=
-  [ -f "$2" ] && IFS= read -r -d '' text <"$2"
-  text=${text//$'\r'/}
-  text=${text%$'\n'}
-  return 0
-}
 # The outcome of a queued run (its prefix) into $outcome: "ok", "exit N ERR_CODE", or no result.
 run_outcome() { # prefix
-  local status err
+  local status
   if [ ! -f "$1.status" ]; then
     outcome="no result (the host ended inside this command)"
     return
   fi
   read_text status "$1.status"
-  if [ "$status" = 0 ]; then
-    outcome=ok
-  else
-    read_text err "$1.err"
-    [[ $err =~ ERR_[A-Z0-9_]* ]] && outcome="exit $status ${BASH_REMATCH[0]}" || outcome="exit $status "
-  fi
+  outcome_of "$status" "$1.err"
 }
 
 plan_identify() { # label lfile wfile dir
@@ -492,7 +495,7 @@ run_batch() { # windows|linux list
   done
 }
 
-# One call of a round's plan function, its Windows commands and judgements in files of its own.
+# One call of a round's plan function, its commands for each host and its judgements in files of its own.
 plan_queued() {
   queue_file=$round_dir/queue-$slot
   lqueue_file=$round_dir/lqueue-$slot
@@ -500,7 +503,7 @@ plan_queued() {
   "$round_plan" "$@"
 }
 # Plans a round over the given items in parallel (each a function call's arguments, one per line of the file),
-# runs its queue under wine in as many processes as there are jobs, then judges it.
+# runs its queues in as many batch processes per host as there are jobs, then judges it in parallel.
 run_round() { # round plan_function items_file
   local rd=$work/round$1
   mkdir -p "$rd"
@@ -569,8 +572,7 @@ if [ ! -f "$hostile/members.txt" ]; then
 else
   mkdir -p "$work/hostile"
   # The member fails with ERR_WRITE and nothing is written for it; the member before it stays.
-  check_hostile_member() { # file name
-    local file=$1 name=$2 out r written
+  while IFS=$'\t' read -r file name; do
     out=$work/hostile/$file
     wrun extract "$(winpath "$hostile/$file")" --plugin tglpak-arc -d "$(winpath "$out.all")" \
       --plugins "$(winpath "$run/plugins")" >/dev/null 2>"$out.all.err"
@@ -591,8 +593,7 @@ else
     else
       pass
     fi
-  }
-  in_parallel hostile check_hostile_member "$hostile/members.txt"
+  done <"$hostile/members.txt"
 
   # A shortcut text is read as the text it is when its archive path is a network or namespace path or names a
   # device: no plug-in reads it, on either target, and wine's file trace shows the path never opened. Where wine
@@ -615,8 +616,8 @@ else
              "$local_places\\nul.bmp" "$local_places\\COM1:" "$local_places\\aux:1.txt" "$local_places\\CON :x"
              "$local_places\\LPT1\\picture.bmp" "$local_places\\picture.bmp")
     last=$((${#targets[@]} - 1))
-    check_shortcut_target() { # index in targets
-      local k=$1 target=${targets[$1]} text ws ls opened
+    for k in "${!targets[@]}"; do
+      target=${targets[$k]}
       text=$work/hostile/shortcut-$k.bmp
       printf 'Vexilmora Archive Shortcut 2\n%s\n0\n%s\ntag\n' "$target" "$size" >"$text"
       WINEDEBUG=trace+file wrun identify "$(winpath "$text")" --plugins "$(winpath "$run/plugins")" \
@@ -640,9 +641,7 @@ else
       else
         pass
       fi
-    }
-    printf '%s\n' "${!targets[@]}" >"$work/hostile/targets"
-    in_parallel shortcuts check_shortcut_target "$work/hostile/targets"
+    done
   fi
 fi
 
