@@ -7,7 +7,9 @@
 //   20  u16 palette entries 1..256   22 u16 T contexts (non-zero)   24 u16 L entries a table (non-zero)
 //   26  u16 M minimum copy length   28 not examined   32 palette, entries x (red, green, blue)
 //   P   u16 N distances   P + 2  N x (signed dx, dy)   then the code (32-bit little-endian words, bit 31 first)
-//   rules: 32 + 3 x entries + 2 < file size; P + 2 x N < file size
+//   rules: 32 + 3 x entries + 2 < file size; P + 2 x N < file size; T at most 256, or at most the contexts the
+//   code can reach: a row starts in context 0 and each symbol (3 bits at least) may lead to one more, so a code
+//   of w words reaches 1 + ceil(32 w / 3)
 // 24-bit kind:
 //   22  u16 A (non-zero: 16-bit colours)   26 u16 B (non-zero: coded index plane)   32 u16 tiles across
 //   (= width / 16 rounded up)   34 u16 tiles down   36 tile map, a u16 palette number per tile
@@ -17,11 +19,13 @@
 //
 // Code: 1 = copy (distance index, then a number + the minimum length; from dx columns and dy rows up), 0 = a
 // symbol (a number: an index into the move-to-front table of the context, or a raw symbol put in front).
+// Decoding stops where the code's data ends: the rest of the picture keeps colour 0 (black where a coded index
+// plane stops), and progress still counts every row.
 //
-// Refusals: ERR_NOT_SUPPORTED for every header rule above; ERR_CORRUPT for a context at or above T (256 in the
-// 24-bit kind), a table index at or above L, a distance index at or above N. A copy from outside the picture
-// reads 0 and stops at the end of its row; a tile palette number or index outside the palettes is black.
-// ERR_NO_MEMORY, ERR_CANCELLED.
+// Refusals: ERR_NOT_SUPPORTED for every header rule above (more contexts than the code can reach among them);
+// ERR_CORRUPT for a context at or above T (256 in the 24-bit kind), a table index at or above L, a distance
+// index at or above N. A copy from outside the picture reads 0 and stops at the end of its row; a tile palette
+// number or index outside the palettes is black. ERR_NO_MEMORY, ERR_CANCELLED.
 #include <cstring>
 
 #include "bitstreams.h"
@@ -55,8 +59,29 @@ constexpr uint32_t TILE = 16;
 constexpr uint32_t MAX_PALETTES = 1000;
 constexpr uint32_t TABLES_24 = 256;
 constexpr uint32_t MIN_COPY_24 = 3;
+// A number names table entries 0..425 (its longest form: 8 bits + 170). Entries further on are never read
+// again, since nothing moves an entry back towards the front except naming it: a table keeps only these.
+constexpr uint32_t NAMED_ENTRIES = 426;
+// Every byte value may be a context of its own, whatever the length of the code.
+constexpr uint32_t BYTE_CONTEXTS = 256;
 
-bool check_header(bitstream32& s, gdt_header& h) {
+// The code's reader, which also tells when the file's data has ended: no byte left and no bit of the file in
+// hand. A word that the file ends inside holds the file's bytes in its low bits, which are read last; a word
+// wholly past the end holds none.
+class gdt_stream : public bitstream32 {
+public:
+    using bitstream32::bitstream32;
+    uint32_t read_u32le() override {
+        word_has_data = remaining() > 0;
+        return bitstream32::read_u32le();
+    }
+    bool data_ended() { return remaining() <= 0 && (bits_left <= 0 || !word_has_data); }
+
+private:
+    bool word_has_data = false;
+};
+
+bool check_header(gdt_stream& s, gdt_header& h) {
     const uint32_t size = s.size();
     if (size <= HEADER_SIZE) return false;
     BYTE head[HEADER_SIZE];
@@ -82,6 +107,11 @@ bool check_header(bitstream32& s, gdt_header& h) {
         s.seek((int32_t)p, SEEK_FROM_START);
         h.distances = s.read_u16le();
         if ((uint64_t)p + 2 * (uint64_t)h.distances >= size) return false;
+        // The tables (T x min(L, 426) entries) are bounded by what the code can reach.
+        const uint64_t code_start = (uint64_t)p + 2 + 2 * (uint64_t)h.distances;
+        const uint64_t code_words = ((size > code_start ? size - code_start : 0) + 3) / 4;
+        const uint64_t reachable = 1 + (32 * code_words + 2) / 3;
+        if (h.contexts > BYTE_CONTEXTS && h.contexts > reachable) return false;
         h.code_at = p;
         s.seek((int32_t)p, SEEK_FROM_START);
         return true;
@@ -124,13 +154,13 @@ bool check_header(bitstream32& s, gdt_header& h) {
 
 // ---- bit codes ----
 
-uint32_t read_distance_index(bitstream32& s) {
+uint32_t read_distance_index(gdt_stream& s) {
     if (!s.read_bit()) return s.read_bits(3);
     if (!s.read_bit()) return s.read_bits(4) + 8;
     return s.read_bits(6) + 24;
 }
 
-uint32_t read_gdt_number(bitstream32& s, bool* raw) {
+uint32_t read_gdt_number(gdt_stream& s, bool* raw) {
     *raw = false;
     if (!s.read_bit()) return s.read_bit();
     if (!s.read_bit()) return s.read_bits(3) + 2;
@@ -142,7 +172,8 @@ uint32_t read_gdt_number(bitstream32& s, bool* raw) {
 }
 
 // The symbols and copies of one plane: rows of `width` bytes in `plane`, distances as offsets
-// from the current byte, move-to-front tables of `table_size` entries for `contexts` contexts.
+// from the current byte, move-to-front tables of `table_size` entries (at most NAMED_ENTRIES) for `contexts`
+// contexts.
 struct symbol_plane {
     BYTE* plane;
     uint64_t plane_bytes;
@@ -155,11 +186,14 @@ struct symbol_plane {
     uint32_t min_copy;
 };
 
-// One row at `row` (its first byte's offset). ERR_CORRUPT for an index outside its table.
-ERRCODE decode_symbol_row(bitstream32& s, const symbol_plane& p, uint64_t row) {
+// One row at `row` (its first byte's offset); *done counts its bytes decoded, fewer than the width when the
+// data ends first. Past the end every code would read zero bits, symbols of entry 0 without end, so no code
+// starts there. ERR_CORRUPT for an index outside its table.
+ERRCODE decode_symbol_row(gdt_stream& s, const symbol_plane& p, uint64_t row, uint32_t* done) {
     uint32_t context = 0;
-    uint32_t x = 0;
-    while (x < p.width) {
+    uint32_t& x = *done;
+    x = 0;
+    while (x < p.width && !s.data_ended()) {
         bool raw = false;
         if (s.read_bit()) {
             const uint32_t i = read_distance_index(s);
@@ -181,6 +215,7 @@ ERRCODE decode_symbol_row(bitstream32& s, const symbol_plane& p, uint64_t row) {
             symbol = (uint16_t)k;
             memmove(t + 1, t, (p.table_size - 1) * sizeof(uint16_t));
         } else {
+            // k <= 425: against the entries kept this is the same test as against L.
             if (k >= p.table_size) return ERR_CORRUPT;
             symbol = t[k];
             memmove(t + 1, t, k * sizeof(uint16_t));
@@ -194,7 +229,7 @@ ERRCODE decode_symbol_row(bitstream32& s, const symbol_plane& p, uint64_t row) {
 
 // N distances of (signed dx, dy) as offsets from the current byte: dx columns on, dy rows up, a row being
 // row_step bytes further down the plane.
-int64_t* read_distances(bitstream32& s, uint32_t count, int64_t row_step) {
+int64_t* read_distances(gdt_stream& s, uint32_t count, int64_t row_step) {
     auto* d = (int64_t*)heap_alloc_array(count ? count : 1, sizeof(int64_t));
     if (!d) return nullptr;
     for (uint32_t i = 0; i < count; i++) {
@@ -215,27 +250,35 @@ uint16_t* make_tables(uint32_t contexts, uint32_t table_size, uint32_t modulus) 
     return t;
 }
 
-ERRCODE decode_gdt8(bitstream32& s, gdt_header& h, _callbackinfo* cb, BYTE** out) {
+ERRCODE decode_gdt8(gdt_stream& s, gdt_header& h, _callbackinfo* cb, BYTE** out) {
     uint32_t stride = 0, block_size = 0;
     BYTE* bits = nullptr;
     if (alloc_pixel_block(h.width, h.height, 8, &bits, &stride, &block_size) != ERR_OK) return ERR_NO_MEMORY;
     s.seek_aligned((int32_t)(h.code_at + 2), SEEK_FROM_START);
     // Straight into the bottom-up block: dy rows up is dy strides further on.
     int64_t* distances = read_distances(s, h.distances, -(int64_t)stride);
-    uint16_t* tables = make_tables(h.contexts, h.table_size, h.contexts);
+    const uint32_t kept = h.table_size < NAMED_ENTRIES ? h.table_size : NAMED_ENTRIES;
+    uint16_t* tables = make_tables(h.contexts, kept, h.contexts);
     if (!distances || !tables) {
         heap_free(distances);
         heap_free(tables);
         heap_free(bits);
         return ERR_NO_MEMORY;
     }
-    const symbol_plane p{bits, block_size, h.width, distances, h.distances, tables, h.contexts, h.table_size, h.min_copy};
+    const symbol_plane p{bits, block_size, h.width, distances, h.distances, tables, h.contexts, kept, h.min_copy};
     ERRCODE r = ERR_OK;
     {
         progress_reporter reporter((int)h.height, 16, cb);
+        // The rows after the end of the data stay 0 in the block; they are still counted for the host.
+        bool ended = false;
         for (uint32_t y = 0; y < h.height && r == ERR_OK; y++) {
-            if (reporter.update((int)y, false)) r = ERR_CANCELLED;
-            else r = decode_symbol_row(s, p, (uint64_t)(h.height - 1 - y) * stride);
+            if (reporter.update((int)y, false)) {
+                r = ERR_CANCELLED;
+            } else if (!ended) {
+                uint32_t done = 0;
+                r = decode_symbol_row(s, p, (uint64_t)(h.height - 1 - y) * stride, &done);
+                ended = done < h.width;
+            }
         }
     }
     heap_free(distances);
@@ -250,7 +293,7 @@ ERRCODE decode_gdt8(bitstream32& s, gdt_header& h, _callbackinfo* cb, BYTE** out
 
 uint8_t scale(uint32_t v, uint32_t max) { return (uint8_t)(v * 255 / max); }
 
-ERRCODE decode_gdt24(bitstream32& s, gdt_header& h, _callbackinfo* cb, BYTE** out) {
+ERRCODE decode_gdt24(gdt_stream& s, gdt_header& h, _callbackinfo* cb, BYTE** out) {
     uint32_t stride = 0;
     BYTE* bits = nullptr;
     if (alloc_pixel_block(h.width, h.height, 24, &bits, &stride) != ERR_OK) return ERR_NO_MEMORY;
@@ -298,15 +341,25 @@ ERRCODE decode_gdt24(bitstream32& s, gdt_header& h, _callbackinfo* cb, BYTE** ou
     }
     ERRCODE r = ERR_OK;
     progress_reporter reporter((int)(h.coded ? 2 * h.height : h.height), 16, cb);
+    uint64_t decoded = plane_bytes;  // the index bytes the data gives, from the top row on
     if (h.coded) {
         s.seek(2, SEEK_FROM_CURRENT);
         distances = read_distances(s, h.distances, h.width);
         tables = make_tables(TABLES_24, TABLES_24, TABLES_24);
         if (!distances || !tables) r = ERR_NO_MEMORY;
         const symbol_plane p{plane, plane_bytes, h.width, distances, h.distances, tables, TABLES_24, TABLES_24, MIN_COPY_24};
+        bool ended = false;
         for (uint32_t y = 0; y < h.height && r == ERR_OK; y++) {
-            if (reporter.update((int)y, false)) r = ERR_CANCELLED;
-            else r = decode_symbol_row(s, p, (uint64_t)y * h.width);
+            if (reporter.update((int)y, false)) {
+                r = ERR_CANCELLED;
+            } else if (!ended) {
+                uint32_t done = 0;
+                r = decode_symbol_row(s, p, (uint64_t)y * h.width, &done);
+                if (done < h.width) {
+                    ended = true;
+                    decoded = (uint64_t)y * h.width + done;
+                }
+            }
         }
     } else {
         s.read(plane, (uint32_t)plane_bytes);
@@ -318,8 +371,12 @@ ERRCODE decode_gdt24(bitstream32& s, gdt_header& h, _callbackinfo* cb, BYTE** ou
             break;
         }
         BYTE* dst = bits + (uint64_t)(h.height - 1 - y) * stride;
-        const BYTE* index = plane + (uint64_t)y * h.width;
-        for (uint32_t x = 0; x < h.width; x++, dst += 3) {
+        const uint64_t row = (uint64_t)y * h.width;
+        const BYTE* index = plane + row;
+        // Pixels past the end of the data stay black.
+        const uint64_t given = decoded > row ? decoded - row : 0;
+        const uint32_t shown = given < h.width ? (uint32_t)given : h.width;
+        for (uint32_t x = 0; x < shown; x++, dst += 3) {
             const uint32_t palette = map[(uint64_t)(y / TILE) * h.across + x / TILE];
             // A palette number or an index outside the palettes leaves the pixel black.
             if (palette >= h.palettes || index[x] >= sizes[palette]) continue;
@@ -336,10 +393,10 @@ ERRCODE decode_gdt24(bitstream32& s, gdt_header& h, _callbackinfo* cb, BYTE** ou
 }
 
 struct gdt_format {
-    using stream_type = bitstream32;
+    using stream_type = gdt_stream;
     using header_type = gdt_header;
 
-    static bool check_picture(bitstream32& s, gdt_header& h, _pixelinfo* info) {
+    static bool check_picture(gdt_stream& s, gdt_header& h, _pixelinfo* info) {
         h = gdt_header();
         if (!check_header(s, h)) return false;
         if (info && h.kind == KIND_8BIT) {
@@ -353,7 +410,7 @@ struct gdt_format {
         return true;
     }
 
-    static void fill_pixelinfo(bitstream32&, gdt_header& h, _pixelinfo* info) {
+    static void fill_pixelinfo(gdt_stream&, gdt_header& h, _pixelinfo* info) {
         gdt_picture p;
         p.width = h.width;
         p.height = h.height;
@@ -362,7 +419,7 @@ struct gdt_format {
         gdt_fill_pixelinfo(info, p);
     }
 
-    static ERRCODE decode_picture(bitstream32& s, gdt_header& h, _pixelinfo*, _callbackinfo* cb, BYTE** bits) {
+    static ERRCODE decode_picture(gdt_stream& s, gdt_header& h, _pixelinfo*, _callbackinfo* cb, BYTE** bits) {
         switch (h.kind) {
         case KIND_8BIT:
             return decode_gdt8(s, h, cb, bits);

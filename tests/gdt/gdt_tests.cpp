@@ -17,6 +17,12 @@ std::vector<RGBQUAD> quads(const bytes& p) {
     return q;
 }
 
+// Colours of a tile palette word as the picture shows them (blue, green, red).
+bytes colour(uint16_t w, bool sixteen) {
+    return {(uint8_t)((w >> 5 & 31) * 255 / 31), (uint8_t)(sixteen ? (w >> 10 & 63) * 255 / 63 : (w >> 10 & 31) * 255 / 31),
+            (uint8_t)((w & 31) * 255 / 31)};
+}
+
 expected_picture expected(uint32_t width, uint32_t height, uint16_t bits, int32_t source_depth) {
     expected_picture e;
     e.width = (int32_t)width;
@@ -70,6 +76,169 @@ TEST(gdt, eight_bit_symbols_raw_symbols_and_copies) {
     expect_picture(pic, e);
 }
 
+TEST(gdt, raw_symbols_decode_alike_for_every_table_length_a_number_reaches) {
+    // A number names entries 0..425 of a table; raw symbols push every entry one further on. Tables longer than
+    // 426 entries decode the same pixels as one of 426.
+    plugin_runner p("pinpaigdt-pic");
+    gdt8_spec s = eight_bit(6, 2);
+    s.contexts = 256;
+    s.distances = {{-1, 0}};
+    gdt_codes c;
+    // Row 0, t0 [k mod 256].
+    c.raw8(0);
+    c.raw8(0);
+    c.raw8(0);       // t0 [0 0 0 0 1 2 ...]
+    c.symbol(425);   // t0[425] = 422 mod 256 = 166, moved to the front
+    c.symbol(425);   // t166[425] = (166 + 425) mod 256 = 79; t166 [79 166 167 ...]
+    c.raw8(5);       // t79 [5 79 80 ...]
+    // Row 1, context 0 again.
+    c.symbol(0);     // 166
+    c.symbol(1);     // t166[1] = 166; t166 [166 79 167 ...]
+    c.symbol(1);     // 79; t166 [79 166 ...]
+    c.symbol(0);     // t79[0] = 5
+    c.raw16(0x0107); // the byte 7
+    c.copy(0, 0);    // one byte left in the row: 7
+    s.code = c.finish();
+    const bytes pixels = {0, 0, 0, 166, 79, 5, 166, 166, 79, 5, 7, 7};
+    struct row {
+        uint16_t table_size;
+        ERRCODE want;
+    };
+    for (const row& r : {row{300, ERR_CORRUPT}, row{425, ERR_CORRUPT}, row{426, ERR_OK}, row{427, ERR_OK},
+                         row{4000, ERR_OK}, row{65535, ERR_OK}}) {
+        SCOPED_TRACE(r.table_size);
+        s.table_size = r.table_size;
+        vmx::picture pic;
+        ASSERT_EQ(p.get_picture(gdt8_file(s), &pic), r.want);
+        if (r.want != ERR_OK) continue;
+        expected_picture e = expected(6, 2, 8, 0);
+        e.palette = quads(s.palette);
+        e.pixels = pixels;
+        expect_picture(pic, e);
+    }
+}
+
+TEST(gdt, the_picture_past_the_end_of_its_code_is_colour_0) {
+    plugin_runner p("pinpaigdt-pic");
+    gdt8_spec s = eight_bit(6, 5);
+    s.contexts = 8;
+    s.table_size = 8;
+    s.distances = {{-1, 0}, {0, 1}};
+    s.palette = palette_rgb(8);
+    // Row 0 for every case: 15 + 10 bits.
+    auto row0 = [](gdt_codes& c) {
+        c.raw8(7);     // t0 [7 0 1 ...], context 7
+        c.copy(0, 3);  // five more of it
+    };
+    struct end_case {
+        const char* what;
+        void (*codes)(gdt_codes&);
+        size_t code_bytes;  // the code cut to this length
+        bytes pixels;       // top row first
+    };
+    const std::vector<end_case> cases = {
+        {"the data ends at the end of a row",
+         [](gdt_codes& c) {
+             c.copy(1, 4);  // row 1: six from the row above
+             c.symbol(0);   // row 2: t0[0] = 7
+             c.symbol(3);   // t7 [7 0 1 2 ...] -> 2
+             c.copy(1, 0);  // two from above: 7 7
+             c.symbol(1);   // t2 [2 3 ...] -> 3
+             c.copy(0, 3);  // five wanted, one left in the row
+         },
+         8,
+         {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 2, 7, 7, 3, 3}},
+        {"the data ends inside a row",
+         [](gdt_codes& c) { c.copy(1, 0); },  // row 1: two from above, the last bits of the word
+         4,
+         {7, 7, 7, 7, 7, 7, 7, 7}},
+        {"a copy cut short by the end reads its missing bits as 0 and is the last code",
+         [](gdt_codes& c) { c.copy(1, 5); },  // the three low bits of its number are past the end: 2 + 2 bytes
+         4,
+         {7, 7, 7, 7, 7, 7, 7, 7, 7, 7}},
+    };
+    for (const end_case& k : cases) {
+        SCOPED_TRACE(k.what);
+        gdt_codes c;
+        row0(c);
+        k.codes(c);
+        s.code = c.finish();
+        ASSERT_GE(s.code.size(), k.code_bytes);
+        if (s.code.size() == k.code_bytes) {
+            ASSERT_EQ(c.bits(), 8 * k.code_bytes);  // no filler bits in the file
+        }
+        s.code.resize(k.code_bytes);
+        vmx::picture pic;
+        ASSERT_EQ(p.get_picture(gdt8_file(s), &pic), ERR_OK);
+        expected_picture e = expected(6, 5, 8, 0);
+        e.palette = quads(s.palette);
+        e.pixels = k.pixels;
+        e.pixels.resize(6 * 5, 0);
+        expect_picture(pic, e);
+    }
+    // A coded index plane stops as well: the pixels the code does not reach are black, not the colour of index 0.
+    gdt24_spec t;
+    t.width = 4;
+    t.height = 5;
+    t.coded = true;
+    t.map = {0};
+    t.palettes = {{gdt_word(31, 0, 0), gdt_word(0, 31, 0), gdt_word(0, 0, 31), gdt_word(31, 31, 31)}};
+    t.distances = {{0, 1}};
+    gdt_codes d;
+    d.raw8(2);      // row 0: 2, context 2
+    d.symbol(0);    // t2[0] = 2
+    d.symbol(1);    // t2 [2 3 ...] -> 3; t2 [3 2 4 ...]
+    d.symbol(0);    // t3[0] = 3
+    d.copy(0, 2);   // row 1: five wanted from above, four in the row
+    d.symbol(1);    // row 2: t0 [2 0 1 ...] -> 0; t0 [0 2 1 ...]
+    d.raw8(1);      // 1; t0 [1 0 2 1 ...]
+    d.symbol(1);    // t1 [1 2 ...] -> 2
+    d.symbol(0);    // t2[0] = 3
+    d.symbol(2);    // row 3: t0[2] = 2, the last code
+    ASSERT_EQ(d.bits(), 64u);
+    t.data = d.finish();
+    vmx::picture pic;
+    ASSERT_EQ(p.get_picture(gdt24_file(t), &pic), ERR_OK);
+    expected_picture e = expected(4, 5, 24, 15);
+    for (uint8_t i : {2, 2, 3, 3, 2, 2, 3, 3, 0, 1, 2, 3, 2}) {
+        const bytes col = colour(t.palettes[0][i], false);
+        e.pixels.insert(e.pixels.end(), col.begin(), col.end());
+    }
+    e.pixels.resize(4 * 5 * 3, 0);
+    expect_picture(pic, e);
+}
+
+TEST(gdt, progress_reaches_every_row_past_the_end_of_the_code) {
+    plugin_runner p("pinpaigdt-pic");
+    gdt8_spec s = eight_bit(10, 50);
+    gdt_codes c;
+    for (int row = 0; row < 3; row++) {
+        c.symbol(1);
+        c.copy(0, 7);  // nine more, one back
+    }
+    c.symbol(2);  // row 3, then the data ends
+    s.code = c.finish();
+    const bytes file = gdt8_file(s);
+    struct run {
+        int cancel_at;  // -1: never
+        ERRCODE want;
+        std::vector<int> reports;
+    };
+    for (const run& r : {run{-1, ERR_OK, {0, 16, 32, 48, 50}}, run{16, ERR_CANCELLED, {0, 16, 50}}}) {
+        SCOPED_TRACE(r.cancel_at);
+        std::vector<int> reports;
+        test_host().progress_observer = [&](int done, int total) {
+            EXPECT_EQ(total, 50);
+            reports.push_back(done);
+            return r.cancel_at >= 0 && done >= r.cancel_at && done < total ? 1 : 0;
+        };
+        vmx::picture pic;
+        EXPECT_EQ(p.get_picture(file, &pic, test_host().cb()), r.want);
+        test_host().progress_observer = nullptr;
+        EXPECT_EQ(reports, r.reports);
+    }
+}
+
 TEST(gdt, codes_outside_their_tables_are_corrupt) {
     plugin_runner p("pinpaigdt-pic");
     struct row {
@@ -92,12 +261,6 @@ TEST(gdt, codes_outside_their_tables_are_corrupt) {
         vmx::picture pic;
         EXPECT_EQ(p.get_picture(gdt8_file(s), &pic), ERR_CORRUPT);
     }
-}
-
-// Colours of a tile palette word as the picture shows them (blue, green, red).
-bytes colour(uint16_t w, bool sixteen) {
-    return {(uint8_t)((w >> 5 & 31) * 255 / 31), (uint8_t)(sixteen ? (w >> 10 & 63) * 255 / 63 : (w >> 10 & 31) * 255 / 31),
-            (uint8_t)((w & 31) * 255 / 31)};
 }
 
 TEST(gdt, tiles_over_a_raw_index_plane_in_both_colour_depths) {
@@ -208,6 +371,38 @@ TEST(gdt, header_rules_refuse_the_file) {
         EXPECT_EQ(p.is_supported(r.file), ERR_NOT_SUPPORTED);
         vmx::picture pic;
         EXPECT_EQ(p.get_picture(r.file, &pic), ERR_NOT_SUPPORTED);
+    }
+}
+
+TEST(gdt, more_contexts_than_the_code_can_reach_are_refused) {
+    // A row starts in context 0 and each symbol, three bits at least, may lead to one more: a code of w words
+    // reaches at most 1 + ceil(32 w / 3) contexts. Up to 256 contexts are always allowed.
+    plugin_runner p("pinpaigdt-pic");
+    struct row {
+        const char* what;
+        uint16_t contexts, table_size;
+        size_t code_bytes;
+        ERRCODE want;
+    };
+    const row rows[] = {
+        {"30000 x 30000 tables from one word", 30000, 30000, 4, ERR_NOT_SUPPORTED},
+        {"300 contexts from 27 words (reaching 289)", 300, 4, 108, ERR_NOT_SUPPORTED},
+        {"300 contexts from 28 words, the last a byte (reaching 300)", 300, 4, 109, ERR_OK},
+        {"300 contexts from 28 words (reaching 300)", 300, 4, 112, ERR_OK},
+        {"256 contexts of 65535 entries from one word", 256, 65535, 4, ERR_OK},
+        {"1000 contexts of 65535 entries from 93 words (reaching 993)", 1000, 65535, 372, ERR_NOT_SUPPORTED},
+        {"1000 contexts of 65535 entries from 94 words (reaching 1004)", 1000, 65535, 376, ERR_OK},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        gdt8_spec s = eight_bit(4, 2);
+        s.contexts = r.contexts;
+        s.table_size = r.table_size;
+        s.code = bytes(r.code_bytes, 0);  // zero bits: symbols of entry 0
+        const bytes file = gdt8_file(s);
+        EXPECT_EQ(p.is_supported(file), r.want);
+        vmx::picture pic;
+        EXPECT_EQ(p.get_picture(file, &pic), r.want);
     }
 }
 

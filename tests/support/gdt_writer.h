@@ -14,6 +14,7 @@ public:
     void raw16(uint32_t v);           // 0, five 1 bits, 1, 16 bits
     void copy(uint32_t index, uint32_t extra);  // 1, the distance index, the number extra (length - minimum)
     void raw_bits(const std::vector<unsigned>& bits);
+    size_t bits() const { return w_.size(); }  // written so far
     bytes finish() const { return w_.finish(); }
 
 private:
