@@ -12,7 +12,8 @@
 //   0x40..0x7F  [k]    n + 1 copies of the last byte produced, n = c & 63, or k + 64 when that is 0
 //   0x00..0x3F  [k]    n literal bytes, n as above
 // A row takes codes until it holds width bytes or more; the bytes past the width are not part of any row (they
-// stay in the ring). Code that ends early reads zero bytes: runs of 64 literal zeros.
+// stay in the ring). Code that ends early reads zero bytes: runs of 64 literal zeros, so the decode stops there
+// and the rest of the picture stays 0; progress still counts every row.
 //
 // Failures: ERR_NOT_SUPPORTED for a file of 780 bytes or less and any header rule, ERR_NO_MEMORY,
 // ERR_CANCELLED.
@@ -85,14 +86,20 @@ struct vrs_format {
         sink.width = width;
         s.seek_to(header_size);
         progress_reporter reporter((int)height, 16, cb);
+        bool ended = false;
         for (uint32_t y = 0; y < height; y++) {
             if (reporter.update((int)y, false)) return ERR_CANCELLED;
+            // The rows after the data are counted for the host, which may still cancel, but not made.
+            if (ended) continue;
             sink.row = *bits + (uint64_t)(height - 1 - y) * stride;
             sink.produced = 0;
             while (sink.produced < width) {
                 // Past the data every code reads as 64 literal zeros: the rest of the picture stays as the zeroed
                 // block has it.
-                if (s.remaining() <= 0) return ERR_OK;
+                if (s.remaining() <= 0) {
+                    ended = true;
+                    break;
+                }
                 uint32_t c = s.read_byte();
                 if (c >= 0x80) {
                     uint32_t distance = ((c & 15) << 8 | s.read_byte()) + 1;

@@ -63,6 +63,55 @@ TEST(gf_family, a_host_that_cancels_gets_err_cancelled) {
     }
 }
 
+TEST(gf_family, progress_counts_every_row_after_the_data_ends) {
+    // 10 x 50 pictures whose code ends in row 3: the rows after it are still reported (by 16), and a host
+    // answering "cancel" there stops the decode.
+    vrs_fields vrs;
+    vrs.width = 10;
+    vrs.height = 50;
+    vrs.palette = test_colours(256);
+    ipf_fields ipf;
+    ipf.width = 10;
+    ipf.height = 50;
+    ipf.palette = present(test_colours(40));
+    struct row {
+        const char* deliverable;
+        bytes file;
+        int cancel_at;  // -1: never
+        ERRCODE want;
+        std::vector<int> reports;
+    };
+    // A VRS row drops the bytes its last code makes past the width: a code per row.
+    const bytes ten(10, 1);
+    const bytes vrs_cut = vrs_file(vrs, vrs_code().literals(ten).literals(ten).literals(ten).literals(bytes(5, 1)).out);
+    const bytes ipf_cut = ipf_file(ipf, ipf_code().fill(35, 1).out);
+    const row rows[] = {
+        {"vrs-pic", vrs_cut, -1, ERR_OK, {0, 16, 32, 48, 50}},
+        {"vrs-pic", vrs_cut, 16, ERR_CANCELLED, {0, 16, 50}},
+        {"ipf-pic", ipf_cut, -1, ERR_OK, {0, 16, 32, 48, 50}},
+        {"ipf-pic", ipf_cut, 16, ERR_CANCELLED, {0, 16, 50}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::string(r.deliverable) + ", cancel at " + std::to_string(r.cancel_at));
+        plugin_runner p(r.deliverable);
+        std::vector<int> reports;
+        test_host().progress_observer = [&](int done, int total) {
+            EXPECT_EQ(total, 50);
+            reports.push_back(done);
+            return r.cancel_at >= 0 && done >= r.cancel_at && done < total ? 1 : 0;
+        };
+        vmx::picture pic;
+        EXPECT_EQ(p.get_picture(r.file, &pic), r.want);
+        test_host().progress_observer = nullptr;
+        EXPECT_EQ(reports, r.reports);
+        if (r.want != ERR_OK) continue;
+        bytes pixels(35, 1);
+        pixels.resize(10 * 50, 0);
+        expect_picture(pic, picture8(10, 50, pixels, r.deliverable == std::string("vrs-pic") ? rgbquads(vrs.palette)
+                                                                                            : rgbquads(ipf.palette)));
+    }
+}
+
 TEST(gf_family, damaged_inputs) {
     for (const family_file& f : valid_files()) {
         SCOPED_TRACE(f.deliverable);

@@ -58,14 +58,18 @@ ERRCODE ipf_window::decode_rows(bytestream& s, uint32_t width, uint32_t height, 
             // move it, for a next frame's copies; but after window_size / width + 2 zero rows every byte of it is
             // one that further zero rows leave as it is (a zero, or a copy of one of its last width bytes, which
             // no longer change), so the moves stop there and the work follows the data, not the picture's size.
-            if (reporter && reporter->update((int)rows, false)) return ERR_CANCELLED;
-            memset(at(row_start + k), 0, width - k);
-            memcpy(out + (uint64_t)(height - 1 - rows) * stride, at(row_start), k);
-            move_left(width);
-            rows++;
+            // Each row is still reported as it would be, and the host may cancel at any of them.
             const uint64_t settled = window_size / width + 2;
-            for (uint64_t moves = 0; moves < settled && rows < height; moves++, rows++) {
-                memset(at(row_start), 0, width);
+            // n counts the rows from the one in hand (0); the window moves for n up to settled only.
+            for (uint64_t n = 0; rows < height; rows++, n++) {
+                if (reporter && reporter->update((int)rows, false)) return ERR_CANCELLED;
+                if (n > settled) continue;
+                if (n == 0) {
+                    memset(at(row_start + k), 0, width - k);
+                    memcpy(out + (uint64_t)(height - 1 - rows) * stride, at(row_start), k);
+                } else {
+                    memset(at(row_start), 0, width);
+                }
                 move_left(width);
             }
             break;
