@@ -12,7 +12,7 @@
 //              in the first k groups and u16 after (3, k = 1..4), or bytes where a skip of 255 or a count of 0
 //              brings a u16 in their place (4). Each row is read in the first coding of 4, 2, 1, 3 (k = 1..4) in
 //              which it ends exactly at the width and at its bound: the next row; after the last row, rounded up to
-//              4, the next slot's sprite (when larger), else the row + 2 x width or P, whichever is smaller.
+//              4, the next slot's sprite (when larger), else the row + 2 x width or P, whichever is smaller. 
 //   at P:      u32 N colours, u32 M, M bytes, N colours of blue, green, red. More than four pictures and N a
 //              multiple of their count: each picture has N / count colours of its own; else all share them.
 //
@@ -22,6 +22,7 @@
 // 0x7FFF; a row before the end of its row table or at its bound; a row read in no coding (but the last row of a
 // sprite without a next one, which is read as the row before); no picture; a palette block beyond the file.
 // ERR_NO_MEMORY, ERR_CANCELLED; ERR_OPEN when the unpacked data cannot be had.
+#include <algorithm>
 #include <cstring>
 
 #include "checked.h"
@@ -176,7 +177,8 @@ struct row_table {
     }
 };
 
-chd_sprite_state check_chd_sprite(bytestream& s, chd_header& h, uint64_t o, uint64_t next) {
+// The verdict on the sprite at o whose rows end before next (0: none); a good sprite's height in *height.
+chd_sprite_state check_chd_sprite(bytestream& s, const chd_header& h, uint64_t o, uint64_t next, uint32_t* height) {
     s.seek_to(o);
     if (next && o + SPRITE_HEAD > next) return SPRITE_BAD;
     sprite_head p;
@@ -195,7 +197,7 @@ chd_sprite_state check_chd_sprite(bytestream& s, chd_header& h, uint64_t o, uint
         if (detect_chd_row(s, r, p.width, bound, last, &k) == CODING_NONE && !(last && next == 0))
             return SPRITE_BAD;
     }
-    h.row_total += p.height;
+    *height = p.height;
     return SPRITE_GOOD;
 }
 
@@ -203,6 +205,29 @@ chd_sprite_state check_chd_sprite(bytestream& s, chd_header& h, uint64_t o, uint
 uint64_t next_of(const chd_header& h, uint32_t i) {
     return i + 1 < h.slot_count && h.offsets[i + 1] > h.offsets[i] ? h.offsets[i + 1] : 0;
 }
+
+// A sprite's verdict depends only on its offset and the next sprite's: slots that share both share it.
+struct slot_key {
+    uint32_t offset;
+    uint64_t next;
+    bool operator==(const slot_key&) const = default;
+    bool operator<(const slot_key& o) const { return offset != o.offset ? offset < o.offset : next < o.next; }
+};
+
+// The slots in the order of their keys, so that slots sharing a sprite come together.
+struct slot_order {
+    uint32_t* slots = nullptr;
+    ~slot_order() { heap_free(slots); }
+    bool sort(const chd_header& h) {
+        slots = (uint32_t*)heap_alloc_array(h.slot_count, sizeof(uint32_t));
+        if (!slots) return false;
+        for (uint32_t i = 0; i < h.slot_count; i++) slots[i] = i;
+        std::sort(slots, slots + h.slot_count, [&h](uint32_t a, uint32_t b) {
+            return slot_key{h.offsets[a], next_of(h, a)} < slot_key{h.offsets[b], next_of(h, b)};
+        });
+        return true;
+    }
+};
 
 // The progress reporter counts in int; a total beyond it is reported as its largest value.
 int progress_value(uint64_t v) { return v > INT32_MAX ? INT32_MAX : (int)v; }
@@ -226,15 +251,28 @@ struct chd_format {
         h.slot_count = slots;
         h.palette = palette;
 
-        for (uint32_t i = 0; i < slots; i++) {
-            const uint64_t o = h.offsets[i];
+        // Each distinct sprite is checked once: thousands of slots naming one tall sprite would otherwise cost
+        // slots x rows.
+        slot_order order;
+        if (!order.sort(h)) return false;
+        slot_key checked{0, 0};  // no sprite lies at offset 0
+        chd_sprite_state state = SPRITE_BAD;
+        uint32_t height = 0;
+        for (uint32_t n = 0; n < slots; n++) {
+            const uint32_t i = order.slots[n];
+            const uint32_t o = h.offsets[i];
             if (o == 0) continue;
             if (o < table_end || o >= palette) return false;
-            const chd_sprite_state state = check_chd_sprite(s, h, o, next_of(h, i));
+            const slot_key key{o, next_of(h, i)};
+            if (!(key == checked)) {
+                state = check_chd_sprite(s, h, o, key.next, &height);
+                checked = key;
+            }
             if (state == SPRITE_BAD) return false;
             if (state == SPRITE_GOOD) {
                 h.used[i] = 1;
                 h.count++;
+                h.row_total += height;
             }
         }
         if (h.count == 0) return false;

@@ -227,6 +227,68 @@ TEST(chd_multi, reads_a_last_row_in_no_coding_as_the_row_before_and_stops_it_at_
     expect_pictures(p, chd_file({a}, bgr), {expected(shown, palette(bgr, 0, 16))});
 }
 
+TEST(chd_multi, gives_slots_that_share_a_sprite_the_verdict_of_that_sprite) {
+    plugin_runner p("chd-multi");
+    const bytes bgr = colours(16);
+    const auto pal = palette(bgr, 0, 16);
+    const chd_sprite a = sprite(8, 3, 1, 2, 4), b = sprite(6, 2, 0, 0, 4);
+    chd_sprite bad = a;
+    bad.rows[1] = {{9, {}}};  // a skip past the width, in a row that is not the last
+    // A last row in no coding: good with no sprite after it, bad with one.
+    chd_sprite cut = a;
+    cut.rows[2] = {{0, run_pixels(10, 50)}, {1, run_pixels(3, 70)}};
+    chd_sprite cut_shown = cut;
+    cut_shown.rows[2] = {{0, run_pixels(8, 50)}};
+    const expected_picture pa = expected(a, pal), pb = expected(b, pal), pcut = expected(cut_shown, pal);
+
+    // The file holds `first` and then b; each slot names one of them (0 or 1) or none (-1).
+    struct row {
+        const char* what;
+        chd_sprite first;
+        std::vector<int> slots;
+        std::vector<expected_picture> want;  // none: refused
+    };
+    const row rows[] = {
+        {"slots naming one sprite, one of them before the next sprite", a, {0, 0, 0, 1, -1, 0, 0},
+         {pa, pa, pa, pb, pa, pa}},
+        {"slots naming a sprite with a bad row", bad, {0, 0, 0, 1}, {}},
+        {"slots naming a good sprite, then one naming a bad one", bad, {1, 1, 1, 0}, {}},
+        {"slots naming a sprite whose last row fits no coding, with no sprite after it", cut, {0, 0}, {pcut, pcut}},
+        {"the same sprite, once before the next sprite", cut, {0, 0, 1}, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<std::optional<chd_sprite>> slots(r.slots.size());
+        slots[0] = r.first;
+        slots[1] = b;
+        chd_layout l;
+        bytes file = chd_file(slots, bgr, {}, &l);
+        for (size_t i = 0; i < r.slots.size(); i++)
+            patch_u32(file, 12 + 4 * i, r.slots[i] < 0 ? 0 : l.sprite_offsets[(size_t)r.slots[i]]);
+        if (r.want.empty())
+            expect_refused(p, file);
+        else
+            expect_pictures(p, file, r.want);
+    }
+
+    // Forty thousand slots naming one sprite of 32,767 rows: the answer comes without checking it again for each.
+    chd_sprite tall;
+    tall.width = 1;
+    tall.height = 0x7FFF;
+    tall.coding = 4;
+    tall.rows.assign(tall.height, {{1, {}}});
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "with a row past the width" : "well formed");
+        if (broken) tall.rows[tall.height / 2] = {{2, {}}};
+        std::vector<std::optional<chd_sprite>> slots(40000);
+        slots[0] = tall;
+        chd_layout l;
+        bytes file = chd_file(slots, bgr, {}, &l);
+        for (size_t i = 1; i < slots.size(); i++) patch_u32(file, 12 + 4 * i, l.sprite_offsets[0]);
+        EXPECT_EQ(p.is_supported(file), broken ? ERR_NOT_SUPPORTED : ERR_OK);
+    }
+}
+
 TEST(chd_multi, cancels_anywhere_and_survives_cut_and_flipped_files) {
     plugin_runner p("chd-multi");
     const bytes bgr = colours(16);
