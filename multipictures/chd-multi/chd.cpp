@@ -12,7 +12,10 @@
 //              in the first k groups and u16 after (3, k = 1..4), or bytes where a skip of 255 or a count of 0
 //              brings a u16 in their place (4). Each row is read in the first coding of 4, 2, 1, 3 (k = 1..4) in
 //              which it ends exactly at the width and at its bound: the next row; after the last row, rounded up to
-//              4, the next slot's sprite (when larger), else the row + 2 x width or P, whichever is smaller. 
+//              4, the next slot's sprite (when larger), else the row + 2 x width or P, whichever is smaller. The
+//              last row of a sprite without a next one may fit no coding: it is read in the coding of the row
+//              before, each count copying what fits in the row from its position, whatever the bound (bytes past
+//              the end of the data read as 0).
 //   at P:      u32 N colours, u32 M, M bytes, N colours of blue, green, red. More than four pictures and N a
 //              multiple of their count: each picture has N / count colours of its own; else all share them.
 //
@@ -95,10 +98,10 @@ struct field_reader {
     }
 };
 
-// Walks one row in a coding from row_offset; with row set, writes its pixels (never past width). Answers whether
-// the row ends exactly at the width and at bound (the last row of a sprite: its end rounded up to 4).
+// Walks one row in a coding from row_offset: whether it ends exactly at the width and at bound (the last row of
+// a sprite: its end rounded up to 4).
 bool walk_row(bytestream& s, uint64_t row_offset, uint32_t width, uint64_t bound, bool last, uint32_t coding,
-              uint32_t k, BYTE* row) {
+              uint32_t k) {
     s.seek_to(row_offset);
     field_reader f{s, row_offset, bound};
     uint64_t x = 0;
@@ -111,14 +114,7 @@ bool walk_row(bytestream& s, uint64_t row_offset, uint32_t width, uint64_t bound
             f.past = true;
             break;
         }
-        // x < width holds; a count past the width is cut there.
-        const uint32_t fits = c < width - x ? c : (uint32_t)(width - x);
-        if (row) {
-            s.read(row + x, fits);
-            s.seek((int32_t)(c - fits), SEEK_FROM_CURRENT);
-        } else {
-            s.seek((int32_t)c, SEEK_FROM_CURRENT);
-        }
+        s.seek((int32_t)c, SEEK_FROM_CURRENT);
         f.at += c;
         x += c;
         if (x >= width) break;
@@ -127,14 +123,34 @@ bool walk_row(bytestream& s, uint64_t row_offset, uint32_t width, uint64_t bound
     return !f.past && x == width && end == bound;
 }
 
+// Reads one row in a coding from row_offset into row. A row that walk_row found well formed reads the same; a
+// last row that fits no coding is read in the coding of the row before, and then a count may carry it past the
+// width or its bound: it copies the bytes that fit in the row (bytes past the end of the data read as 0).
+void read_row(bytestream& s, uint64_t row_offset, uint32_t width, uint32_t coding, uint32_t k, BYTE* row) {
+    s.seek_to(row_offset);
+    field_reader f{s, row_offset, UINT64_MAX};
+    uint64_t x = 0;
+    for (uint32_t group = 0;; group++) {
+        x += f.skip_field(coding, k, group);
+        if (x >= width) break;
+        const uint32_t c = f.count_field(coding, k, group);
+        if (c == 0) break;
+        // x < width holds.
+        const uint32_t fits = c < width - x ? c : (uint32_t)(width - x);
+        s.read(row + x, fits);
+        x += fits;
+        if (fits < c) break;
+    }
+}
+
 uint32_t detect_chd_row(bytestream& s, uint64_t row_offset, uint32_t width, uint64_t bound, bool last,
                         uint32_t* k) {
     static const uint32_t order[3] = {CODING_ESCAPED, CODING_WORDS, CODING_BYTES};
     *k = 0;
     for (uint32_t coding : order)
-        if (walk_row(s, row_offset, width, bound, last, coding, 0, nullptr)) return coding;
+        if (walk_row(s, row_offset, width, bound, last, coding, 0)) return coding;
     for (uint32_t j = 1; j <= 4; j++) {
-        if (walk_row(s, row_offset, width, bound, last, CODING_MIXED, j, nullptr)) {
+        if (walk_row(s, row_offset, width, bound, last, CODING_MIXED, j)) {
             *k = j;
             return CODING_MIXED;
         }
@@ -335,7 +351,7 @@ struct chd_format {
                 }
                 // A row in no coding is read as the row before; the first such row stays transparent.
                 if (coding != CODING_NONE)
-                    walk_row(s, r, p.width, bound, last, coding, k, block + (uint64_t)(p.height - 1 - j) * stride);
+                    read_row(s, r, p.width, coding, k, block + (uint64_t)(p.height - 1 - j) * stride);
             }
             rows_done += p.height;
         }

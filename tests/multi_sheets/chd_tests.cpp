@@ -227,6 +227,43 @@ TEST(chd_multi, reads_a_last_row_in_no_coding_as_the_row_before_and_stops_it_at_
     expect_pictures(p, chd_file({a}, bgr), {expected(shown, palette(bgr, 0, 16))});
 }
 
+TEST(chd_multi, reads_a_last_row_in_no_coding_copying_what_fits_in_the_row_whatever_its_count) {
+    plugin_runner p("chd-multi");
+    const bytes bgr = colours(2);
+    // The last row of the only sprite; the rows before it are in the coding given.
+    struct row {
+        const char* what;
+        uint32_t width;
+        uint32_t coding;
+        chd_run last;
+    };
+    const row rows[] = {
+        {"a count that the data holds, past the width", 8, 4, {0, run_pixels(10, 50)}},
+        {"a count of 0xFFFF", 8, 4, {0, run_pixels(12, 50), 0xFFFF}},
+        {"a count of 0xFFFF after a skip", 8, 4, {3, run_pixels(12, 50), 0xFFFF}},
+        {"a count of 0xFFFF in 16-bit fields", 8, 2, {0, run_pixels(12, 50), 0xFFFF}},
+        {"a count of 0xFFFF running past the end of the data", 64, 4, {0, run_pixels(4, 50), 0xFFFF}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        chd_sprite s = sprite(r.width, 3, 0, 0, r.coding);
+        s.rows[2] = {r.last};
+        chd_layout l;
+        const bytes file = chd_file({s}, bgr, {}, &l);
+        // From the skip on: the stored pixels, what follows them in the file (the palette block), then zeros.
+        const size_t table = l.sprite_offsets[0] + 16;
+        const size_t row_at = file[table + 8] | file[table + 9] << 8 | file[table + 10] << 16 | file[table + 11] << 24;
+        const size_t after = row_at + chd_row({r.last}, r.coding).size();
+        bytes shown(r.last.skip, 0);
+        shown.insert(shown.end(), r.last.pixels.begin(), r.last.pixels.end());
+        shown.insert(shown.end(), file.begin() + (ptrdiff_t)after, file.end());
+        shown.resize(r.width, 0);
+        chd_sprite want = s;
+        want.rows[2] = {{0, shown}};
+        expect_pictures(p, file, {expected(want, palette(bgr, 0, 2))});
+    }
+}
+
 TEST(chd_multi, gives_slots_that_share_a_sprite_the_verdict_of_that_sprite) {
     plugin_runner p("chd-multi");
     const bytes bgr = colours(16);

@@ -28,15 +28,16 @@ bytes chd_row(const std::vector<chd_run>& runs, uint32_t coding, uint32_t k) {
             field(out, r.skip, wide);
         }
         if (r.pixels.empty()) break;
+        const uint32_t count = r.count ? *r.count : (uint32_t)r.pixels.size();
         if (coding == 4) {
-            if (r.pixels.size() >= 256) {
+            if (count >= 256) {
                 out.push_back(0);
-                put_u16le(out, (uint32_t)r.pixels.size());
+                put_u16le(out, count);
             } else {
-                out.push_back((uint8_t)r.pixels.size());
+                out.push_back((uint8_t)count);
             }
         } else {
-            field(out, (uint32_t)r.pixels.size(), wide);
+            field(out, count, wide);
         }
         out.insert(out.end(), r.pixels.begin(), r.pixels.end());
     }

@@ -3,13 +3,19 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "test_files.h"
 
 struct chd_run {
+    chd_run() = default;
+    chd_run(uint32_t skip, bytes pixels, std::optional<uint32_t> count = std::nullopt)
+        : skip(skip), pixels(std::move(pixels)), count(count) {}
+
     uint32_t skip = 0;
-    bytes pixels;  // none: the row ends with this skip
+    bytes pixels;                   // none: the row ends with this skip
+    std::optional<uint32_t> count;  // stored in place of the number of pixels (a count that does not match them)
 };
 
 struct chd_sprite {
