@@ -4,10 +4,9 @@
 #include "unpack_stream.h"
 
 // The scramble of the packed stream: every data byte is xored with the byte key, every flag word with the word
-// key. The format's own values are not known here; these stand in for them, so that files packed with other
-// values read as not packed.
-constexpr uint8_t YLZ_BYTE_KEY = 0x5A;
-constexpr uint16_t YLZ_FLAG_KEY = 0xC3A5;
+// key.
+constexpr uint8_t YLZ_BYTE_KEY = 0xE6;    // the games' value
+constexpr uint16_t YLZ_FLAG_KEY = 0xE6E6;  // the games' value
 
 class ylz_bytestream : public unpack_bytestream {
 public:

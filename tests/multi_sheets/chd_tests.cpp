@@ -6,9 +6,9 @@
 
 namespace {
 
-// The plug-in's stand-in scramble keys.
-constexpr uint8_t BYTE_KEY = 0x5A;
-constexpr uint16_t FLAG_KEY = 0xC3A5;
+// The games' scramble values.
+constexpr uint8_t BYTE_KEY = 0xE6;
+constexpr uint16_t FLAG_KEY = 0xE6E6;
 
 bytes run_pixels(size_t n, uint8_t seed) {
     bytes b;
@@ -160,6 +160,56 @@ TEST(chd_multi, reads_the_ylz_container_and_reads_a_broken_one_as_it_stands) {
         SCOPED_TRACE(r.what);
         expect_refused(p, r.container);
     }
+}
+
+TEST(chd_multi, reads_a_ylz_container_packed_and_scrambled_by_hand) {
+    plugin_runner p("chd-multi");
+    // A 2 x 1 sprite of the pixels AA BB (a skip of 0 and a count of 2 in byte fields), and one colour.
+    const bytes plain = {
+        0x43, 0x48, 0x44, 0x00, 0x01, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00,  // "CHD", 1 slot, colours at 40
+        0x10, 0x00, 0x00, 0x00,                                                  // the sprite at 16
+        0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,                          // 2 x 1
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,                          // at 0, 0
+        0x24, 0x00, 0x00, 0x00, 0x00, 0x02, 0xAA, 0xBB,                          // its row at 36
+        0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x11, 0x22, 0x33,        // 1 colour, nothing skipped
+    };
+    // Its codes, packed by hand. Before the scramble: flag word 0xB43F; literals 43 48 44 00 01 00; a short match
+    // of 2 from 1 back (FF); literal 28; a long match of 3 from 4 back (FC F9); literal 10; a long match of 3 from
+    // 4 back, whose second flag bit is the word's last, so flag word 0x7DAD comes before its FC F9; literal 02;
+    // long match (FC F9); literal 01; long match (FC F9); a long match of 8 from 1 back (FF FE); literal 24; a long
+    // match of 4 from 8 back (F8 FA); literals 02 AA BB 01; a long match of 7 from 20 back whose first flag bit is
+    // the word's last, then flag word 0x000F and its bytes EC FD; literals 11 22 33, which fill the 51 bytes.
+    // Every byte xored with 0xE6, each flag word with 0xE6E6:
+    const bytes container = {
+        0x59, 0x6C, 0x7A, 0x01, 0x33, 0x00, 0x00, 0x00,                          // the magic, 51 bytes unpacked
+        0xD9, 0x52, 0xA5, 0xAE, 0xA2, 0xE6, 0xE7, 0xE6, 0x19, 0xCE, 0x1A, 0x1F, 0xF6,  //
+        0x4B, 0x9B, 0x1A, 0x1F, 0xE4, 0x1A, 0x1F, 0xE7, 0x1A, 0x1F, 0x19, 0x18, 0xC2, 0x1E, 0x1C,  //
+        0xE4, 0x4C, 0x5D, 0xE7, 0xE9, 0xE6, 0x0A, 0x1B, 0xF7, 0xC4, 0xD5,        //
+    };
+    expected_picture e = picture(2, 1, 8, {0xAA, 0xBB});
+    e.palette = {RGBQUAD{0x11, 0x22, 0x33, 0}};
+    expect_pictures(p, plain, {e});
+    expect_pictures(p, container, {e});
+
+    // The test writer, with the values the other tests use, scrambles the same codes alike.
+    ylz_code_writer w(BYTE_KEY, FLAG_KEY);
+    for (uint8_t b : {0x43, 0x48, 0x44, 0x00, 0x01, 0x00}) w.literal(b);
+    w.short_match(1, 2);
+    w.literal(0x28);
+    w.long_match(4, 3);
+    w.literal(0x10);
+    w.long_match(4, 3);
+    w.literal(0x02);
+    w.long_match(4, 3);
+    w.literal(0x01);
+    w.long_match(4, 3);
+    w.long_match(1, 8);
+    w.literal(0x24);
+    w.long_match(8, 4);
+    for (uint8_t b : {0x02, 0xAA, 0xBB, 0x01}) w.literal(b);
+    w.long_match(20, 7);
+    for (uint8_t b : {0x11, 0x22, 0x33}) w.literal(b);
+    EXPECT_EQ(ylz_container(w.data(), (uint32_t)plain.size()), container);
 }
 
 TEST(chd_multi, refuses_tables_sprites_and_rows_outside_the_rules) {

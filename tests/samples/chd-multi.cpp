@@ -1,5 +1,5 @@
 // Sample CHD files: four round sprites in the four row codings sharing a palette, plain and packed in the Ylz
-// container (with the stand-in scramble keys the plug-in uses).
+// container (scrambled with the games' values).
 #include "chd_writer.h"
 #include "samples.h"
 #include "ylz_writer.h"
@@ -45,5 +45,5 @@ VMX_SAMPLES(chd_multi, "chd-multi") {
                                  ball(28, 10, 40, 4, 48)},
                                 colours, bytes(4, 0));
     return {{"balls.CHD", file},
-            {"balls-packed.CHD", ylz_container(ylz_pack(file, 0x5A, 0xC3A5), (uint32_t)file.size())}};
+            {"balls-packed.CHD", ylz_container(ylz_pack(file, 0xE6, 0xE6E6), (uint32_t)file.size())}};
 }
