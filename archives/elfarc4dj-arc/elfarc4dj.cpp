@@ -4,7 +4,8 @@
 //   4          N entries of 28 bytes, plain or scrambled (elfarc_index.h):
 //                0   name[20]: 1..19 characters, byte 19 zero; the extension is "." and three digits
 //                20  u32 size S: 1..T - D
-//                24  u32 offset O from the window start: D <= O < T, O + S <= T; offsets rise strictly
+//                24  u32 offset O from the window start: D <= O < T, O + S <= T; offsets rise strictly and
+//                    no part runs into the next (O + S <= the next entry's O)
 //   D = 4+28N  part data
 //
 // A file NAME is made of the entries NAME.000, NAME.001, ... (names compared case-insensitively). NAME.000
@@ -17,10 +18,13 @@
 // Shortcut tail: "C\n" U "\n" P "\n", then the position (from the start of the archive file) and the size of
 // parts 1..P-1, each followed by "\n"; the shortcut's own offset and size are those of part 0.
 //
-// Refusals: ERR_NOT_SUPPORTED for a table that no reading passes, offsets that do not rise, a bad part header,
-// a missing part, no file at all, and part data that does not unpack to exactly U bytes with every code byte of
-// the last part used; ERR_BAD_SHORTCUT for a tail not of the form above; ERR_CORRUPT for a shortcut window
-// outside the archive file; ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE and ERR_CANCELLED as their names say.
+// Refusals: ERR_NOT_SUPPORTED for a table that no reading passes, offsets that do not rise, parts that overlap,
+// a bad part header, a missing part or no file at all (all found in reading the table, so IsSupported, listing
+// and extraction alike refuse them), and, when a file is unpacked, part data that does not give exactly U bytes
+// with every code byte of the last part used; ERR_NO_MEMORY for U above 256 MiB (the cap of every unpacked
+// member) or when the heap refuses; ERR_BAD_SHORTCUT for a tail not of the form above; ERR_CORRUPT for a
+// shortcut part outside the archive file; ERR_NOT_SUPPORTED for a tail whose parts overlap; ERR_OPEN, ERR_WRITE
+// and ERR_CANCELLED as their names say.
 #include <algorithm>
 #include <cstring>
 
@@ -29,6 +33,7 @@
 #include "frames.h"
 #include "lzss.h"
 #include "opened_archive.h"
+#include "packed.h"
 #include "shortcut_tail.h"
 
 namespace {
@@ -121,6 +126,17 @@ ERRCODE read_index(bytestream& s, BYTE** out_block, uint32_t* out_count, uint32_
     uint32_t count = 0;
     ERRCODE r = elfarc_read_table(s, LAYOUT, 3, nullptr, INDEX_BYTES_PER_ENTRY, entry_ok, &block, &count);
     if (r != ERR_OK) return r;
+    // Parts that share bytes would let a small archive claim a file as large as all their sizes together: with
+    // none shared, a file's code is at most the archive. The offsets rise, so each part need only end before the
+    // next begins; offset + size <= the window holds for every entry, so the sum fits.
+    for (uint32_t i = 1; i < count; i++) {
+        const BYTE* e = block + (uint64_t)i * ENTRY_SIZE;
+        if ((uint64_t)elfarc_offset(e - ENTRY_SIZE, LAYOUT) + elfarc_size(e - ENTRY_SIZE, LAYOUT) >
+            elfarc_offset(e, LAYOUT)) {
+            heap_free(block);
+            return ERR_NOT_SUPPORTED;
+        }
+    }
     // Per entry: how many parts after its .000 part were found in a row.
     auto* found_parts = (uint16_t*)heap_alloc_array(count, sizeof(uint16_t));
     auto fail = [&](ERRCODE r) {
@@ -230,7 +246,7 @@ ERRCODE unpack_file(bytestream& s, const elfarc_part* parts, uint32_t count, BYT
     for (uint32_t k = 1; k < count; k++) code += parts[k].size;
     // The parts' code is the generic layout 0, which can give no more than lzss_max_output of it.
     if (h.unpacked > lzss_max_output(code)) return ERR_NOT_SUPPORTED;
-    BYTE* block = heap_alloc(h.unpacked);
+    BYTE* block = alloc_member(h.unpacked);
     if (!block) return ERR_NO_MEMORY;
     uint32_t produced = 0, left = 0;
     for (uint32_t k = 0; k < count; k++) {
@@ -253,6 +269,19 @@ ERRCODE unpack_file(bytestream& s, const elfarc_part* parts, uint32_t count, BYT
     *out = block;
     *out_size = h.unpacked;
     return ERR_OK;
+}
+
+// ERR_NOT_SUPPORTED when two of the parts share bytes, which the parts of a table never do.
+ERRCODE check_parts_apart(const elfarc_part* parts, uint32_t count) {
+    auto* sorted = (elfarc_part*)heap_alloc_array(count, sizeof(elfarc_part));
+    if (!sorted) return ERR_NO_MEMORY;
+    memcpy(sorted, parts, (size_t)count * sizeof(elfarc_part));
+    std::sort(sorted, sorted + count, [](const elfarc_part& a, const elfarc_part& b) { return a.offset < b.offset; });
+    ERRCODE r = ERR_OK;
+    for (uint32_t k = 1; k < count && r == ERR_OK; k++)
+        if ((uint64_t)sorted[k - 1].offset + sorted[k - 1].size > sorted[k].offset) r = ERR_NOT_SUPPORTED;
+    heap_free(sorted);
+    return r;
 }
 
 // The parts of a file, looked up in the table by NAME.nnn. A heap block of f.parts records.
@@ -411,6 +440,7 @@ extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offs
     if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE)) r = ERR_OPEN;
     for (uint32_t k = 0; k < count && r == ERR_OK; k++)
         if (!range_fits(parts[k].offset, parts[k].size, s.size())) r = ERR_CORRUPT;
+    if (r == ERR_OK) r = check_parts_apart(parts, count);
     BYTE* data = nullptr;
     uint32_t size = 0;
     if (r == ERR_OK) r = unpack_file(s, parts, count, &data, &size);

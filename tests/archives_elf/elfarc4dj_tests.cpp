@@ -239,6 +239,104 @@ TEST_F(elfarc4dj, extract_shortcut_takes_only_its_own_tails_and_windows_inside_t
     EXPECT_EQ(shortcut(dir.file("missing.ARC"), at, size, tail, &out), ERR_OPEN);
 }
 
+// Parts never share bytes: the table that lets them is refused when it is read, so IsSupported, listing and
+// extraction all answer ERR_NOT_SUPPORTED, and no file is unpacked from bytes counted twice.
+TEST_F(elfarc4dj, parts_that_overlap_are_refused_when_the_table_is_read) {
+    const size_t a1 = elfarc_entry_at(NAMES, 2);
+    bytes into_next = split.archive();
+    set_u32(into_next, a1 + 20, split.size(2) + 1);  // A.001 runs one byte into a.002
+    bytes over_two = split.archive();
+    set_u32(over_two, elfarc_entry_at(NAMES, 0) + 20, split.size(0) + split.size(1) + 1);  // A.000 over B.000
+
+    // One file of 1000 parts 17 bytes apart, each running to the end of a 320 KB archive, claiming 2 GiB: its
+    // parts' sizes add up to 300 MB of code.
+    const uint32_t count = 1000, data_start = (uint32_t)elfarc_entry_at(NAMES, count);
+    const uint32_t archive_size = data_start + 17 * count + 300000;
+    bytes spread;
+    put_u32le(spread, count);
+    for (uint32_t k = 0; k < count; k++) {
+        char name[20] = {};
+        snprintf(name, sizeof(name), "F.%03u", (unsigned)k);
+        spread.insert(spread.end(), name, name + sizeof(name));
+        const uint32_t at = data_start + 17 * k;
+        put_u32le(spread, archive_size - at);
+        put_u32le(spread, at);
+    }
+    for (uint32_t v : {count, 0x7FFFFFF0u, 0x4E4942u}) put_u32le(spread, v);  // P, U and "BIN"
+    spread.resize(archive_size, 0);
+
+    struct row {
+        const char* what;
+        bytes archive;
+        const char* member;
+    } rows[] = {
+        {"a part running one byte into the next", into_next, "A.BMP"},
+        {"a part running over another file's", over_two, "B.TXT"},
+        {"a thousand parts over one another", spread, "F.BIN"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string file = dir.write("OVER.ARC", r.archive);
+        EXPECT_EQ(p->is_supported(file, 0, host.cb()), ERR_NOT_SUPPORTED);
+        for (uint8_t flags : {(uint8_t)0, (uint8_t)CB_WRITE_SHORTCUTS}) {
+            host.cb()->flags = flags;
+            const extraction all = extract_all(p, file), one = extract_one(p, file, r.member);
+            EXPECT_EQ(all.result, ERR_NOT_SUPPORTED);
+            EXPECT_EQ(one.result, ERR_NOT_SUPPORTED);
+            EXPECT_TRUE(all.files.empty() && one.files.empty());
+        }
+        host.cb()->flags = 0;
+    }
+
+    // A shortcut's parts are held to the same rule: A's tail naming a.002 where A.001 lies reads the same bytes
+    // twice, which would unpack to the picture had A.001 and a.002 been packed alike.
+    const archive_members same = elfarc_split_file("R", "TXT", text_bytes("abcabcabc"), {3, 6});
+    const std::string file = dir.write("SAME.ARC", elfarc_archive(same, NAMES));
+    const auto at = [&](size_t i) { return (uint32_t)elfarc_data_at(same, NAMES, i); };
+    const auto part = [&](size_t i) { return std::to_string(at(i)) + "\n" + std::to_string(same[i].data.size()) + "\n"; };
+    ASSERT_EQ(same[1].data, same[2].data);
+    bytes out;
+    EXPECT_EQ(shortcut(file, at(0), (uint32_t)same[0].data.size(), "C\n9\n3\n" + part(1) + part(2), &out), ERR_OK);
+    EXPECT_EQ(out, text_bytes("abcabcabc"));
+    EXPECT_EQ(shortcut(file, at(0), (uint32_t)same[0].data.size(), "C\n9\n3\n" + part(1) + part(1), &out),
+              ERR_NOT_SUPPORTED);
+    EXPECT_EQ(shortcut(file, at(0), (uint32_t)same[0].data.size() + 1, "C\n9\n3\n" + part(1) + part(2), &out),
+              ERR_NOT_SUPPORTED);
+}
+
+// A file is unpacked whole in memory, up to the 256 MiB every packed member may take; a header claiming more is
+// out of memory before anything is unpacked. The code is 32 MiB of zeros in a sparse file, which could give
+// 284 MB, but gives 47 MB.
+TEST_F(elfarc4dj, a_file_past_256_mib_is_out_of_memory) {
+    const uint32_t code = 32u << 20, data_start = (uint32_t)elfarc_entry_at(NAMES, 1);
+    const auto archive = [&](uint32_t unpacked) {
+        bytes head;
+        put_u32le(head, 1);
+        const char name[20] = "A.000";
+        head.insert(head.end(), name, name + sizeof(name));
+        for (uint32_t v : {code + 12, data_start, 1u, unpacked, 0x4E4942u}) put_u32le(head, v);  // S, O, P, U, "BIN"
+        const std::string file = sparse_file(dir, "HUGE.ARC", data_start + 12 + code, {{0, head}});
+        EXPECT_FALSE(file.empty());
+        return file;
+    };
+    const std::string over = archive((256u << 20) + 1);
+    ASSERT_FALSE(over.empty());
+    EXPECT_EQ(p->is_supported(over, 0, host.cb()), ERR_OK);
+    for (uint8_t flags : {(uint8_t)0, (uint8_t)CB_WRITE_SHORTCUTS}) {
+        host.cb()->flags = flags;
+        EXPECT_EQ(extract_all(p, over).result, ERR_NO_MEMORY);
+        EXPECT_EQ(extract_one(p, over, "A.BIN").result, ERR_NO_MEMORY);
+    }
+    host.cb()->flags = 0;
+    bytes out;
+    EXPECT_EQ(shortcut(over, data_start, code + 12, "C\n268435457\n1\n", &out), ERR_NO_MEMORY);
+
+    // 256 MiB itself is had: the zeros then unpack to too few bytes.
+    const std::string at_cap = archive(256u << 20);
+    EXPECT_EQ(extract_one(p, at_cap, "A.BIN").result, ERR_NOT_SUPPORTED);
+    EXPECT_EQ(shortcut(at_cap, data_start, code + 12, "C\n268435456\n1\n", &out), ERR_NOT_SUPPORTED);
+}
+
 // Parts are looked up by a sorted table: tens of thousands of them are checked at once.
 TEST_F(elfarc4dj, a_table_of_many_parts_is_read_quickly) {
     archive_members entries;
