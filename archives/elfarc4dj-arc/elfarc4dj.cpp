@@ -18,6 +18,9 @@
 // Shortcut tail: "C\n" U "\n" P "\n", then the position (from the start of the archive file) and the size of
 // parts 1..P-1, each followed by "\n"; the shortcut's own offset and size are those of part 0.
 //
+// Shortcut progress: 0 before the text, then 100 k / P before part k's line (k = 1..P-1), then 100; a cancel
+// leaves the text written so far.
+//
 // Refusals: ERR_NOT_SUPPORTED for a table that no reading passes, offsets that do not rise, parts that overlap,
 // a bad part header, a missing part or no file at all (all found in reading the table, so IsSupported, listing
 // and extraction alike refuse them), and, when a file is unpacked, part data that does not give exactly U bytes
@@ -306,20 +309,45 @@ ERRCODE gather_parts(const index_view& v, const elfarc_file& f, elfarc_part** ou
     return ERR_OK;
 }
 
-// "C\n" U "\n" P "\n" and the position and size of every part after the first; a heap text.
-char* shortcut_tail(const elfarc_part* parts, uint32_t count, uint32_t unpacked, uint32_t base, uint32_t* length) {
-    const uint64_t room = 32 + 22ull * count;
-    char* tail = (char*)heap_alloc(room);
-    if (!tail) return nullptr;
-    uint32_t at = 0;
-    format_bounded(tail, room, "C\n%u\n%u\n", (unsigned)unpacked, (unsigned)count);
-    at = (uint32_t)strlen(tail);
-    for (uint32_t k = 1; k < count; k++) {
-        format_bounded(tail + at, room - at, "%u\n%u\n", (unsigned)(base + parts[k].offset), (unsigned)parts[k].size);
-        at += (uint32_t)strlen(tail + at);
+bool write_text(HANDLE out, const char* text) {
+    const DWORD length = (DWORD)strlen(text);
+    DWORD written = 0;
+    return WriteFile(out, text, length, &written, nullptr) && written == length;
+}
+
+// The shortcut text of a file: the five lines naming part 0, "C\n" U "\n" P "\n", then the position (from the
+// start of the archive file) and size of each further part, one part at a time with its progress, so that the
+// host can stop a file of many parts between them; what was written until then stays.
+ERRCODE write_shortcut(bytestream& s, const elfarc_file& f, const elfarc_part* parts, const char* out_dir,
+                       const char* name, const _callbackinfo* cb, bool with_progress) {
+    HANDLE out = create_member_file(out_dir, name);
+    if (out == INVALID_HANDLE_VALUE) return ERR_WRITE;
+    progress_reporter reporter(100, 2, cb);
+    // The tag is the host's text; it is used up to its terminator or the end of its field.
+    char tag[PATH_BUFFER];
+    memcpy(tag, cb->shortcut_tag, sizeof(tag) - 1);
+    tag[sizeof(tag) - 1] = 0;
+    const uint32_t base = (uint32_t)s.base_offset();
+    char text[1024], counts[32];
+    ERRCODE r = ERR_OK;
+    if (!format_shortcut_text(text, sizeof(text), s.name(), base + f.offset, f.size, tag) ||
+        !format_bounded(counts, sizeof(counts), "C\n%u\n%u\n", (unsigned)f.unpacked, (unsigned)f.parts))
+        r = ERR_WRITE;
+    else if (with_progress && reporter.update(0, false))
+        r = ERR_CANCELLED;
+    else if (!write_text(out, text) || !write_text(out, counts))
+        r = ERR_WRITE;
+    for (uint32_t k = 1; k < f.parts && r == ERR_OK; k++) {
+        char line[32];
+        if (with_progress && reporter.update((int)(100ull * k / f.parts), false))
+            r = ERR_CANCELLED;
+        else if (!format_bounded(line, sizeof(line), "%u\n%u\n", (unsigned)(base + parts[k].offset),
+                                 (unsigned)parts[k].size) ||
+                 !write_text(out, line))
+            r = ERR_WRITE;
     }
-    *length = at;
-    return tail;
+    CloseHandle(out);
+    return r;
 }
 
 // Unpacks one file and writes its data, or its shortcut text.
@@ -333,13 +361,7 @@ ERRCODE write_file(bytestream& s, const index_view& v, const elfarc_file& f, con
     r = unpack_file(s, parts, f.parts, &data, &size);
     if (r == ERR_OK && (cb->flags & CB_WRITE_SHORTCUTS)) {
         heap_free(data);
-        const uint32_t base = (uint32_t)s.base_offset();
-        uint32_t length = 0;
-        char* tail = shortcut_tail(parts, f.parts, f.unpacked, base, &length);
-        r = tail ? write_member_shortcut(out_dir, name, s.name(), base + f.offset, f.size, cb, with_progress, tail,
-                                         length)
-                 : ERR_NO_MEMORY;
-        heap_free(tail);
+        r = write_shortcut(s, f, parts, out_dir, name, cb, with_progress);
     } else if (r == ERR_OK) {
         // The unpacked bytes are the member as it is: a shortcut text among them is data, never followed.
         bytestream member(s.callback_info());

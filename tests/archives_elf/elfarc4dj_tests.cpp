@@ -337,6 +337,57 @@ TEST_F(elfarc4dj, a_file_past_256_mib_is_out_of_memory) {
     EXPECT_EQ(shortcut(at_cap, data_start, code + 12, "C\n268435456\n1\n", &out), ERR_NOT_SUPPORTED);
 }
 
+// One file written as a shortcut reports 0, then 100 k / P before the line of each further part k, then 100.
+// The host may stop it at any of these; the text written until then stays.
+TEST_F(elfarc4dj, a_shortcut_reports_each_further_part_and_a_cancel_keeps_the_text_so_far) {
+    archive_members entries = split.entries;
+    const bytes c = text_bytes("two parts: the first, then the second");
+    const archive_members c_parts = elfarc_split_file("C", "TXT", c, {10});
+    entries.insert(entries.end(), c_parts.begin(), c_parts.end());
+    const std::string file = dir.write("DATA.ARC", elfarc_archive(entries, NAMES));
+    const auto at = [&](size_t i) { return (uint32_t)elfarc_data_at(entries, NAMES, i); };
+    const auto part = [&](size_t i) {
+        return std::to_string(at(i)) + "\n" + std::to_string(entries[i].data.size()) + "\n";
+    };
+    const auto head = [&](size_t i, size_t unpacked, int parts) {
+        return shortcut_text(file, at(i), entries[i].data.size(), "elfarc4dj",
+                             "C\n" + std::to_string(unpacked) + "\n" + std::to_string(parts) + "\n");
+    };
+    const std::string a = head(0, split.picture.size(), 3), b = head(1, split.text.size(), 1), c2 = head(4, c.size(), 2);
+    struct row {
+        const char* what;
+        const char* member;
+        int stop_at;  // the report the host answers with a stop, or -1
+        ERRCODE expected;
+        std::vector<int> reports;
+        std::string text;
+    } rows[] = {
+        {"three parts", "A.BMP", -1, ERR_OK, {0, 33, 66, 100}, a + part(2) + part(3)},
+        {"two parts", "C.TXT", -1, ERR_OK, {0, 50, 100}, c2 + part(5)},
+        {"one part", "B.TXT", -1, ERR_OK, {0, 100}, b},
+        {"three parts stopped at 0", "A.BMP", 0, ERR_CANCELLED, {0, 100}, ""},
+        {"three parts stopped at 33", "A.BMP", 33, ERR_CANCELLED, {0, 33, 100}, a},
+        {"three parts stopped at 66", "A.BMP", 66, ERR_CANCELLED, {0, 33, 66, 100}, a + part(2)},
+        {"two parts stopped at 50", "C.TXT", 50, ERR_CANCELLED, {0, 50, 100}, c2},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<int> reports;
+        host.progress_observer = [&](int done, int total) {
+            EXPECT_EQ(total, 100);
+            reports.push_back(done);
+            return done == r.stop_at ? 1 : 0;
+        };
+        host.cb()->flags = CB_WRITE_SHORTCUTS;
+        const extraction e = extract_one(p, file, r.member);
+        EXPECT_EQ(e.result, r.expected);
+        EXPECT_EQ(reports, r.reports);
+        EXPECT_EQ(e.files, (std::map<std::string, bytes>{{r.member, text_bytes(r.text)}}));
+    }
+    host.progress_observer = nullptr;
+    host.cb()->flags = 0;
+}
+
 // Parts are looked up by a sorted table: tens of thousands of them are checked at once.
 TEST_F(elfarc4dj, a_table_of_many_parts_is_read_quickly) {
     archive_members entries;
