@@ -32,6 +32,9 @@
 //   using index_type = ...;  static ERRCODE read_index(bytestream&, index_type&);
 //   static constexpr bool numbered = true;     (optional) members named by numbered_member_name
 //   static const char* content_extension(bytestream&, const entry_type&);   (optional, numbered only)
+//   static bool extension_possible(const char* extension, const _callbackinfo*);   (optional, numbered only)
+//       whether any member can be named with this extension ("" for none); ExtractOneFile answers
+//       ERR_NO_MEMBER for a name whose extension is not, before it opens the archive
 //   static const char* member_name(const entry_type&);   (optional, default e.name)
 //   static bool in_use(const entry_type&);   (optional, default true) an entry not in use is skipped by
 //                                            extraction but counted by its progress
@@ -188,6 +191,14 @@ const char* content_extension(S& s, const typename F::entry_type& e) {
         return F::content_extension(s, e);
     else
         return "";
+}
+
+template <class F>
+bool extension_possible(const char* extension, const _callbackinfo* cb) {
+    if constexpr (requires { F::extension_possible(extension, cb); })
+        return F::extension_possible(extension, cb);
+    else
+        return true;
 }
 
 template <class F>
@@ -397,6 +408,7 @@ ERRCODE extract_one_file(const char* archive_path, int offset, const char* out_d
     if constexpr (frame_detail::is_numbered<F>()) {
         ERRCODE r = parse_numbered_member_name(member_name, archive_path, cb, &wanted, &wanted_extension);
         if (r != ERR_OK) return r;
+        if (!frame_detail::extension_possible<F>(wanted_extension, cb)) return ERR_NO_MEMBER;
     }
     typename frame_detail::stream_of<F>::type s(const_cast<_callbackinfo*>(cb));
     if (!s.open_file_resolve(archive_path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, WHOLE_FILE))

@@ -10,8 +10,9 @@
 //
 // Refusals (ERR_NOT_SUPPORTED): below 12 bytes; another magic; a table that runs to the end without reaching its
 // smallest offset, or whose smallest offset is not its end, whose largest is not the archive size or that holds
-// one offset only; offsets that do not increase. ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE, ERR_CANCELLED,
-// ERR_NO_MEMBER as their names say.
+// one offset only; offsets that do not increase. ERR_NO_MEMBER for a name no member has: one with an extension
+// other than ".AIG" or none is refused before the archive is opened. ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE,
+// ERR_CANCELLED as their names say.
 #include "directory.h"
 #include "frames.h"
 #include "sniff.h"
@@ -22,6 +23,18 @@ struct nsc_entry {
     uint32_t offset;  // relative to the archive's window
     uint32_t size;
 };
+
+enum nsc_kind : uint32_t {
+    NSC_NO_KIND = 0,  // an extension no member is written with
+    NSC_PLAIN = 1,
+    NSC_AIG = 2,
+};
+
+// The kind of member a requested extension names, compared under the host's case rule.
+nsc_kind kind_of_extension(const char* extension, const _callbackinfo* cb) {
+    if (member_names_equal(extension, ".AIG", cb)) return NSC_AIG;
+    return extension[0] ? NSC_NO_KIND : NSC_PLAIN;
+}
 
 struct nsc_format {
     using entry_type = nsc_entry;
@@ -56,6 +69,10 @@ struct nsc_format {
             return true;
         };
         return judge_then_fill<nsc_entry>(pass, entries, count);
+    }
+
+    static bool extension_possible(const char* extension, const _callbackinfo* cb) {
+        return kind_of_extension(extension, cb) != NSC_NO_KIND;
     }
 
     // The magic and the size only, not the whole AIG check: the name depends on nothing else, so that a name

@@ -631,6 +631,7 @@ TEST_F(frames, numbered_member_names_are_parsed_back_exactly) {
         {"DATA_00001", 0, ERR_NO_MEMBER, 0},
         {"DATA-0000a", 0, ERR_NO_MEMBER, 0},
         {"OTHER-00001", 0, ERR_NO_MEMBER, 0},
+        {"DATA-00001.TXT", 0, ERR_NO_MEMBER, 0},  // no member's extension
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::string(r.asked) + " flags " + std::to_string(r.flags));
@@ -643,6 +644,22 @@ TEST_F(frames, numbered_member_names_are_parsed_back_exactly) {
         } else {
             EXPECT_TRUE(list_files(out.path()).empty());
         }
+    }
+    h.cb()->flags = 0;
+
+    // A name with an extension no member has is refused before the archive is opened; one that a member could
+    // have needs the archive.
+    const std::string absent = tmp.file("ABSENT.TNUM");
+    for (const char* asked : {"ABSENT-00001.TXT", "absent-00001.txt", "ABSENT-00001."}) {
+        SCOPED_TRACE(asked);
+        EXPECT_EQ(tnum->extract_one_file(absent, 0, tmp.path(), asked, h.cb()), ERR_NO_MEMBER);
+    }
+    h.cb()->flags = CB_CASE_SENSITIVE;
+    EXPECT_EQ(tnum->extract_one_file(absent, 0, tmp.path(), "ABSENT-00001.bmp", h.cb()), ERR_NO_MEMBER);
+    h.cb()->flags = 0;
+    for (const char* asked : {"ABSENT-00001.BMP", "absent-00001.bmp", "ABSENT-00001"}) {
+        SCOPED_TRACE(asked);
+        EXPECT_EQ(tnum->extract_one_file(absent, 0, tmp.path(), asked, h.cb()), ERR_OPEN);
     }
 }
 

@@ -60,6 +60,45 @@ TEST_F(nsc, finds_a_member_by_its_number_and_extension) {
     expect_lookups(p, archive, rows);
 }
 
+// A name whose extension is neither ".AIG" nor none (under the case rule) names no member of any archive: it is
+// refused before the archive is opened, so a missing or broken archive answers ERR_NO_MEMBER for it too.
+TEST_F(nsc, a_name_no_member_can_have_is_refused_before_the_archive_is_opened) {
+    vmx::plugin* p = arc();
+    const std::string missing = dir.file("GONE.NSC");
+    const std::string broken = dir.write("BROKEN.NSC", text_bytes("NSCF and then no table at all"));
+    const std::string valid = dir.write("GOOD.NSC", make_nsc({sample_aig(), text_bytes("plain")}));
+    struct {
+        std::string archive;
+        const char* asked;
+        unsigned flags;
+        ERRCODE expected;
+    } rows[] = {
+        {missing, "GONE-00001.BMP", 0, ERR_NO_MEMBER},
+        {missing, "GONE-00001.AIG", 0, ERR_OPEN},
+        {missing, "GONE-00001", 0, ERR_OPEN},
+        {missing, "GONE-00001.aig", CB_CASE_SENSITIVE, ERR_NO_MEMBER},
+        {missing, "GONE-00001.aig", 0, ERR_OPEN},
+        {missing, "GONE-00001.", 0, ERR_NO_MEMBER},
+        {broken, "BROKEN-00001.BMP", 0, ERR_NO_MEMBER},
+        {broken, "BROKEN-00001.AIG", 0, ERR_NOT_SUPPORTED},
+        {broken, "BROKEN-00001", 0, ERR_NOT_SUPPORTED},
+        {valid, "GOOD-00001.BMP", 0, ERR_NO_MEMBER},
+        {valid, "GOOD-00002.BMP", 0, ERR_NO_MEMBER},
+        {valid, "GOOD-00001.AIG", 0, ERR_OK},
+        {valid, "GOOD-00002.AIG", 0, ERR_NO_MEMBER},
+        {valid, "GOOD-00001", 0, ERR_NO_MEMBER},
+        {valid, "GOOD-00002", 0, ERR_OK},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.asked);
+        host.cb()->flags = r.flags;
+        const extraction e = extract_one(p, r.archive, r.asked);
+        EXPECT_EQ(e.result, r.expected);
+        EXPECT_EQ(e.files.size(), r.expected == ERR_OK ? 1u : 0u);
+    }
+    host.cb()->flags = 0;
+}
+
 TEST_F(nsc, table_rules) {
     vmx::plugin* p = arc();
     const bytes good = make_nsc({text_bytes("abcd"), text_bytes("efghijk")});  // offsets 16, 20, 27

@@ -1,5 +1,5 @@
 // Test-only archive plug-in "tnum": unnamed members, written as <archive>-NNNNN plus ".BMP" when the member
-// starts with "BM".
+// starts with "BM"; a name with any other extension is no member's, known before the archive is opened.
 //
 //   0  "TNUM"
 //   4  u32le count 1..10000
@@ -37,6 +37,10 @@ struct tnum_format {
         *entries = list;
         *count = n;
         return ERR_OK;
+    }
+
+    static bool extension_possible(const char* extension, const _callbackinfo* cb) {
+        return !extension[0] || member_names_equal(extension, ".BMP", cb);
     }
 
     static const char* content_extension(bytestream& s, const tnum_entry& e) {
