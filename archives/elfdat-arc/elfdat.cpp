@@ -168,8 +168,7 @@ struct elfdat_format {
     using entry_type = elfdat_entry;
     static constexpr bool numbered = true;
 
-    // One pass: the count is 16 bits, so the entries take at most 2 MiB whatever the file says, and a second
-    // pass would repeat the dry run of every packed member.
+    // The count is 16 bits, so the entries take at most 2 MiB whatever the file says.
     static ERRCODE read_index(bytestream& s, elfdat_entry** entries, uint32_t* count) {
         const uint32_t size = s.size();
         if (size <= SMALLEST_ARCHIVE) return ERR_NOT_SUPPORTED;
@@ -188,20 +187,22 @@ struct elfdat_format {
             e.size = stored;
             e.packed = (word & PACKED_BIT) != 0;
             // data_start < size, so size - data_start cannot wrap.
-            bool ok = stored != 0 && stored <= size - data_start && e.offset >= data_start && e.offset < size &&
-                      range_fits(e.offset, stored, size);
-            if (ok && e.packed) {
-                const int32_t next_entry = s.tell();
-                s.seek((int32_t)e.offset, SEEK_FROM_START);
-                const uint64_t unpacked = elfdat_scan(s, stored);  // at most 85 x 65535
-                e.unpacked_size = (uint32_t)unpacked;
-                ok = unpacked != 0;
-                s.seek(next_entry, SEEK_FROM_START);
-            }
-            if (!ok) {
+            if (stored == 0 || stored > size - data_start || e.offset < data_start || e.offset >= size ||
+                !range_fits(e.offset, stored, size)) {
                 heap_free(list);
                 return ERR_NOT_SUPPORTED;
             }
+        }
+        const ERRCODE r = scan_each_place_once(
+            list, n, [](const elfdat_entry& e) { return e.packed; },
+            [&](elfdat_entry& e) {
+                s.seek((int32_t)e.offset, SEEK_FROM_START);
+                e.unpacked_size = (uint32_t)elfdat_scan(s, e.size);  // at most 85 x 65535
+                return e.unpacked_size != 0;
+            });
+        if (r != ERR_OK) {
+            heap_free(list);
+            return r;
         }
         *entries = list;
         *count = n;

@@ -214,10 +214,15 @@ struct elfdat2_format {
             memcpy(e.name, table[i].name, sizeof(e.name));
             e.offset = table[i].offset;
             e.size = table[i].size;
-            s.seek_aligned((int32_t)e.offset, SEEK_FROM_START);
-            if (!elfdat2_scan(s, e.size, &e.unpacked_size)) r = ERR_NOT_SUPPORTED;
         }
         heap_free(table);
+        if (r == ERR_OK)
+            r = scan_each_place_once(
+                list, found, [](const elfdat2_entry&) { return true; },
+                [&](elfdat2_entry& e) {
+                    s.seek_aligned((int32_t)e.offset, SEEK_FROM_START);
+                    return elfdat2_scan(s, e.size, &e.unpacked_size);
+                });
         if (r != ERR_OK) {
             heap_free(list);
             return r;

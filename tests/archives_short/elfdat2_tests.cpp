@@ -158,6 +158,59 @@ TEST_F(elfdat2, the_packed_code_copies_through_its_ring_and_must_end_within_its_
     EXPECT_EQ(p->is_supported(dir.write("LIT", one(short_literal.data())), 0, host.cb()), ERR_NOT_SUPPORTED);
 }
 
+// Every entry of a full table naming one packed member of 64 KB: the member is judged once for all of them, and
+// the archive gets the verdict that member gets. An entry naming fewer of the same bytes is a member of its own,
+// judged on its own.
+TEST_F(elfdat2, a_member_named_by_every_entry_is_judged_as_that_member) {
+    bytes content{0, 0};
+    elfdat2_code code;
+    code.reference(0x500, 2);
+    for (uint32_t i = 0; i < 57601; i++) {
+        content.push_back((uint8_t)(i * 7 + i / 251));
+        code.literal(content.back());
+    }
+    const uint32_t whole = (uint32_t)code.data().size();  // 7 bits to spare in the last byte
+    code.bits(15, 0);  // a reference that the end cuts short
+    const bytes stored = code.data();
+    ASSERT_EQ(stored.size(), whole + 1u);
+
+    // Every entry names the first `size` bytes of the member, entry 2 the first `second`.
+    const uint32_t n = 65535;
+    const uint8_t rotation = 3, key = 0xF0;
+    const auto shared = [&](uint32_t size, uint32_t second) {
+        bytes table;
+        for (uint32_t i = 0; i < n; i++) {
+            const bytes e = entry20("M" + std::to_string(i), 0, i == 1 ? second : size);
+            table.insert(table.end(), e.begin(), e.end());
+        }
+        bytes b{(uint8_t)n, (uint8_t)(n >> 8), rotation, key};
+        const bytes scrambled = scramble_left(table, rotation, key, 1);
+        b.insert(b.end(), scrambled.begin(), scrambled.end());
+        b.insert(b.end(), stored.begin(), stored.end());
+        return b;
+    };
+    const std::string good = dir.write("SHARED", shared(whole, 4));
+    EXPECT_EQ(p->is_supported(good, 0, host.cb()), ERR_OK);
+    EXPECT_EQ(extract_one(p, good, "M65534").files, (std::map<std::string, bytes>{{"M65534", content}}));
+    EXPECT_EQ(extract_one(p, good, "M1").files,
+              (std::map<std::string, bytes>{{"M1", bytes(content.begin(), content.begin() + 3)}}));
+
+    struct {
+        const char* what;
+        uint32_t size, second;
+        ERRCODE expected;
+    } rows[] = {
+        {"every entry broken", (uint32_t)stored.size(), (uint32_t)stored.size(), ERR_NOT_SUPPORTED},
+        {"the second entry broken", whole, (uint32_t)stored.size(), ERR_NOT_SUPPORTED},
+        {"all but the second broken", (uint32_t)stored.size(), whole, ERR_NOT_SUPPORTED},
+        {"the second entry shorter", whole, 4, ERR_OK},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(p->is_supported(dir.write("SHARED", shared(r.size, r.second)), 0, host.cb()), r.expected);
+    }
+}
+
 TEST_F(elfdat2, extract_shortcut_checks_the_tail_the_window_and_the_claimed_size) {
     const std::string file = dir.write("DATA", elfdat2_archive(members));
     const uint32_t data = elfdat2_data_start(members.size());

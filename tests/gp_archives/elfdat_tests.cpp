@@ -237,6 +237,54 @@ TEST_F(elfdat, directory_rules) {
     expect_verdicts(p, "RULES.DAT", rows);
 }
 
+// Every entry of a full directory naming one packed member of 64 KB: the member is judged once for all of
+// them, and the archive gets the verdict that member gets. An entry naming fewer of the same bytes is a member
+// of its own, judged on its own.
+TEST_F(elfdat, a_member_named_by_every_entry_is_judged_as_that_member) {
+    bytes content;
+    for (uint32_t i = 0; i < 57800; i++) content.push_back((uint8_t)(i * 7 + i / 251));
+    elfdat_code code;
+    for (uint8_t c : content) code.literal(c);
+    const uint32_t whole = (uint32_t)code.data().size();  // 57800 literals under 7225 flag bytes
+    code.cut_long_copy(1);  // three bytes more: a copy without its length byte breaks what reaches it
+    const bytes stored = code.data();
+    ASSERT_LE(stored.size(), 65535u);
+
+    // Every entry names the first `size` bytes of the member, entry 2 the first `second`.
+    const uint32_t n = 65535, at = elfdat_data_start(n);
+    const auto shared = [&](uint32_t size, uint32_t second) {
+        bytes b(256, 0xA5);
+        put_u16le(b, n);
+        b.resize(258 + 2 * n, 0x77);
+        for (uint32_t i = 0; i < n; i++) {
+            put_u32le(b, at | 1u << 24);
+            put_u16le(b, i == 1 ? second : size);
+        }
+        b.insert(b.end(), stored.begin(), stored.end());
+        return b;
+    };
+    const std::string good = dir.write("SHARED.DAT", shared(whole, 9));
+    EXPECT_EQ(p->is_supported(good, 0, host.cb()), ERR_OK);
+    EXPECT_EQ(extract_one(p, good, "SHARED-65535").files, (std::map<std::string, bytes>{{"SHARED-65535", content}}));
+    EXPECT_EQ(extract_one(p, good, "SHARED-00002").files,
+              (std::map<std::string, bytes>{{"SHARED-00002", bytes(content.begin(), content.begin() + 8)}}));
+
+    struct {
+        const char* what;
+        uint32_t size, second;
+        ERRCODE expected;
+    } rows[] = {
+        {"every entry broken", (uint32_t)stored.size(), (uint32_t)stored.size(), NO},
+        {"the second entry broken", whole, (uint32_t)stored.size(), NO},
+        {"all but the second broken", (uint32_t)stored.size(), whole, NO},
+        {"the second entry shorter", whole, 9, ERR_OK},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(p->is_supported(dir.write("SHARED.DAT", shared(r.size, r.second)), 0, host.cb()), r.expected);
+    }
+}
+
 TEST_F(elfdat, the_packed_code_copies_from_its_own_output_and_reads_zeros_outside_it) {
     struct {
         const char* what;

@@ -6,6 +6,7 @@
 // (the extraction frames in frames.h do both); stored names go through member_output_path as ever.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "frames.h"
@@ -34,6 +35,36 @@ struct packed_member_place {
 ERRCODE write_packed_member(bytestream& archive, bytestream& member, const packed_member_place& place,
                             const char* out_dir, const char* member_name, const _callbackinfo* cb,
                             bool with_progress);
+
+// The dry run of the packed members a directory names, for directories of entries with `offset`, `size` and
+// `unpacked_size`: scan(entry) sets the entry's unpacked size, false when its member is broken. It runs once for
+// each place (offset and stored size) among the entries that needs(entry) picks, in the order of the places,
+// and every other entry of that place takes its result: a table may name one member of 64 KiB by the ten
+// thousand, and each dry run reads the whole member. ERR_NOT_SUPPORTED when a member is broken, ERR_NO_MEMORY.
+template <class Entry, class Needs, class Scan>
+ERRCODE scan_each_place_once(Entry* entries, uint32_t count, Needs needs, Scan scan) {
+    auto* order = (uint32_t*)heap_alloc_array(count, sizeof(uint32_t));
+    if (!order) return ERR_NO_MEMORY;
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < count; i++)
+        if (needs(entries[i])) order[n++] = i;
+    const auto before = [&](uint32_t a, uint32_t b) {
+        const Entry &x = entries[a], &y = entries[b];
+        return x.offset != y.offset ? x.offset < y.offset : x.size < y.size;
+    };
+    std::sort(order, order + n, before);
+    ERRCODE r = ERR_OK;
+    for (uint32_t k = 0; k < n && r == ERR_OK; k++) {
+        Entry& e = entries[order[k]];
+        const Entry* previous = k > 0 ? &entries[order[k - 1]] : nullptr;
+        if (previous && previous->offset == e.offset && previous->size == e.size)
+            e.unpacked_size = previous->unpacked_size;
+        else if (!scan(e))
+            r = ERR_NOT_SUPPORTED;
+    }
+    heap_free(order);
+    return r;
+}
 
 // An archive's member code, as ExtractShortcut uses it, over the archive's stream class S (bytestream, or the
 // bitstream of a bit-coded member code). Both read from the stream's position.
