@@ -51,7 +51,13 @@ const char* part_end(const char* p) {
 bool is_device_name(const char* part, size_t n) {
     static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "COM5",
                                           "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3", "LPT4", "LPT5",
-                                          "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$"};
+                                          "LPT6", "LPT7", "LPT8", "LPT9", "CONIN$", "CONOUT$",
+#if defined(_WIN32)
+                                          // Windows also takes the superscript digits 1, 2 and 3 of code page
+                                          // 1252 (bytes 0xB9, 0xB2, 0xB3) for the port numbers.
+                                          "COM\xB9", "COM\xB2", "COM\xB3", "LPT\xB9", "LPT\xB2", "LPT\xB3",
+#endif
+    };
     size_t stem = 0;
     while (stem < n && part[stem] != '.' && part[stem] != ':') stem++;
     while (stem > 0 && part[stem - 1] == ' ') stem--;
@@ -81,6 +87,27 @@ bool is_parent_part(const char* part, size_t n) {
 #endif
 }
 
+// Whether a part of path is a device name, the path split as code page 932 splits it. On Windows also with every
+// '\\' and '/' byte taken as a separator: a system of another code page reads a byte such as 0x81 as a character
+// of its own, so the byte after it separates there and a device name can stand behind it ("\x81\\COM1").
+bool names_a_device(const char* path) {
+    for (const char* part = path;;) {
+        const char* end = part_end(part);
+        if (is_device_name(part, (size_t)(end - part))) return true;
+        if (!*end) break;
+        part = end + 1;
+    }
+#if defined(_WIN32)
+    for (const char* part = path;;) {
+        const size_t n = strcspn(part, "\\/");
+        if (is_device_name(part, n)) return true;
+        if (!part[n]) break;
+        part += n + 1;
+    }
+#endif
+    return false;
+}
+
 }  // namespace
 
 bool member_name_is_safe(const char* name) {
@@ -88,15 +115,11 @@ bool member_name_is_safe(const char* name) {
     if (name[1] == ':') return false;  // a drive
 #if defined(_WIN32)
     // "COM1:" opens the port and "ab:c" writes a stream of ab. ':' is never the second byte of a character.
-    if (strchr(name, ':')) return false;
+    if (strchr(name, ':') || names_a_device(name)) return false;
 #endif
     for (const char* part = name;;) {
         const char* end = part_end(part);
-        size_t n = (size_t)(end - part);
-        if (is_parent_part(part, n)) return false;
-#if defined(_WIN32)
-        if (is_device_name(part, n)) return false;
-#endif
+        if (is_parent_part(part, (size_t)(end - part))) return false;
         if (!*end) break;
         part = end + 1;
     }
@@ -108,14 +131,9 @@ bool shortcut_path_is_followed(const char* path) {
     // namespace as it is.
     if (is_separator(path[0]) && is_separator(path[1])) return false;
     if (is_separator(path[0]) && path[1] == '?' && path[2] == '?' && is_separator(path[3])) return false;
-    // Both targets judge device names alike, so that a text reads the same on both.
-    for (const char* part = path[0] && path[1] == ':' ? path + 2 : path;;) {
-        const char* end = part_end(part);
-        if (is_device_name(part, (size_t)(end - part))) return false;
-        if (!*end) break;
-        part = end + 1;
-    }
-    return true;
+    // Both targets judge the parts of code page 932 alike, so that such a text reads the same on both; Windows
+    // alone also judges the parts its own code page may make.
+    return !names_a_device(path[0] && path[1] == ':' ? path + 2 : path);
 }
 
 ERRCODE member_output_path(char* out, const char* out_dir, const char* member_name) {

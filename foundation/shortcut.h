@@ -17,11 +17,14 @@ bool format_bounded(char* buf, size_t size, const char* fmt, ...)
     ;
 
 // The one check that keeps archive output inside out_dir: false for a member name with a drive, a leading
-// separator or a ".." part (and, on Windows, a ':' anywhere or a device name such as CON or NUL as a part).
+// separator or a ".." part (and, on Windows, a ':' anywhere or a device name such as CON or NUL as a part, the
+// name split both as code page 932 splits it and at every separator byte, as another code page may).
 bool member_name_is_safe(const char* member_name);
 
 // Whether a shortcut text that names this archive path is followed: not for a network or namespace path (two
-// separators of either kind first, or \??\) nor for a path with a device name as a part, on both targets alike.
+// separators of either kind first, or \??\) nor for a path with a device name as a part, split as code page 932
+// splits it, on both targets alike; on Windows also not when a part is a device name with the path split at every
+// separator byte.
 bool shortcut_path_is_followed(const char* path);
 
 // out = out_dir followed by member_name, in a PATH_BUFFER-byte buffer. ERR_WRITE when the name is not safe

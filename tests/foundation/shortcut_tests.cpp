@@ -182,6 +182,10 @@ TEST(shortcut_paths, network_namespace_and_device_paths_are_not_followed) {
         {"C:NUL", false},                   {"C:\\dir\\nul.arc", false},        {"dir/COM1:", false},
         {"dir/aux:1.txt", false},           {"dir/CON :x", false},              {"dir/lpt9 .x", false},
         {"dir/CONIN$", false},              {"dir/PRN/x.arc", false},
+        // Here 0x81 0x5C is one character, as the layer reads it, so no part is a device; Windows, whose own code
+        // page may split there, refuses these two. The superscript port numbers are Windows' alone.
+        {"C:\\dir\\\x81\\COM1", true},     {"dir/\x81\\nul.arc", true},     {"C:\\dir\\COM\xB9", true},
+        {"C:\\dir\\\x81\\\\COM1", false},  // a second separator after the character
     };
     for (auto& c : cases) EXPECT_EQ(shortcut_path_is_followed(c.path), c.followed) << c.path;
 }
