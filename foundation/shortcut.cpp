@@ -157,15 +157,77 @@ size_t folder_length(const char* path) {
 
 namespace {
 
-// How many names the file at path has; 0 when it cannot be opened. A link itself is never followed.
-DWORD link_count(const char* path) {
-    HANDLE f = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return 0;
+// Room for a full or final path in UTF-16: a 259-byte path below a current directory, or behind a link.
+constexpr DWORD WIDE_PATH = 1024;
+
+// The final path of what path names, every link on the way followed ("\\?\C:\dir\file"), into out; with
+// FILE_FLAG_OPEN_REPARSE_POINT among open_flags, a link at the end is opened itself where the system knows it as
+// one. links receives the number of names of the file when given. False when it cannot be opened or the result
+// does not fit.
+bool final_path(const wchar_t* path, DWORD open_flags, wchar_t* out, DWORD* links) {
+    HANDLE f = CreateFileW(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | open_flags, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    const DWORD n = GetFinalPathNameByHandleW(f, out, WIDE_PATH, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     BY_HANDLE_FILE_INFORMATION information;
-    DWORD links = GetFileInformationByHandle(f, &information) ? information.nNumberOfLinks : 0;
+    const bool counted = !links || GetFileInformationByHandle(f, &information);
+    if (links && counted) *links = information.nNumberOfLinks;
     CloseHandle(f);
-    return links;
+    return n > 0 && n < WIDE_PATH && counted;
+}
+
+// The full path the system makes of path (current directory, "." parts, doubled separators and trailing dots
+// resolved), with the long name of every part that exists.
+bool long_full_path(const wchar_t* path, wchar_t* out) {
+    wchar_t full[WIDE_PATH];
+    DWORD n = GetFullPathNameW(path, WIDE_PATH, full, nullptr);
+    if (n == 0 || n >= WIDE_PATH) return false;
+    n = GetLongPathNameW(full, out, WIDE_PATH);
+    return n > 0 && n < WIDE_PATH;
+}
+
+// The code page the file functions read ANSI paths in.
+UINT file_code_page() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
+
+// Whether the entry standing at path is the one path names. Under wine a link to a file answers every other question
+// as the file it leads to, but its final path is that file's: it must be the final path of the output folder (its
+// first folder_end bytes, which may itself lead elsewhere: the user chose it) followed by the rest of path as the
+// system reads it, compared as the file system compares names, without regard to case. links receives the number of
+// names of the entry.
+bool entry_is_the_path(const char* path, size_t folder_end, DWORD* links) {
+    const UINT code_page = file_code_page();
+    // No folder part: the current directory, of the drive when one is named.
+    char folder[PATH_BUFFER];
+    if (folder_end > 0)
+        format_bounded(folder, sizeof folder, "%.*s", (int)folder_end, path);
+    else if (path[0] && path[1] == ':')
+        format_bounded(folder, sizeof folder, "%c:.", path[0]);
+    else
+        format_bounded(folder, sizeof folder, ".");
+    wchar_t wide_path[PATH_BUFFER], wide_folder[PATH_BUFFER];
+    wchar_t meant[WIDE_PATH], meant_folder[WIDE_PATH], final_folder[WIDE_PATH], final_entry[WIDE_PATH];
+    if (!MultiByteToWideChar(code_page, 0, path, -1, wide_path, PATH_BUFFER) ||
+        !MultiByteToWideChar(code_page, 0, folder, -1, wide_folder, PATH_BUFFER) ||
+        !long_full_path(wide_path, meant) || !long_full_path(wide_folder, meant_folder) ||
+        !final_path(wide_folder, 0, final_folder, nullptr) ||
+        !final_path(wide_path, FILE_FLAG_OPEN_REPARSE_POINT, final_entry, links))
+        return false;
+    // The rest: what follows the folder in the meant path, from a separator on.
+    const size_t folder_length = wcslen(meant_folder), meant_length = wcslen(meant);
+    if (folder_length >= meant_length ||
+        CompareStringOrdinal(meant, (int)folder_length, meant_folder, (int)folder_length, TRUE) != CSTR_EQUAL)
+        return false;
+    const wchar_t* rest = meant + folder_length;
+    if (meant_folder[folder_length - 1] == L'\\')
+        rest--;
+    else if (*rest != L'\\')
+        return false;
+    // final_folder has no separator at its end but at a drive's root ("\\?\C:\").
+    size_t expected = wcslen(final_folder);
+    if (final_folder[expected - 1] == L'\\') expected--;
+    if (expected + wcslen(rest) >= WIDE_PATH) return false;
+    wcscpy(final_folder + expected, rest);
+    return CompareStringOrdinal(final_folder, -1, final_entry, -1, TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace
@@ -174,9 +236,14 @@ HANDLE create_member_file(const char* out_dir, const char* member_name) {
     char path[PATH_BUFFER];
     if (member_output_path(path, out_dir, member_name) != ERR_OK) return INVALID_HANDLE_VALUE;
     // A reparse point (a link or a junction) among the parts below the output folder would lead elsewhere;
-    // out_dir's own last piece, when it has no separator at its end, counts as a part.
-    for (char* p = path + folder_length(out_dir);;) {
-        char* end = (char*)part_end(p);
+    // out_dir's own last piece, when it has no separator at its end, counts as a part. The parts are split as the
+    // system splits them, by its own code page: where that is not 932, a byte such as 0xE0 is a character of its
+    // own and the separator after it splits.
+    const UINT code_page = file_code_page();
+    const size_t folder = folder_length(out_dir);
+    for (char* p = path + folder;;) {
+        char* end = p;
+        while (*end && !is_separator(*end)) end += IsDBCSLeadByteEx(code_page, (BYTE)*end) && end[1] ? 2 : 1;
         if (!*end) break;
         char separator = *end;
         *end = 0;
@@ -189,8 +256,11 @@ HANDLE create_member_file(const char* out_dir, const char* member_name) {
     DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return INVALID_HANDLE_VALUE;
+        // A link the system reports as an ordinary file would be written through.
+        DWORD links = 0;
+        if (!entry_is_the_path(path, folder, &links)) return INVALID_HANDLE_VALUE;
         // A file with other names loses this one and a new file takes it, so the others keep their bytes.
-        if (link_count(path) > 1 && !DeleteFileA(path)) return INVALID_HANDLE_VALUE;
+        if (links > 1 && !DeleteFileA(path)) return INVALID_HANDLE_VALUE;
     }
     return CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }

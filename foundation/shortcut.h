@@ -39,7 +39,9 @@ size_t folder_length(const char* path);
 // after member_output_path's check. The output folder may be a link; below it nothing is written through one:
 // a link (on Windows a reparse point) among the member's directory parts or at its name fails, and a file
 // standing there is replaced (removed, then created anew), so a hard link to a file elsewhere keeps its bytes.
-// INVALID_HANDLE_VALUE when it cannot.
+// On Windows an entry standing there also fails unless its final path is the output folder's followed by the
+// member's name (a link to a file may be reported as an ordinary file, as wine does). INVALID_HANDLE_VALUE when it
+// cannot.
 HANDLE create_member_file(const char* out_dir, const char* member_name);
 
 // Formats the five shortcut lines for a member; false when they do not fit. Offsets and sizes are unsigned.
