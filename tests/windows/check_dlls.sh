@@ -74,9 +74,9 @@ export VEXILMORA_REGISTRY=$work/registry.reg
 # once; the summary counts them all.
 results=$work/results/main
 pass() { echo PASS >>"$results"; }
-fail() {
-  echo "MISMATCH: $1" >>"$results"
-  echo "MISMATCH: $1"
+fail() { # message, in one or more words
+  echo "MISMATCH: $*" >>"$results"
+  echo "MISMATCH: $*"
 }
 
 # A Linux path as the Windows host is given it: drive Z: is the root, with backslashes as a viewer passes them.
@@ -563,43 +563,138 @@ run_round 2 plan_shortcuts "$work/archives.txt"
 
 # ---------------------------------------------------------------------------------------------------------
 # What only Windows refuses, on inputs of the check's own: archives whose member names hold a ':' or a device name
-# (<linux>/hostile/, made by the build), and shortcut texts whose archive path is a network or namespace path or
-# names a device (written here, since they name paths of this machine).
+# (<linux>/hostile/, made by the build), members whose path has a link standing in it, and shortcut texts whose
+# archive path is a network or namespace path or names a device (written here, since they name paths of this
+# machine).
 echo "== Windows-only rules"
 hostile=$linux/hostile
+# They are those of a system whose code page reads a byte such as 0x81 or 0xE0 as a character of its own, so that
+# the separator after it splits: wine's code page 1252 under the locale C.UTF-8, which also names this machine's
+# files in UTF-8. The shell reads the bytes of these names as bytes.
+export LC_ALL=C
+wine_locale=C.UTF-8
+# The name this machine's file system gives a name of code page 1252 under wine (0x81 is U+0081, as in Latin-1).
+unix_name() { printf '%s' "$1" | iconv -f ISO-8859-1 -t UTF-8; }
+# Runs one command in the Windows host with its arguments as the very bytes given (wine hands a program its command
+# line through the locale's encoding, while a batch list is read as bytes): output in PREFIX.out and PREFIX.err,
+# the outcome into $outcome. A lost connection to the wine server is retried, twice at most.
+wrun_bytes() { # prefix args...
+  local prefix=$1 attempt
+  shift
+  (IFS=$'\t'; printf '%s\t%s\n' "$(winpath "$prefix")" "$*") >"$prefix.list"
+  for attempt in 1 2 3; do
+    rm -f "$prefix.status"
+    LC_ALL=$wine_locale "$wine" "$wvmx" batch "$(winpath "$prefix.list")" >/dev/null 2>"$prefix.list.err"
+    grep -q 'wine client error' "$prefix.list.err" || break
+  done
+  run_outcome "$prefix"
+}
+# Every file below a directory holding the given text, relative to it.
+files_holding() { # dir text
+  local f held
+  while IFS= read -r f; do
+    read_text held "$1/$f"
+    [ "$held" = "$2" ] && printf '%s ' "$f"
+  done < <(find "$1" -type f -printf '%P\n' 2>/dev/null | sort)
+}
 if [ ! -f "$hostile/members.txt" ]; then
   fail "$hostile/members.txt is missing; build the hostile_files target"
 else
   mkdir -p "$work/hostile"
-  # The member fails with ERR_WRITE and nothing is written for it; the member before it stays.
-  while IFS=$'\t' read -r file name; do
+  # The member fails with ERR_WRITE and nothing is written for it; the member before it stays. A folder named in
+  # the list is made first in the output folder, so that a device behind it would be reached.
+  while IFS=$'\t' read -r file plugin name folder; do
     out=$work/hostile/$file
-    wrun extract "$(winpath "$hostile/$file")" --plugin tglpak-arc -d "$(winpath "$out.all")" \
-      --plugins "$(winpath "$run/plugins")" >/dev/null 2>"$out.all.err"
-    r=$(outcome $? "$out.all.err")
+    folder=$(unix_name "$folder")
+    expected=$(printf '%s\n' "$folder" ONE.TXT | sed '/^$/d' | sort | tr '\n' ' ')
+    mkdir -p "$out.all/$folder" "$out.one/$folder"
+    wrun_bytes "$out.all" extract "$(winpath "$hostile/$file")" --plugin "$plugin" -d "$(winpath "$out.all")" \
+      --plugins "$(winpath "$run/plugins")"
     written=$(tree_names "$out.all" | sed '/^$/d' | tr '\n' ' ')
-    if [ "$r" != "exit 1 ERR_WRITE" ] || [ "$written" != "ONE.TXT " ] ||
+    if [ "$outcome" != "exit 1 ERR_WRITE" ] || [ "$written" != "$expected" ] ||
        [ "$(cat "$out.all/ONE.TXT" 2>/dev/null)" != "first member" ]; then
-      fail "member \"$name\": extract gives $r and writes ${written:-nothing }where ERR_WRITE after ONE.TXT was expected"
+      fail "member \"$name\" ($plugin): extract gives $outcome and leaves ${written:-nothing }where ERR_WRITE" \
+        "after ONE.TXT was expected"
     else
       pass
     fi
-    wrun extract "$(winpath "$hostile/$file")" --plugin tglpak-arc --member "$name" -d "$(winpath "$out.one")" \
-      --plugins "$(winpath "$run/plugins")" >/dev/null 2>"$out.one.err"
-    r=$(outcome $? "$out.one.err")
+    wrun_bytes "$out.one" extract "$(winpath "$hostile/$file")" --plugin "$plugin" --member "$name" \
+      -d "$(winpath "$out.one")" --plugins "$(winpath "$run/plugins")"
     written=$(tree_names "$out.one" | sed '/^$/d' | tr '\n' ' ')
-    if [ "$r" != "exit 1 ERR_WRITE" ] || [ -n "$written" ]; then
-      fail "member \"$name\" by name: extract gives $r and writes ${written:-nothing }where ERR_WRITE alone was expected"
+    if [ "$outcome" != "exit 1 ERR_WRITE" ] || [ "$written" != "${folder:+$folder }" ]; then
+      fail "member \"$name\" ($plugin) by name: extract gives $outcome and leaves ${written:-nothing }where" \
+        "ERR_WRITE alone was expected"
     else
       pass
     fi
   done <"$hostile/members.txt"
 
+  # A link to a file elsewhere standing at a member's path (wine reports it as an ordinary file): the member is
+  # ERR_WRITE, extracted with the others or by name, and the file elsewhere keeps its bytes. So is a member behind a
+  # folder of one byte (0xE0) that is a link to a folder elsewhere, which gets nothing. A hard link standing there
+  # is replaced by a new file while its other name keeps its bytes; existing files are replaced through an output
+  # folder that is itself a link, also when their names differ in case from the members'.
+  links=$work/hostile/links
+  mkdir -p "$links/all" "$links/one" "$links/hidden/out" "$links/hidden/elsewhere" "$links/hard/out" "$links/real/sub"
+  printf 'outside' >"$links/outside.txt"
+  ln -s ../outside.txt "$links/all/link"
+  ln -s ../outside.txt "$links/one/link"
+  for how in all one; do
+    member=()
+    [ $how = one ] && member=(--member link)
+    wrun_bytes "$links/$how.run" extract "$(winpath "$hostile/link.dat")" --plugin egodat-arc "${member[@]}" \
+      -d "$(winpath "$links/$how")" --plugins "$(winpath "$run/plugins")"
+    if [ "$outcome" != "exit 1 ERR_WRITE" ] || [ "$(cat "$links/outside.txt")" != outside ] ||
+       [ ! -L "$links/$how/link" ]; then
+      fail "a member standing at a link to a file elsewhere ($how): extract gives $outcome, the file elsewhere holds" \
+        "\"$(cat "$links/outside.txt")\"; ERR_WRITE with its bytes kept was expected"
+    else
+      pass
+    fi
+  done
+  ln -s ../elsewhere "$links/hidden/out/$(unix_name $'\xE0')"
+  wrun_bytes "$links/hidden.run" extract "$(winpath "$hostile/hidden-link.dat")" --plugin egodat-arc \
+    -d "$(winpath "$links/hidden/out")" --plugins "$(winpath "$run/plugins")"
+  elsewhere=$(tree_names "$links/hidden/elsewhere" | sed '/^$/d' | tr '\n' ' ')
+  if [ "$outcome" != "exit 1 ERR_WRITE" ] || [ -n "$elsewhere" ]; then
+    fail "a member behind a folder of one byte that is a link: extract gives $outcome and writes" \
+      "${elsewhere:-nothing }through it; ERR_WRITE with nothing written was expected"
+  else
+    pass
+  fi
+  printf 'kept' >"$links/hard/other-name.txt"
+  ln "$links/hard/other-name.txt" "$links/hard/out/ONE.TXT"
+  wrun_bytes "$links/hard.run" extract "$(winpath "$hostile/plain.dat")" --plugin egodat-arc \
+    -d "$(winpath "$links/hard/out")" --plugins "$(winpath "$run/plugins")"
+  if [ "$outcome" != ok ] || [ "$(cat "$links/hard/other-name.txt")" != kept ] ||
+     [ "$(cat "$links/hard/out/ONE.TXT")" != "first member" ]; then
+    fail "a hard link standing at a member's path: extract gives $outcome, its other name holds" \
+      "\"$(cat "$links/hard/other-name.txt")\"; the member written anew and the other name kept were expected"
+  else
+    pass
+  fi
+  printf 'old' >"$links/real/one.txt"
+  printf 'old' >"$links/real/sub/TWO.TXT"
+  ln -s real "$links/chosen"
+  wrun_bytes "$links/chosen.run" extract "$(winpath "$hostile/plain.dat")" --plugin egodat-arc \
+    -d "$(winpath "$links/chosen")" --plugins "$(winpath "$run/plugins")"
+  replaced="$(files_holding "$links/real" "first member")$(files_holding "$links/real" "second member")"
+  if [ "$outcome" != ok ] || [ "$replaced" != "one.txt sub/TWO.TXT " ] ||
+     [ "$(tree_names "$links/real" | sed '/^$/d' | tr '\n' ' ')" != "one.txt sub sub/TWO.TXT " ]; then
+    fail "existing files through an output folder that is a link: extract gives $outcome and leaves" \
+      "${replaced:-nothing }with the members' bytes; both replaced in place were expected"
+  else
+    pass
+  fi
+
   # A shortcut text is read as the text it is when its archive path is a network or namespace path or names a
   # device: no plug-in reads it, on either target, and wine's file trace shows the path never opened. Where wine
   # would find a file (a share is a folder of the prefix's dosdevices/unc; \\?\ and \\.\ reach local paths) a
   # picture is waiting, so a text that was followed would show; the last text, naming the picture plainly, is
-  # followed, which shows that the trace sees an open.
+  # followed, which shows that the trace sees an open. A device behind a byte that code page 932 pairs with the
+  # separator after it, or with a superscript port number, is Windows' alone: Linux follows such a path (the layer
+  # reads the byte and the separator as one character), so the Windows answer is compared with its answer for a
+  # text that names no picture at all.
   picture=$(find "$linux/samples/bbm-pic" -type f 2>/dev/null | sort | head -n1)
   places=$work/never-opened
   if [ -z "$picture" ]; then
@@ -614,17 +709,29 @@ else
              '\\?\UNC\192.0.2.1\never-opened\picture.bmp' '\??\UNC\192.0.2.1\never-opened\picture.bmp'
              "\\\\?\\$local_places\\picture.bmp" "\\\\.\\$local_places\\picture.bmp" '\\.\pipe\never-opened'
              "$local_places\\nul.bmp" "$local_places\\COM1:" "$local_places\\aux:1.txt" "$local_places\\CON :x"
-             "$local_places\\LPT1\\picture.bmp" "$local_places\\picture.bmp")
+             "$local_places\\LPT1\\picture.bmp" "$local_places"$'\\\x81\\COM1' "$local_places"$'\\\xE0/nul.bmp'
+             "$local_places"$'\\COM\xB9' "$local_places"$'\\LPT\xB2.bmp' "$local_places\\picture.bmp")
+    windows_only=" $((${#targets[@]} - 5)) $((${#targets[@]} - 4)) $((${#targets[@]} - 3)) $((${#targets[@]} - 2)) "
     last=$((${#targets[@]} - 1))
+    plain=$work/hostile/no-picture.bmp
+    printf 'Vexilmora Archive Shortcut 2\n' >"$plain"
+    LC_ALL=$wine_locale wrun identify "$(winpath "$plain")" --plugins "$(winpath "$run/plugins")" \
+      >"$plain.windows" 2>/dev/null
+    plain_status=$?
     for k in "${!targets[@]}"; do
       target=${targets[$k]}
       text=$work/hostile/shortcut-$k.bmp
       printf 'Vexilmora Archive Shortcut 2\n%s\n0\n%s\ntag\n' "$target" "$size" >"$text"
-      WINEDEBUG=trace+file wrun identify "$(winpath "$text")" --plugins "$(winpath "$run/plugins")" \
-        >"$text.windows" 2>"$text.trace"
+      WINEDEBUG=trace+file LC_ALL=$wine_locale wrun identify "$(winpath "$text")" \
+        --plugins "$(winpath "$run/plugins")" >"$text.windows" 2>"$text.trace"
       ws=$?
-      "$lvmx" identify "$text" --plugins "$linux/plugins" >"$text.linux" 2>/dev/null
-      ls=$?
+      if [[ $windows_only == *" $k "* ]]; then
+        cp "$plain.windows" "$text.linux"
+        ls=$plain_status
+      else
+        "$lvmx" identify "$text" --plugins "$linux/plugins" >"$text.linux" 2>/dev/null
+        ls=$?
+      fi
       opened=$(grep -c 'never-opened' "$text.trace")
       if [ "$k" -eq "$last" ]; then
         if [ "$ws" -ne 0 ] || [ "$opened" -eq 0 ]; then
@@ -637,7 +744,8 @@ else
       elif [ "$ws" -eq 0 ]; then
         fail "a shortcut text naming $target is read as $(one_line "$text.windows")"
       elif [ "$ls" -ne "$ws" ] || ! cmp -s "$text.linux" "$text.windows"; then
-        fail "a shortcut text naming $target: Linux answers $(one_line "$text.linux") (exit $ls), Windows exit $ws"
+        fail "a shortcut text naming $target: Linux (or, for a Windows-only rule, a text naming no picture) answers" \
+          "$(one_line "$text.linux") (exit $ls), Windows exit $ws"
       else
         pass
       fi

@@ -1,11 +1,20 @@
-// make_hostile_files DIR: TGL PAK archives whose second member has a name that only Windows refuses (a ':' or a
-// device name), for the Windows check. DIR/members.txt lists each archive's file name and that member's name,
-// separated by a tab; the first member of every archive is ONE.TXT holding "first member".
+// make_hostile_files DIR: archives for the Windows check's own cases (check_dlls.sh).
+//
+// Archives whose second member has a name that only Windows refuses: TGL PAK archives with a ':' or a device name,
+// and path-entry archives (egodat) with a device name behind a byte that code page 932 reads as the first of two
+// (0x81, 0xE0: on a system of another code page the separator after it splits) or with a superscript port number.
+// The first member of every one is ONE.TXT holding "first member". DIR/members.txt lists, tab-separated, each
+// archive's file name, its plug-in, that member's name and a folder the check makes in the output folder
+// beforehand (so that the device behind it would be reached; empty for none).
+//
+// And the archives of the link cases, each with ONE.TXT first: link.dat (a member "link"), hidden-link.dat (a member
+// "\xE0\x.txt") and plain.dat (a member "sub\two.txt" holding "second member").
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
 
+#include "path_archive_writer.h"
 #include "tglpak_writer.h"
 
 int main(int argc, char** argv) {
@@ -15,18 +24,37 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     mkdir(dir.c_str(), 0777);
+    const std::string first_text = "first member";
+    const bytes first(first_text.begin(), first_text.end());
+    FILE* list = fopen((dir + "/members.txt").c_str(), "w");
+    if (!list) return 1;
     // A device behind a colon, with spaces before it, or as a stem; a stream of another file.
     const char* const names[] = {"COM1:", "NUL:", "aux:1.txt", "CON :x", "ab:c", "LPT1:x.txt",
                                  "con",   "nul.txt", "Com1 .txt", "CONIN$", "lpt9"};
-    FILE* list = fopen((dir + "/members.txt").c_str(), "w");
-    if (!list) return 1;
     int k = 0;
     for (const char* name : names) {
         const std::string file = "names-" + std::to_string(++k) + ".pak";
-        const std::string first = "first member";
-        write_file(dir + "/" + file,
-                   tglpak_archive({{"ONE.TXT", bytes(first.begin(), first.end())}, {name, {1, 2, 3}}}));
-        fprintf(list, "%s\t%s\n", file.c_str(), name);
+        write_file(dir + "/" + file, tglpak_archive({{"ONE.TXT", first}, {name, {1, 2, 3}}}));
+        fprintf(list, "%s\ttglpak-arc\t%s\t\n", file.c_str(), name);
     }
+    // A device behind a byte that code page 932 pairs with the separator after it; superscript port numbers.
+    const struct {
+        const char* folder;
+        const char* name;
+    } paths[] = {
+        {"\x81", "\x81\\COM1"},   {"\x81", "\x81\\NUL"},      {"\xE0", "\xE0/con.txt"},
+        {"", "COM\xB9"},          {"", "lpt\xB2.txt"},        {"", "sub\\LPT\xB3"},
+    };
+    k = 0;
+    for (const auto& p : paths) {
+        const std::string file = "paths-" + std::to_string(++k) + ".dat";
+        write_file(dir + "/" + file, egodat_archive({{"ONE.TXT", first}, {p.name, {1, 2, 3}}}));
+        fprintf(list, "%s\tegodat-arc\t%s\t%s\n", file.c_str(), p.name, p.folder);
+    }
+    const std::string second_text = "second member";
+    write_file(dir + "/link.dat", egodat_archive({{"ONE.TXT", first}, {"link", {1, 2, 3}}}));
+    write_file(dir + "/hidden-link.dat", egodat_archive({{"ONE.TXT", first}, {"\xE0\\x.txt", {1, 2, 3}}}));
+    write_file(dir + "/plain.dat", egodat_archive({{"ONE.TXT", first},
+                                                   {"sub\\two.txt", bytes(second_text.begin(), second_text.end())}}));
     return fclose(list) == 0 ? 0 : 1;
 }
