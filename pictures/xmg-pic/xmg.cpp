@@ -7,7 +7,7 @@
 //   780  codes to the end, not scrambled; pixels in rows of width, top row first:
 //        1 c:4 d:8 (n:8)   copy n pixels from (c x 256 + d + 1) back: n = bits 4-6 + 2, or for 0 the next byte + 10
 //        0 0 m:6 ...       m literal bytes (m = 0: the next byte + 64)
-//        0 1 m:6           the previous pixel m + 1 times (m = 0: the next byte + 64)
+//        0 1 m:6           the previous pixel m + 1 times (m = 0: the next byte + 65)
 //
 // Refusals (ERR_NOT_SUPPORTED): a file of 780 bytes or less, any header rule, or codes that do not make exactly
 // width x height pixels with at most one byte left over, copy from before the first pixel, or repeat before it.
@@ -22,9 +22,9 @@ namespace {
 
 constexpr uint32_t HEADER_SIZE = 780;
 constexpr uint32_t MAX_SIDE = 0x7FFF;
-// The step and key of the header scrambling belong to the format: every XMG file uses the same two.
-constexpr uint8_t XMG_STEP = 0x35;
-constexpr uint8_t XMG_KEY = 0xA7;
+// The games' step and key of the header scrambling: every XMG file uses the same two.
+constexpr uint8_t XMG_STEP = 7;
+constexpr uint8_t XMG_KEY = 0xF3;
 constexpr uint32_t HISTORY = 8192;  // a power of two above the longest copy distance, 4096
 
 // One code, as the check and the decoder read it.
@@ -44,8 +44,9 @@ bool read_code(bytestream& s, xmg_code* out) {
     } else {
         out->kind = (c & 0x40) ? xmg_code::repeat : xmg_code::literal;
         const uint32_t m = c & 0x3F;
-        out->count = m ? m : s.read_byte() + 64u;
-        if (out->kind == xmg_code::repeat && m) out->count = m + 1;
+        const uint32_t length = m ? m : s.read_byte() + 64u;
+        // A repeat writes one pixel more than its length field, the long form (m = 0) too.
+        out->count = out->kind == xmg_code::repeat ? length + 1 : length;
     }
     return s.error() == 0;
 }

@@ -1,5 +1,5 @@
-// xmg-pic through the host: the scrambled header, the three codes (rows of exactly width pixels), the dry run's
-// refusals and the header rules.
+// xmg-pic through the host: the scrambled header (also as known stored bytes), the three codes (rows of exactly
+// width pixels), the repeat's count, the dry run's refusals and the header rules.
 #include "g_writer.h"
 #include "harness.h"
 
@@ -69,7 +69,7 @@ TEST_F(xmg, the_three_codes) {
     for (int k = 0; k < 5; k++) want.push_back(want[want.size() - 5]);
     in.insert(in.end(), {0x80, 0x00, 0x02});  // copy: n = 2 + 10 = 12, dist 1: overlapping, one pixel repeated
     for (int k = 0; k < 12; k++) want.push_back(want.back());
-    in.insert(in.end(), {0x40, 0x01});  // repeat: m = 0, the next byte + 64 = 65 times
+    in.insert(in.end(), {0x40, 0x00});  // repeat: m = 0, (the next byte + 64) + 1 = 65 times
     for (int k = 0; k < 65; k++) want.push_back(want.back());
     in.push_back(0x00);  // literal: m = 0, the next byte + 64 = 70 bytes
     in.push_back(6);
@@ -81,6 +81,46 @@ TEST_F(xmg, the_three_codes) {
     for (int k = 0; k < 10; k++) want.push_back(want[want.size() - 158]);
     ASSERT_EQ(want.size(), 168u);
     expect_decodes(make_fields(12, 14), in, want);
+}
+
+TEST_F(xmg, a_repeat_writes_its_count_and_one_pixel_more) {
+    // After one literal pixel: the picture one pixel wider than the repeat is exact, one pixel more or less is
+    // refused.
+    struct {
+        bytes code;
+        uint32_t pixels;
+    } cases[] = {{{0x41}, 2}, {{0x7F}, 64}, {{0x40, 0}, 65}, {{0x40, 1}, 66}, {{0x40, 255}, 320}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pixels);
+        bytes codes = {0x01, 9};
+        codes.insert(codes.end(), c.code.begin(), c.code.end());
+        expect_decodes(make_fields(1 + c.pixels, 1), codes, bytes(1 + c.pixels, 9));
+        for (uint32_t width : {c.pixels, c.pixels + 2})
+            EXPECT_EQ(p.is_supported(xmg_file(make_fields(width, 1), codes)), ERR_NOT_SUPPORTED) << width;
+    }
+}
+
+TEST_F(xmg, the_stored_header_bytes_of_a_known_picture) {
+    // x 3, y 5, width 4, height 1; palette entry 0 blue 0x10, red 0x20, green 0x30; entry 255 blue 0x40, red
+    // 0x50, green 0x60. Byte i is stored as (byte XOR 0xF3) + 7 i, modulo 256. The stored zeros between give
+    // entries 5..254 that are not checked.
+    bytes file = {0xF0, 0xFA, 0x04, 0x08, 0x13, 0x16, 0x1C, 0x24, 0x2B, 0x32, 0x39, 0x40, 0x37, 0x2E, 0x25};
+    file.resize(777, 0);
+    file.insert(file.end(), {0xF2, 0xE9, 0xE0});
+    file.insert(file.end(), {0x01, 7, 0x42});  // one pixel 7, repeated 3 times
+    ASSERT_EQ(file.size(), 783u);
+    EXPECT_EQ(p.is_supported(file), ERR_OK);
+    vmx::picture pic;
+    ASSERT_EQ(p.get_picture(file, &pic), ERR_OK);
+    const _pixelinfo* info = pic.info();
+    EXPECT_EQ(info->left, 3);
+    EXPECT_EQ(info->top, 5);
+    EXPECT_EQ(info->header.biWidth, 4);
+    EXPECT_EQ(info->header.biHeight, 1);
+    const RGBQUAD first = info->palette[0], last = info->palette[255];
+    EXPECT_EQ((std::vector<int>{first.rgbBlue, first.rgbGreen, first.rgbRed}), (std::vector<int>{0x10, 0x30, 0x20}));
+    EXPECT_EQ((std::vector<int>{last.rgbBlue, last.rgbGreen, last.rgbRed}), (std::vector<int>{0x40, 0x60, 0x50}));
+    EXPECT_EQ(bytes(pic.bits(), pic.bits() + 4), (bytes{7, 7, 7, 7}));
 }
 
 TEST_F(xmg, the_dry_run_decides) {

@@ -190,8 +190,8 @@ bytes xmg_encode(const bytes& pixels, uint32_t width) {
             if (r <= 64) {
                 out.push_back((uint8_t)(0x40 | (r - 1)));
             } else {
-                out.push_back(0x40);
-                out.push_back((uint8_t)(r - 64));
+                out.push_back(0x40);  // the next byte + 65 pixels
+                out.push_back((uint8_t)(r - 65));
             }
             p += r;
         } else if (c >= 3) {

@@ -45,13 +45,13 @@ private:
 // The blocks of 4-bit pixels (top row first, one per byte), as predicted blocks and runs from the line above.
 bytes g_encode(const bytes& pixels, uint32_t width, uint32_t height);
 
-// XMG: the header fields before scrambling, and the scrambling's step and key (those of the format).
+// XMG: the header fields before scrambling, and the scrambling's step and key (the games' values).
 struct xmg_fields {
     uint32_t x = 0, y = 0, width = 4, height = 1;
     std::vector<uint32_t> palette;  // up to 256 entries 0xRRGGBB
 };
-constexpr uint8_t XMG_TEST_STEP = 0x35;
-constexpr uint8_t XMG_TEST_KEY = 0xA7;
+constexpr uint8_t XMG_TEST_STEP = 7;
+constexpr uint8_t XMG_TEST_KEY = 0xF3;
 bytes xmg_file(const xmg_fields& f, const bytes& codes);
 // Codes for 8-bit pixels (top row first, rows of width): repeats, copies from the row above, literal runs.
 bytes xmg_encode(const bytes& pixels, uint32_t width);
