@@ -16,9 +16,8 @@
 
 namespace {
 
-// The key every archive of the format shares. Its real values are not known here: these two bytes stand in for
-// them, so real archives are refused until they are put in.
-constexpr uint8_t WAR_DIRECTORY_KEY[2] = {0x5A, 0xC3};
+// The games' directory key, shared by every archive.
+constexpr uint8_t WAR_DIRECTORY_KEY[2] = {0xFE, 0xE5};
 
 // Records are 24 bytes, so every record starts at an even distance from S and is unscrambled alike.
 void unscramble_record(BYTE* record) {

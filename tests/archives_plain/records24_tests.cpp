@@ -50,13 +50,19 @@ TEST_F(directory_rules, war) {
     const archive_members m = two_members();
     const bytes b = war_archive(m);
     const uint32_t s = 12 + 12 + 5;
-    const uint8_t other_key[2] = {0xC3, 0x5A}, no_key[2] = {0, 0};
+    const uint8_t other_key[2] = {0xE5, 0xFE}, no_key[2] = {0, 0};
+    // One member "A.TXT" of 2 bytes at 12, S = 14; the record's bytes XOR 0xFE at even and 0xE5 at odd distances
+    // from S, written out.
+    bytes known = {'W', 'A', 'R', 'C', ' ', '1', '.', '0', 14, 0, 0, 0, 'h', 'i'};
+    known.insert(known.end(), {0xBF, 0xCB, 0xAA, 0xBD, 0xAA, 0xE5, 0xFE, 0xE5, 0xFE, 0xE5, 0xFE, 0xE5,
+                               0xFE, 0xE5, 0xFE, 0xE5, 0xF2, 0xE5, 0xFE, 0xE5, 0xFC, 0xE5, 0xFE, 0xE5});
     // Changes a directory field through the scrambling: directory bytes at even distances from S take key[0].
     const auto set_scrambled_u32 = [&](bytes& x, size_t at, uint32_t v) {
         for (int i = 0; i < 4; i++) x[at + i] = (uint8_t)(v >> (8 * i)) ^ WAR_TEST_KEY[(at + i - s) & 1];
     };
     run("war-arc", {
         {"two members", b, ERR_OK, as_files(m)},
+        {"a record written out with the games' key", known, ERR_OK, {{"A.TXT", text_bytes("hi")}}},
         {"the smallest archive, 37 bytes", war_archive({{"A", {1}}}), ERR_OK, {{"A", {1}}}},
         {"36 bytes", war_archive({{"A", {}}}), NO, {}},
         {"another key", war_archive(m, other_key), NO, {}},

@@ -4,8 +4,8 @@
 
 #include "archive_member.h"
 
-// The WARC directory key the tests scramble with (the plug-in's own constant).
-constexpr uint8_t WAR_TEST_KEY[2] = {0x5A, 0xC3};
+// The WARC directory key the tests scramble with (the games' key).
+constexpr uint8_t WAR_TEST_KEY[2] = {0xFE, 0xE5};
 
 // Elf ARC3: u32 count, the records, then the data; `gap` filler bytes before each member's data. Names are cut
 // to 16 bytes (a 16-byte name has no terminator).
