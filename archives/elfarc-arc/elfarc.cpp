@@ -30,9 +30,8 @@ constexpr uint32_t SMALLEST_ARCHIVE = 36;  // an archive must be longer
 constexpr char SIGNATURE[] = "KAKYUSEI.ARC";
 constexpr uint32_t SIGNATURE_LENGTH = 12;
 constexpr uint32_t TABLE_START = 16;
-// The byte every table byte is XORed with. Nothing at hand gives the value the game's archives use: this one
-// reads archives made with it, and real archives are refused until it is set to theirs.
-constexpr BYTE TABLE_XOR = 0x9F;
+// The games' byte that every table byte is XORed with after its rotation.
+constexpr BYTE TABLE_XOR = 0x55;
 
 bool entry_ok(const named_entry& e, uint64_t window) {
     return e.size != 0 && e.size <= window - TABLE_START && e.offset >= TABLE_START && e.offset < window &&

@@ -75,6 +75,16 @@ TEST_F(short_entry, each_table_is_undone_with_its_own_scramble) {
     EXPECT_EQ(b[16], rotl8('A' ^ ELFARC_TABLE_XOR, 7));  // rotated left by one on reading
     EXPECT_EQ(b[36], rotl8('R' ^ ELFARC_TABLE_XOR, 7));  // the same byte for every entry
 
+    // An Elf ARC table entry written out: "A.TXT", offset 36, size 5, each byte XOR 0x55 and rotated right by
+    // one. The member follows at once; its 5 bytes are too few for another entry and end the table.
+    use_plugin("elfarc-arc");
+    bytes known = {'K', 'A', 'K', 'Y', 'U', 'S', 'E', 'I', '.', 'A', 'R', 'C', 0, 0, 0, 0};
+    known.insert(known.end(), {0x0A, 0xBD, 0x80, 0x86, 0x80, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA,
+                               0xAA, 0xAA, 0xAA, 0xAA, 0xB8, 0xAA, 0xAA, 0xAA, 0x28, 0xAA});
+    known.insert(known.end(), {'h', 'e', 'l', 'l', 'o'});
+    EXPECT_EQ(extract_all(p, dir.write("KNOWN.ARC", known)).files,
+              (std::map<std::string, bytes>{{"A.TXT", bytes{'h', 'e', 'l', 'l', 'o'}}}));
+
     use_plugin("elfdat3-arc");
     for (unsigned r = 0; r < 8; r++) {
         for (uint8_t key : {0x00, 0x80, 0xEE}) {

@@ -9,8 +9,9 @@
 #include "archive_member.h"
 #include "bit_writer.h"
 
-// The fixed bytes the Elf ARC and Silky DAT2 tables are scrambled with.
-constexpr uint8_t ELFARC_TABLE_XOR = 0x9F;
+// The fixed bytes the Elf ARC and Silky DAT2 tables are scrambled with: the games' byte for Elf ARC, the
+// plug-in's stand-in for Silky DAT2's first key.
+constexpr uint8_t ELFARC_TABLE_XOR = 0x55;
 constexpr uint8_t SILKYSDAT2_FIRST_KEY = 0x71;
 
 // Plain entries. The name is copied into its field (14 or 13 bytes), cut there, zero-padded.
