@@ -3,14 +3,12 @@
 // A scrambled file's bytes from its LZSS data on: stored byte b gives (b rotated left by one bit) XOR key; after
 // each byte the key grows, modulo 256, by the number of bytes still to follow it (the byte just read not
 // counted). Rotation comes before the XOR.
-//
-// The seeds the games' own files were scrambled with are not known: these three stand in for them, tried in
-// this order, and a scrambled file made with other seeds is refused until the true values replace them.
 #pragma once
 
 #include <cstdint>
 
-constexpr uint8_t MCG_SEEDS[3] = {0x5A, 0xA7, 0x3C};
+// The games' three seeds, in the order they are tried.
+constexpr uint8_t MCG_SEEDS[3] = {0xD1, 0xCD, 0x4D};
 
 // Descrambles n bytes from `from` into `to` (they may be the same block) with the key starting at seed.
 inline void mcg_descramble(const uint8_t* from, uint8_t* to, uint32_t n, uint8_t seed) {
