@@ -166,7 +166,7 @@ TEST(directordats, without_a_clut_the_grey_ramps_and_the_built_in_tables_colour_
         expect_decoded(bitd_chunk_file({0, 0, 2, 1, 4, id}, {0x1F, 0x00}, {}), want);
     }
 
-    // The 256-entry tables of which only the first and the last entries are known: those entries.
+    // The first and the last entries of the seven other 256-entry tables, as the format lists them.
     const std::vector<uint32_t> grey_end = {0x505050, 0x404040, 0x303030, 0x202020, 0x101010, 0x000000};
     const std::vector<uint32_t> first_of_100 = {0xffffff, 0x00ffff, 0xff00ff, 0x0000ff, 0xffff00,
                                                 0x00ff00, 0xff0000, 0x808080, 0xa0a0a4, 0xfffbf0};
@@ -192,6 +192,28 @@ TEST(directordats, without_a_clut_the_grey_ramps_and_the_built_in_tables_colour_
         for (size_t i = 0; i < k.last.size(); i++)
             EXPECT_TRUE(same_entry(palette[256 - k.last.size() + i], k.last[i])) << 256 - k.last.size() + i;
         EXPECT_EQ(pic.bits()[1], 255);
+    }
+}
+
+TEST(directordats, the_games_256_entry_palettes_first_last_and_between) {
+    struct entry {
+        int index;
+        uint32_t rgb;
+    };
+    const std::vector<std::pair<int32_t, std::vector<entry>>> tables = {
+        {-1, {{0, 0xffffff}, {77, 0xff007f}, {166, 0x46ff00}, {255, 0x000000}}},
+        {-3, {{0, 0xffffff}, {77, 0xe54aa9}, {166, 0x8c6e48}, {255, 0x000000}}},
+        {-4, {{0, 0xffffff}, {77, 0xdb0688}, {166, 0x613804}, {255, 0x000000}}},
+        {-5, {{0, 0xffffff}, {77, 0x001a00}, {166, 0xc44560}, {255, 0x000000}}},
+        {-6, {{0, 0xffffff}, {77, 0xdfb1b7}, {166, 0x497e49}, {255, 0x000000}}},
+        {-100, {{0, 0xffffff}, {77, 0x99ff00}, {246, 0xa4c8f0}, {249, 0x00bfbf}, {255, 0x000000}}},
+        {-101, {{0, 0xffffff}, {77, 0x99ff00}, {246, 0xa6c8f0}, {249, 0x008080}, {255, 0x000000}}},
+    };
+    for (const auto& [id, entries] : tables) {
+        SCOPED_TRACE(id);
+        vmx::picture pic;
+        ASSERT_EQ(bitd().get_picture(bitd_chunk_file({0, 0, 2, 1, 8, id}, {0, 255}, {}), &pic), ERR_OK);
+        for (const entry& e : entries) EXPECT_TRUE(same_entry(pic.info()->palette[e.index], e.rgb)) << e.index;
     }
 }
 
