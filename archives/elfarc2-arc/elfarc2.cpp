@@ -23,7 +23,8 @@ namespace {
 
 constexpr elfarc_layout LAYOUT = {12, true, 0};
 
-// The permutation scramble of every archive in this form.
+// The permutation scramble's permutation and running key. The games' values are not known: these are stand-ins,
+// so archives in this form are read only when made with them.
 constexpr uint8_t PERMUTATION[20] = {3, 10, 17, 4, 11, 18, 5, 12, 19, 6, 13, 0, 7, 14, 1, 8, 15, 2, 9, 16};
 constexpr uint8_t KEY_MULTIPLIER = 0x6D;
 constexpr uint8_t KEY_ADDEND = 0x1F;

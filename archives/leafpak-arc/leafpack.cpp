@@ -33,7 +33,8 @@ namespace {
 
 constexpr uint32_t RECORD_SIZE = 24;
 constexpr uint32_t HEADER_SIZE = 18;
-// The ":M" form stores its record count this much higher.
+// The ":M" form stores its record count this much higher. The games' value is not known: this is a stand-in,
+// so ":M" archives are read only when made with it.
 constexpr uint16_t COUNT_BIAS = 0x1D5A;
 
 struct leafpack_key {

@@ -26,7 +26,8 @@ constexpr uint32_t HEADER_SIZE = 504;
 constexpr uint32_t SLOT_SIZE = 24;
 constexpr char HEADER_TEXT[] = "With mdataX.exe ver ";
 constexpr uint32_t HEADER_TEXT_LENGTH = 20;
-// The first byte of the first slot's name, which the chaining leaves out of the data: the same in every archive.
+// The first byte of the first slot's name, which the chaining leaves out of the data. The games' value is not
+// known: this is a stand-in, so a first name is read right only when it starts with this byte.
 constexpr BYTE FIRST_NAME_BYTE = 0x41;
 
 // A slot as stored and as the frames take it (named_entry): the name, then offset and size.

@@ -16,8 +16,8 @@
 
 namespace {
 
-// The key every table starts with. Nothing at hand gives the value the game's archives use: this one reads
-// archives made with it, and real archives are refused until it is set to theirs.
+// The key every table starts with. The games' value is not known: this is a stand-in, so archives are read only
+// when made with it.
 constexpr BYTE FIRST_KEY = 0x71;
 
 struct silkysdat2_format {

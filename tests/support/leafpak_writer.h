@@ -19,7 +19,7 @@ size_t leafpack_record_at(const bytes& archive, size_t count, size_t i);
 size_t leafpack_member_at(const archive_members& members, const leafpack_options& o, size_t i);
 // Subtracts the key as the reader does (scrambles when add is set).
 void leafpack_scramble(bytes& data, int key, bool add);
-// The ":M" form's count bias.
+// The reader's stand-in for the ":M" form's count bias.
 uint16_t leafpack_count_bias();
 
 // PAK2 ----------------------------------------------------------------------------------------------------

@@ -10,7 +10,7 @@ struct silkysdat_options {
 };
 
 // One slot per member; a member with an empty name makes an empty slot (its data is not stored). The first
-// member's name must start with the format's fixed first byte, 'A', which the chaining leaves out of the data.
+// member's name must start with the reader's stand-in first byte, 'A', which the chaining leaves out of the data.
 bytes silkysdat_archive(const archive_members& slots, const silkysdat_options& o = {});
 // Where the data area starts and where a stored member lies in it (relative to the data area).
 size_t silkysdat_data_start(const archive_members& slots);
