@@ -68,6 +68,41 @@ BYTE* heap_alloc_array(uint64_t count, uint64_t element_size);
 void heap_free(void* block);
 
 // A zero-filled pixel block of height rows of the stride for width and bit_count; the block's size in
-// *block_size. ERR_NO_MEMORY when the size does not fit or the heap refuses.
+// *block_size. ERR_NO_MEMORY when the size does not fit, when it would pass what is left of the thread's open
+// picture_total (below), or when the heap refuses.
 ERRCODE alloc_pixel_block(int64_t width, int64_t height, uint32_t bit_count, BYTE** bits, uint32_t* stride = nullptr,
                           uint32_t* block_size = nullptr);
+// The same block for a decoder's own work (a canvas that pictures are cut from, freed before the request ends):
+// no picture, so no picture_total is charged for it.
+ERRCODE alloc_work_block(int64_t width, int64_t height, uint32_t bit_count, BYTE** bits, uint32_t* stride = nullptr);
+
+// The pictures of one multi-picture request together stay within MAX_PICTURE_TOTAL bytes, as one picture stays
+// within MAX_BLOCK_SIZE, on both targets: a file of a few kilobytes may otherwise name the same large picture
+// thousands of times. The multi-picture frame opens a picture_total on its thread for the decode; while it is
+// open, alloc_pixel_block charges every block to it and refuses one that would pass what is left.
+constexpr uint64_t MAX_PICTURE_TOTAL = MAX_BLOCK_SIZE;
+
+class picture_total {
+public:
+    picture_total();
+    ~picture_total();
+    picture_total(const picture_total&) = delete;
+    picture_total& operator=(const picture_total&) = delete;
+
+    // False when the system had no thread-local slot for it: then nothing would hold the pictures, and the
+    // request is refused.
+    bool in_force() const { return held; }
+
+    // Whether `bytes` more picture bytes fit in what is left of the thread's open total (in MAX_PICTURE_TOTAL
+    // when none is open): for a decoder that knows its pictures' sizes before it makes them, to refuse before it
+    // does any work.
+    static bool allows(uint64_t bytes);
+    // Takes `bytes` from the thread's open total (at most what is left), as alloc_pixel_block does for each block
+    // it makes after allows() said yes.
+    static void charge(uint64_t bytes);
+
+private:
+    uint64_t left;
+    picture_total* outer;  // the total open before this one on the thread, back in force when this one closes
+    bool held;  // the thread's slot names this total
+};

@@ -21,7 +21,9 @@
 // `count` of pictures), and
 //   static bool-or-ERRCODE check_multi(stream_type&, header_type&);
 //   static ERRCODE decode_multi(stream_type&, header_type&, _callbackinfo*, _pixelinfo** infos, BYTE** bits);
-//       (the lists come zeroed; on failure the frame frees the pictures already in them)
+//       (the lists come zeroed; on failure the frame frees the pictures already in them). The pictures come from
+//       alloc_pixel_block, which holds them together to MAX_PICTURE_TOTAL bytes (checked.h); a block the decoder
+//       only works in comes from alloc_work_block.
 //
 // Archive format struct F, for VMX_ARCHIVE_EXPORTS(F):
 //   using stream_type = ...;   (optional, default bytestream) the archive read through a bit reader, by every
@@ -319,7 +321,11 @@ ERRCODE get_multi_picture(const char* file_name, HANDLE file_handle, int offset,
         heap_free(bits);
         return ERR_NO_MEMORY;
     }
-    r = F::decode_multi(s, header, cb, infos, bits);
+    {
+        // Every picture block decode_multi makes is charged to this request's total.
+        picture_total total;
+        r = total.in_force() ? F::decode_multi(s, header, cb, infos, bits) : ERR_NO_MEMORY;
+    }
     if (r != ERR_OK) {
         // The lists started zeroed: whatever decode_multi made before it failed is freed here.
         free_pictures(infos, bits, (uint32_t)n);

@@ -177,6 +177,15 @@ BOOL CloseHandle(HANDLE object);
 DWORD GetLastError(void);
 void SetLastError(DWORD error);
 
+// Kernel: thread-local storage slots on POSIX thread keys. TlsAlloc answers TLS_OUT_OF_INDEXES when no slot is
+// left; TlsGetValue answers null for a slot this thread never set and sets the last error to ERROR_SUCCESS, as it
+// does; TlsSetValue and TlsFree answer FALSE (ERROR_INVALID_PARAMETER) for a slot that is not taken.
+#define TLS_OUT_OF_INDEXES ((DWORD)0xFFFFFFFF)
+DWORD TlsAlloc(void);
+BOOL TlsFree(DWORD index);
+LPVOID TlsGetValue(DWORD index);
+BOOL TlsSetValue(DWORD index, LPVOID value);
+
 // Kernel: read-only mappings of a whole file. A mapping HANDLE is a heap record kept in a registry of live
 // mappings, so CloseHandle tells it from a descriptor. PAGE_READONLY / FILE_MAP_READ only; a zero-length file
 // cannot be mapped (ERROR_FILE_INVALID); views need a 64 KiB-aligned offset and outlive the handles.

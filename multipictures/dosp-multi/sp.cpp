@@ -18,7 +18,8 @@
 // word; W or H outside 1..0x7FFF; an unpacked size other than W x H x 2; a rectangle with x1 >= x2, y1 >= y2,
 // x1 >= W or y1 > H (placeholders aside); no picture; LZSS that does not unpack to exactly the canvas with no
 // byte left, or that refers to a ring position no byte was written to (the ring's last 36 bytes, zeros before
-// the first write, aside). ERR_NO_MEMORY (the table, the canvas or a picture), ERR_CANCELLED.
+// the first write, aside). ERR_NO_MEMORY: pictures that together pass 2 GiB - 1 bytes, or the table, the canvas
+// or a picture cannot be had. ERR_CANCELLED.
 #include <cstring>
 
 #include "checked.h"
@@ -112,7 +113,7 @@ struct sp_format {
     static ERRCODE decode_multi(bytestream& s, sp_header& h, _callbackinfo* cb, _pixelinfo** infos, BYTE** bits) {
         uint32_t stride;
         BYTE* canvas = nullptr;
-        if (alloc_pixel_block(h.width, h.height, 24, &canvas, &stride) != ERR_OK) return ERR_NO_MEMORY;
+        if (alloc_work_block(h.width, h.height, 24, &canvas, &stride) != ERR_OK) return ERR_NO_MEMORY;
         // One row of pixel words: the reader carries a reference that runs past a row on to the next.
         BYTE* words = heap_alloc(2 * (uint64_t)h.width);
         if (!words) {

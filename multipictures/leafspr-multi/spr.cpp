@@ -4,9 +4,10 @@
 //   u32 offsets[N]   sprite record offsets from the file start; 0 is an empty slot (modes 1 and 2 only)
 //   sprite record:   u16 w, u16 h (in tiles), 4 bytes not read, w x h u16 tile words, rows from the top
 //
-// Every non-empty slot becomes one 16 w x 16 h picture of 8 bits, in slot order. Failures: a companion the
-// host does not have, any size, count, offset or word test, or a file too large to hold, ERR_NOT_SUPPORTED; a
-// companion that cannot be opened, ERR_OPEN.
+// Every non-empty slot becomes one 16 w x 16 h picture of 8 bits, in slot order; slots may name one record
+// many times. Failures: a companion the host does not have, any size, count, offset or word test, or a file too
+// large to hold, ERR_NOT_SUPPORTED; a companion that cannot be opened, ERR_OPEN; pictures that together pass
+// 2 GiB - 1 bytes, or tiles or a picture that cannot be had, ERR_NO_MEMORY; ERR_CANCELLED.
 #include <climits>
 #include <cstring>
 

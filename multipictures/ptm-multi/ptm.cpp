@@ -295,7 +295,10 @@ ERRCODE decode_ptm_sheet(bytestream& s, const ptm_block& b, _pixelinfo* tmpl, ui
 
     uint32_t stride;
     BYTE* sheet = nullptr;
-    if (alloc_pixel_block(b.width, b.height, bit_count, &sheet, &stride) != ERR_OK) return ERR_NO_MEMORY;
+    // Handed out whole, the sheet is a picture; cut into cells, only they are.
+    const ERRCODE made = b.count == 1 ? alloc_pixel_block(b.width, b.height, bit_count, &sheet, &stride)
+                                      : alloc_work_block(b.width, b.height, bit_count, &sheet, &stride);
+    if (made != ERR_OK) return ERR_NO_MEMORY;
     // 15-bit pixels of the word 0, one bit each, the first pixel in bit 7.
     uint32_t mask_row = (b.width + 7) / 8;
     BYTE* mask = nullptr;

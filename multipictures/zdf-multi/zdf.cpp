@@ -170,10 +170,11 @@ struct zdf_format {
 
     static ERRCODE decode_multi(bytestream& s, zdf_header& h, _callbackinfo* cb, _pixelinfo** infos, BYTE** bits) {
         uint32_t stride;
-        uint64_t block_size, all;
-        // Every frame is a picture of its own; together they must be had on the 32-bit target too.
+        uint64_t block_size;
+        // Every frame is a picture of its own, all of one size: the request's total refuses them before the first
+        // is decoded.
         if (!row_bytes(h.width, 24, nullptr, &stride) || !size_mul(stride, h.height, &block_size) ||
-            !size_mul(block_size, h.count, &all))
+            !picture_total::allows(saturating_mul(block_size, h.count)))
             return ERR_NO_MEMORY;
 
         progress_reporter reporter((int)h.count, 1, cb);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -456,6 +457,38 @@ TEST(checked_sizes, refuse_what_a_32_bit_process_could_not_allocate) {
     EXPECT_EQ(bits, nullptr);
     EXPECT_EQ(alloc_pixel_block(-1, 2, 8, &bits), ERR_NO_MEMORY);
     EXPECT_EQ(heap_alloc(0x80000000ull), nullptr);
+}
+
+// The blocks made while a total is open are charged to it; the charge stands in for gigabytes of pictures.
+TEST(checked_sizes, an_open_picture_total_holds_the_blocks_made_to_what_is_left) {
+    BYTE* bits[3] = {};
+    {
+        picture_total total;
+        EXPECT_TRUE(picture_total::allows(MAX_PICTURE_TOTAL));
+        picture_total::charge(MAX_PICTURE_TOTAL - 8);
+        EXPECT_TRUE(picture_total::allows(8));
+        EXPECT_FALSE(picture_total::allows(9));
+        EXPECT_EQ(alloc_pixel_block(1, 1, 24, &bits[0]), ERR_OK);
+        EXPECT_EQ(alloc_pixel_block(4, 1, 8, &bits[1]), ERR_OK);
+        // Nothing is left: a block of no rows still fits, one more row does not, and a work block is no picture.
+        EXPECT_EQ(alloc_pixel_block(1, 0, 8, &bits[2]), ERR_OK);
+        heap_free(bits[2]);
+        EXPECT_EQ(alloc_pixel_block(1, 1, 8, &bits[2]), ERR_NO_MEMORY);
+        EXPECT_EQ(bits[2], nullptr);
+        EXPECT_EQ(alloc_work_block(16, 16, 24, &bits[2]), ERR_OK);
+        // A request on another thread is held by a total of its own, not this one.
+        ERRCODE elsewhere = ERR_INTERNAL;
+        std::thread([&] {
+            BYTE* block = nullptr;
+            elsewhere = alloc_pixel_block(16, 16, 8, &block);
+            heap_free(block);
+        }).join();
+        EXPECT_EQ(elsewhere, ERR_OK);
+    }
+    // Closed, it holds nothing back: only a block's own limit is left.
+    EXPECT_TRUE(picture_total::allows(MAX_PICTURE_TOTAL));
+    EXPECT_FALSE(picture_total::allows(MAX_PICTURE_TOTAL + 1));
+    for (BYTE* b : bits) heap_free(b);
 }
 
 }  // namespace

@@ -156,6 +156,33 @@ TEST_F(leaf_spr, slot_and_record_tests) {
     }
 }
 
+// A file's pictures together stay within 2 GiB - 1 bytes. Cells of tile 0 are never drawn, so the blocks made
+// cost no memory: 1023 slots naming a record of 8192 x 1 tiles (2 MiB a picture) and one naming a record of
+// 1 x 8191 make 2 GiB - 256; a record of 1 x 8192 instead passes the total by a byte. (Two tests, each in a
+// process of its own: the C library keeps freed blocks of this size for later ones, and would write to them.)
+bytes sprites_totalling(uint16_t last_height) {
+    std::vector<int> slots(1023, 0);
+    slots.push_back(1);
+    return make_spr({{8192, 1, std::vector<uint16_t>(8192, 0)}, {1, last_height, std::vector<uint16_t>(last_height, 0)}},
+                    slots);
+}
+
+TEST_F(leaf_spr, hands_out_pictures_of_2_gib_less_256_bytes) {
+    std::vector<vmx::picture> pics;
+    ASSERT_EQ(decode(put(sprites_totalling(8191)), &pics), ERR_OK);
+    ASSERT_EQ(pics.size(), 1024u);
+    expect_plain_header(pics[0], 131072, 16, 8, 0);
+    expect_plain_header(pics[1023], 16, 131056, 8, 0);
+}
+
+TEST_F(leaf_spr, refuses_pictures_of_2_gib_as_out_of_memory) {
+    const std::string file = put(sprites_totalling(8192));
+    EXPECT_EQ(p->is_supported(file, 0, h.cb()), ERR_OK);
+    std::vector<vmx::picture> pics;
+    EXPECT_EQ(p->get_multi_picture(file, 0, h.cb(), &pics), ERR_NO_MEMORY);
+    EXPECT_TRUE(pics.empty());
+}
+
 // A file that changes while it is read (one being written, one on a share): the slot table is looked at, then
 // the whole file copied, and the decode must rest on the copy alone. A writer flips the second slot between
 // empty, far past the end and a second sprite while the reader runs, long enough to land between the two reads.

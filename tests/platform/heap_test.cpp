@@ -1,6 +1,7 @@
-// The process heap of the Win32 subset layer: the C allocator.
+// The process heap and the thread-local slots of the Win32 subset layer.
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -68,4 +69,23 @@ TEST(platform_heap, realloc_zero_fills_the_new_part) {
     HeapFree(heap, 0, p);
 
     EXPECT_EQ(HeapReAlloc(heap, 0, nullptr, 10), nullptr);
+}
+
+// Thread-local slots: a value per thread, null until set; a slot given back takes no value.
+TEST(platform_tls, a_slot_holds_one_value_per_thread) {
+    const DWORD slot = TlsAlloc();
+    ASSERT_NE(slot, TLS_OUT_OF_INDEXES);
+    int here = 0;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(TlsGetValue(slot), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
+    EXPECT_TRUE(TlsSetValue(slot, &here));
+    EXPECT_EQ(TlsGetValue(slot), &here);
+    void* seen_elsewhere = &here;
+    std::thread([&] { seen_elsewhere = TlsGetValue(slot); }).join();
+    EXPECT_EQ(seen_elsewhere, nullptr);
+    EXPECT_TRUE(TlsFree(slot));
+    EXPECT_FALSE(TlsSetValue(slot, &here));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(TlsFree(slot));
 }

@@ -14,8 +14,9 @@
 // against those ends, so the decoder reads only what was checked.
 //
 // Failures: any table, picture or row outside these rules is ERR_NOT_SUPPORTED (the check answers no); a pixel
-// block beyond the largest block is ERR_NO_MEMORY; a cancel is ERR_CANCELLED; a picture header that no longer
-// passes when the decoder reads it again (the file changed under us) is ERR_CORRUPT.
+// block beyond the largest block, or pictures that together pass 2 GiB - 1 bytes, ERR_NO_MEMORY; a cancel is
+// ERR_CANCELLED; a picture header that no longer passes when the decoder reads it again (the file changed under
+// us) is ERR_CORRUPT.
 #include "c2x.h"
 
 #include <cstring>
@@ -204,45 +205,36 @@ ERRCODE c2x_decode_multi(bytestream& s, c2x_header& h, c2x_kind kind, _callbacki
         info->top = (int32_t)p.top;
         fill_picture_header(info, p.width, p.height, 24, 0);
 
-        // The block holds the rows and, after them, the row offsets; the offsets are dropped at the end.
+        BYTE* block;
         uint32_t row, stride;
-        uint64_t pixel_bytes, block_size;
-        if (!row_bytes(p.width, 24, &row, &stride) || !size_mul(stride, p.height, &pixel_bytes) ||
-            !size_add(pixel_bytes, 4 * (uint64_t)p.height, &block_size)) {
+        // The head's sides are at most 0x7FFF, so the row size is had whenever the block is.
+        if (alloc_pixel_block(p.width, p.height, 24, &block, &stride) != ERR_OK ||
+            !row_bytes(p.width, 24, &row, nullptr)) {
             r = ERR_NO_MEMORY;
             break;
         }
-        BYTE* block = heap_alloc(block_size);
-        if (!block) {
+        bits[k++] = block;
+        auto* row_offsets = (uint32_t*)heap_alloc_array(p.height, sizeof(uint32_t));
+        if (!row_offsets) {
             r = ERR_NO_MEMORY;
             break;
         }
-        bits[k] = block;
-        BYTE* row_table = block + pixel_bytes;
-        for (uint32_t j = 0; j < p.height; j++) {
-            uint32_t v = s.read_u32le();
-            memcpy(row_table + 4 * (size_t)j, &v, 4);
-        }
-        k++;
+        for (uint32_t j = 0; j < p.height; j++) row_offsets[j] = s.read_u32le();
 
         for (uint32_t j = 0; j < p.height; j++) {
             if (reporter.update(progress_value(rows_done + j), false)) {
                 r = ERR_CANCELLED;
                 break;
             }
-            uint32_t offset;
-            memcpy(&offset, row_table + 4 * (size_t)j, 4);
             BYTE* out = block + (size_t)(p.height - 1 - j) * stride;
-            s.seek_to(offset);
+            s.seek_to(row_offsets[j]);
             if (kind == c2x_kind::c24)
                 decode_c24_row(s, out, p.width);
             else
                 s.read(out, row);
         }
+        heap_free(row_offsets);
         if (r != ERR_OK) break;
-
-        // Shrinking cannot fail in a way that loses the block: on refusal the larger block stays valid.
-        if (void* smaller = HeapReAlloc(GetProcessHeap(), 0, block, pixel_bytes)) bits[k - 1] = (BYTE*)smaller;
         rows_done += p.height;
     }
     return r;
