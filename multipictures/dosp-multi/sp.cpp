@@ -18,8 +18,8 @@
 // word; W or H outside 1..0x7FFF; an unpacked size other than W x H x 2; a rectangle with x1 >= x2, y1 >= y2,
 // x1 >= W or y1 > H (placeholders aside); no picture; LZSS that does not unpack to exactly the canvas with no
 // byte left, or that refers to a ring position no byte was written to (the ring's last 36 bytes, zeros before
-// the first write, aside). ERR_NO_MEMORY: pictures that together pass 2 GiB - 1 bytes, or the table, the canvas
-// or a picture cannot be had. ERR_CANCELLED.
+// the first write, aside). ERR_NO_MEMORY: pictures that together pass 2 GiB - 1 bytes (refused before the canvas
+// is made), or the table, the canvas or a picture cannot be had. ERR_CANCELLED.
 #include <cstring>
 
 #include "checked.h"
@@ -111,6 +111,19 @@ struct sp_format {
     }
 
     static ERRCODE decode_multi(bytestream& s, sp_header& h, _callbackinfo* cb, _pixelinfo** infos, BYTE** bits) {
+        // The table says what the pictures take before any is made: a few kilobytes of rectangles may cover the
+        // canvas thousands of times.
+        uint64_t pictures = 0;
+        for (uint32_t i = 0; i < h.rect_count; i++) {
+            const sp_rect& r = h.rects[i];
+            if (is_placeholder(r)) continue;
+            uint32_t pstride = 0;
+            // The check kept the rectangle on the canvas, so its row fits (at most 0x7FFF pixels).
+            row_bytes(r.x2 - r.x1, 24, nullptr, &pstride);
+            pictures += (uint64_t)pstride * (r.y2 - r.y1);
+        }
+        if (!picture_total::allows(pictures)) return ERR_NO_MEMORY;
+
         uint32_t stride;
         BYTE* canvas = nullptr;
         if (alloc_work_block(h.width, h.height, 24, &canvas, &stride) != ERR_OK) return ERR_NO_MEMORY;

@@ -145,6 +145,30 @@ TEST(dosp_multi, refuses_headers_and_rectangles_outside_the_rules) {
     }
 }
 
+// A file's pictures together stay within 2 GiB - 1 bytes. On a 256 x 256 canvas a whole-canvas rectangle takes
+// 196,608 bytes and a column of one pixel 4 bytes a row: 10,922 of the first and 32,767 rows of the second make
+// 2 GiB - 4, one row more 2 GiB. The table says so before anything is made: the file over the total is refused
+// ahead of every report, while the one under it goes on to the canvas and is cancelled at its first report.
+TEST(dosp_multi, holds_the_pictures_of_a_file_to_2_gib_less_one_byte) {
+    plugin_runner p("dosp-multi");
+    const uint16_t side = 256;
+    std::vector<sp_rect> rects(10922, sp_rect{0, 0, side, side});
+    rects.insert(rects.end(), 127, sp_rect{0, 0, 1, side});
+    rects.push_back({0, 0, 1, side - 1});
+    const bytes lzss = sp_pack(std::vector<uint16_t>(side * side, 0x1234));
+    const bytes under = sp_file(rects, side, side, lzss);
+    rects.back() = {0, 0, 1, side};
+    const bytes over = sp_file(rects, side, side, lzss);
+
+    observer_guard guard;
+    test_host().progress_observer = [](int, int) { return 1; };
+    std::vector<vmx::picture> pics;
+    EXPECT_EQ(p.is_supported(over), ERR_OK);
+    EXPECT_EQ(p.get_multi(over, &pics), ERR_NO_MEMORY);
+    EXPECT_EQ(p.get_multi(under, &pics), ERR_CANCELLED);
+    EXPECT_TRUE(pics.empty());
+}
+
 TEST(dosp_multi, cancels_anywhere_and_survives_cut_and_flipped_files) {
     plugin_runner p("dosp-multi");
     const uint32_t w = 24, h = 40;
