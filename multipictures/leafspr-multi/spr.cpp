@@ -7,7 +7,9 @@
 // Every non-empty slot becomes one 16 w x 16 h picture of 8 bits, in slot order; slots may name one record
 // many times. Failures: a companion the host does not have, any size, count, offset or word test, or a file too
 // large to hold, ERR_NOT_SUPPORTED; a companion that cannot be opened, ERR_OPEN; pictures that together pass
-// 2 GiB - 1 bytes, or tiles or a picture that cannot be had, ERR_NO_MEMORY; ERR_CANCELLED.
+// 2 GiB - 1 bytes, or tiles, the list of records to test or a picture that cannot be had, ERR_NO_MEMORY;
+// ERR_CANCELLED.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -36,6 +38,31 @@ struct spr_header {
 
 uint32_t map_u16(const BYTE* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
 uint32_t map_u32(const BYTE* p) { return map_u16(p) | map_u16(p + 2) << 16; }
+
+// Mode 0 tests every tile word of every record. Many slots may name one large record, or records that overlap,
+// so each word of the map is tested once however many records hold it: the records in order of offset, each from
+// where those before it already reached (apart for words at even and at odd offsets, which share no word). Every
+// slot is in use in mode 0, and the slot test has put each record inside the map.
+ERRCODE check_record_words(const spr_header* header) {
+    const uint32_t n = header->slot_count;
+    auto* offsets = (uint32_t*)heap_alloc_array(n, sizeof(uint32_t));
+    if (!offsets) return ERR_NO_MEMORY;
+    for (uint32_t i = 0; i < n; i++) offsets[i] = map_u32(header->map + 4 + 4 * (size_t)i);
+    std::sort(offsets, offsets + n);
+    uint64_t tested_to[2] = {0, 0};  // by the parity of the words' offsets
+    bool ok = true;
+    for (uint32_t i = 0; i < n && ok; i++) {
+        const BYTE* record = header->map + offsets[i];
+        const uint64_t first = (uint64_t)offsets[i] + 8;
+        const uint64_t end = first + 2 * (uint64_t)map_u16(record) * map_u16(record + 2);
+        uint64_t& reached = tested_to[offsets[i] & 1];
+        for (uint64_t at = std::max(first, reached); at < end && ok; at += 2)
+            ok = tile_word_valid(&header->tiles, (uint16_t)map_u16(header->map + at));
+        reached = std::max(reached, end);
+    }
+    heap_free(offsets);
+    return ok ? ERR_OK : ERR_NOT_SUPPORTED;
+}
 
 ERRCODE check_spr_slots(bytestream& s, spr_header* header) {
     s.seek(0, SEEK_FROM_START);
@@ -77,18 +104,15 @@ ERRCODE check_spr_slots(bytestream& s, spr_header* header) {
         uint64_t words;
         // w x h u16 words from the foundation's checked arithmetic: 2 w h overflows 32 bits.
         ok = w != 0 && h != 0 && checked_mul((uint64_t)w * h, 2, &words) && range_fits(offset + 8, words, size);
-        if (ok && header->mode == 0) {
-            const BYTE* p = record + 8;
-            for (uint64_t k = 0; k < words && ok; k += 2)
-                ok = tile_word_valid(&header->tiles, (uint16_t)map_u16(p + k));
-        }
         total_rows += h;
         pictures++;
     }
-    if (!ok || pictures == 0) {
+    ERRCODE r = ok && pictures != 0 ? ERR_OK : ERR_NOT_SUPPORTED;
+    if (r == ERR_OK && header->mode == 0) r = check_record_words(header);
+    if (r != ERR_OK) {
         heap_free(header->map);
         header->map = nullptr;
-        return ERR_NOT_SUPPORTED;
+        return r;
     }
     header->count = pictures;
     header->total_rows = total_rows;

@@ -156,6 +156,56 @@ TEST_F(leaf_spr, slot_and_record_tests) {
     }
 }
 
+// Mode 0 tests every tile word of every record, and many slots may name one record or records that overlap: the
+// verdict is the one each record gets alone. Offsets below count from the end of the slot table; tile 3 is past
+// the two tiles of the .CIP.
+TEST_F(leaf_spr, records_named_many_times_or_overlapping_are_judged_by_every_word) {
+    auto file = [](const std::vector<uint32_t>& slots, const bytes& records) {
+        bytes b;
+        put_u32le(b, (uint32_t)slots.size());
+        for (uint32_t at : slots) put_u32le(b, 4 + 4 * (uint32_t)slots.size() + at);
+        b.insert(b.end(), records.begin(), records.end());
+        return b;
+    };
+    auto record = [](uint16_t w, uint16_t h, uint32_t unread, const std::vector<uint16_t>& words) {
+        bytes b;
+        put_u16le(b, w);
+        put_u16le(b, h);
+        put_u32le(b, unread);
+        for (uint16_t v : words) put_u16le(b, v);
+        return b;
+    };
+    std::vector<uint16_t> tiles(64, 1);
+    const bytes shared = record(8, 8, 0, tiles);
+    tiles.back() = 3;
+    const bytes shared_bad = record(8, 8, 0, tiles);
+    // The record at 2 takes w 1 from the first one's h and h 6 from its unread field: its words run from 10 to 22,
+    // past the first record's end at 16.
+    const bytes inner = record(4, 1, 6, {1, 1, 1, 1, 1, 1, 1});
+    const bytes inner_bad = record(4, 1, 6, {1, 1, 1, 1, 1, 1, 3});
+    // Words 0x400 (tile 0 mirrored) are bytes 00 04; the record at 9 reads w 4 and h 4 from them, and its 16
+    // words at odd offsets are 0x0004 each, tile 4.
+    const bytes across = record(32, 1, 0, std::vector<uint16_t>(32, 0x400));
+    struct row {
+        const char* name;
+        bytes spr;
+        ERRCODE expected;
+    } rows[] = {
+        {"1000 slots naming one record", file(std::vector<uint32_t>(1000, 0), shared), ERR_OK},
+        {"1000 slots naming one record whose last word is tile 3", file(std::vector<uint32_t>(1000, 0), shared_bad),
+         ERR_NOT_SUPPORTED},
+        {"a record starting inside another and running past it", file({0, 2}, inner), ERR_OK},
+        {"the same with tile 3 past the first record", file({0, 2}, inner_bad), ERR_NOT_SUPPORTED},
+        {"the first record alone, tile 3 after it", file({0}, inner_bad), ERR_OK},
+        {"a record of mirrored empty tiles", file({0}, across), ERR_OK},
+        {"a record at an odd offset inside it", file({0, 9}, across), ERR_NOT_SUPPORTED},
+    };
+    for (const row& r : rows) {
+        std::vector<vmx::picture> pics;
+        EXPECT_EQ(decode(put(r.spr), &pics), r.expected) << r.name;
+    }
+}
+
 // A file's pictures together stay within 2 GiB - 1 bytes. Cells of tile 0 are never drawn, so the blocks made
 // cost no memory: 1023 slots naming a record of 8192 x 1 tiles (2 MiB a picture) and one naming a record of
 // 1 x 8191 make 2 GiB - 256; a record of 1 x 8192 instead passes the total by a byte. (Two tests, each in a
