@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 
+#include "checked.h"
 #include "shortcut.h"
 
 // GCC says it by a macro, clang by a feature test.
@@ -421,28 +422,28 @@ std::string driver::run(const uint8_t* data, size_t size) {
     return finding_;
 }
 
-void driver::check_picture(const _pixelinfo* info, const BYTE* bits, const char* what) {
+uint64_t driver::check_picture(const _pixelinfo* info, const BYTE* bits, const char* what) {
     if (!info) {
         note(std::string(what) + " answered ERR_OK without a _pixelinfo");
-        return;
+        return 0;
     }
     if (malloc_usable_size(const_cast<_pixelinfo*>(info)) < sizeof(_pixelinfo)) {
         note(std::string(what) + " handed out a _pixelinfo block smaller than 1084 bytes");
-        return;
+        return 0;
     }
     const BITMAPINFOHEADER& h = info->header;
     const uint32_t depth = h.biBitCount;
     if (depth != 1 && depth != 4 && depth != 8 && depth != 24) {
         note(std::string(what) + " handed out a picture of " + std::to_string(depth) + " bits per pixel");
-        return;
+        return 0;
     }
-    if (h.biWidth <= 0 || h.biHeight <= 0) return;
+    if (h.biWidth <= 0 || h.biHeight <= 0) return 0;
     const uint64_t stride = (((uint64_t)h.biWidth * depth + 7) / 8 + 3) & ~(uint64_t)3;
     const uint64_t need = stride * (uint64_t)h.biHeight;
     if (!bits || malloc_usable_size(const_cast<BYTE*>(bits)) < need) {
         note(std::string(what) + " handed out a pixel block smaller than its header says (" +
              std::to_string(h.biWidth) + " x " + std::to_string(h.biHeight) + " x " + std::to_string(depth) + ")");
-        return;
+        return need;
     }
 #ifdef DRIVER_UNDER_ASAN
     // One look at the shadow says what reading every byte would: whether the whole block is addressable. A block
@@ -456,6 +457,7 @@ void driver::check_picture(const _pixelinfo* info, const BYTE* bits, const char*
 #endif
     // Without the sanitizer a read of the block could fail only where its size, checked above, falls short; reading
     // gigabytes of untouched pages (minutes on a loaded machine) would show nothing more.
+    return need;
 }
 
 // The host's record with the driver's callbacks, and the check run as hosts call it: with the record, without
@@ -531,11 +533,16 @@ void driver::drive_multi(const std::string& input, uint32_t input_size) {
                 note("GetMultiPicture handed out arrays shorter than its count");
                 return;
             }
+            // The pictures of one file together stay within the frame's total, as each stays within a block.
+            uint64_t total = 0;
             for (int i = 0; i < count; i++) {
-                check_picture(infos[i], bits[i], "GetMultiPicture");
+                total += check_picture(infos[i], bits[i], "GetMultiPicture");
                 free(infos[i]);
                 free(bits[i]);
             }
+            if (total > MAX_PICTURE_TOTAL)
+                note("GetMultiPicture handed out " + std::to_string(total) + " bytes of pictures, past its total of " +
+                     std::to_string(MAX_PICTURE_TOTAL));
             free(infos);
             free(bits);
         } else if (count != -1 || infos || bits) {

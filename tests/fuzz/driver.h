@@ -59,7 +59,8 @@ private:
     void drive_shortcut_text(const std::vector<uint8_t>& bytes);
     void drive_written_shortcut(const std::string& text_path, uint32_t variant_seed);
     void extract_shortcut(const std::string& archive, uint32_t offset, uint32_t size, const std::string& tail);
-    void check_picture(const _pixelinfo* info, const BYTE* bits, const char* what);
+    // The bytes of the picture's block its header asks for (0 for no rows or columns, or a header not usable).
+    uint64_t check_picture(const _pixelinfo* info, const BYTE* bits, const char* what);
     // A new output directory, with links to elsewhere already standing in it.
     std::string fresh_dir();
     // Puts back what the links lead to.

@@ -129,3 +129,14 @@ TEST(fuzz_driver, sees_what_the_sanitizers_do_not) {
     // Last: the mapping stays for the rest of the process.
     EXPECT_NE(run("Mapping left").find("mapping left behind"), std::string::npos);
 }
+
+// A file's pictures together stay within the frame's total; a plug-in handing out more is a finding.
+TEST(fuzz_driver, holds_the_pictures_of_one_file_to_the_frames_total) {
+    std::string error;
+    auto d = vmx_fuzz::driver::create(std::string(VMX_TEST_PLUGIN_DIR) + "/fuzz/fuzz-misbehaving-multi-test.vmx", "",
+                                      &error);
+    ASSERT_TRUE(d) << error;
+    auto run = [&](const std::string& input) { return d->run((const uint8_t*)input.data(), input.size()); };
+    EXPECT_EQ(run("one small picture"), "");
+    EXPECT_NE(run("Two pictures of 1 GiB").find("past its total of 2147483647"), std::string::npos);
+}
