@@ -1,4 +1,4 @@
-// The fixed-field fill hooks of the P-I family.
+// The fixed-field fill hooks of 8-bit and 4-bit pictures.
 #include "pi_fill.h"
 #include "pixelinfo.h"
 

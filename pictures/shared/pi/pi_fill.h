@@ -1,4 +1,5 @@
-// The fixed-field fill hooks of the P-I family, for checks that set position, size, palette and transparency.
+// The fixed-field fill hooks of 8-bit and 4-bit pictures, for checks that set position, size, palette and
+// transparency themselves.
 #pragma once
 
 #include "plugin_api.h"
