@@ -29,7 +29,8 @@ public:
         return szdd_bytestream::open_file_resolve(name, access, disposition, offset, size) && unmask(name);
     }
 
-    // Slot 31: restores an inverted bitmap in a block of the stream's own.
+    // Run after both opens above, once the SZDD container is unpacked: restores an inverted bitmap in a block of the
+    // stream's own.
     virtual bool unmask(const char* name);
 };
 

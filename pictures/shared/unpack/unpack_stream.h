@@ -19,7 +19,8 @@ class unpack_bytestream : public bytestream {
 public:
     explicit unpack_bytestream(_callbackinfo* cb) : bytestream(cb) {}
 
-    // Slot 30: looks at the freshly opened data and replaces it by its unpacked form when it is the container.
+    // Run after every replaced open: looks at the freshly opened data and replaces it by its unpacked form when it
+    // is the container.
     virtual bool unpack(const char* name) = 0;
 
 protected:
