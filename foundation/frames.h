@@ -45,10 +45,7 @@
 //                               member writer; files are created by create_member_file(out_dir, name))
 //   static void free_entries(entry_type*, uint32_t count);   (optional, default heap_free)
 //
-// Frames some plug-ins name are this one in a given form: the P-A frame is the picture frame without a
-// header_type; the P-I frame is the picture frame over a bit reader with a yes-or-no check_picture; the GP frame
-// is the picture frame over a bitstream with a yes-or-no check_picture and a fill hook, and the GP4 entries add
-// GP4_ENTRY_OPTIONS (pictures/shared/gp4/gp4.h); the archive IsSupported frames AIS-1 and AIS-2 are
+// The archive IsSupported frames AIS-1 and AIS-2 are
 // VMX_ARCHIVE_EXPORTS with the first and the second read_index form, and AIS-4 is AIS-1 over a bit reader.
 #pragma once
 
