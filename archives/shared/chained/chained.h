@@ -11,7 +11,7 @@
 #include "gwd_check.h"
 #include "sniff.h"
 
-// The entry block and its count, as the index-record frame hands it over.
+// The entry block and its count: a chained archive's index_type, the one record its read_index fills.
 template <class Entry>
 struct chain_index {
     Entry* entries = nullptr;
