@@ -100,8 +100,8 @@ TEST_F(petit_archives, petit_members_take_numbers_and_the_extension_of_the_pictu
         EXPECT_EQ(extract_one(petitdat, path, wrong).result, ERR_NO_MEMBER) << wrong;
 }
 
-// The entries a Petit directory stands for, by the rules as written: the exchange sort, then each group's
-// members up to the next greater first index.
+// The entries a Petit directory stands for, worked out here apart from the plug-in: the exchange sort, then each
+// group's members up to the next greater first index.
 std::vector<std::pair<uint32_t, uint32_t>> reference_entries(const std::vector<uint32_t>& sizes,
                                                              std::vector<petit_group> groups) {
     for (size_t i = 0; i + 1 < groups.size(); i++)

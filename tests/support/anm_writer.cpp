@@ -1,4 +1,4 @@
-// ANM animations for tests, written from the format's description.
+// ANM animations for tests, written from the table that opens multipictures/sognaanm-multi/anm.cpp.
 #include "anm_writer.h"
 
 bytes anm_column(const std::vector<uint32_t>& values) {

@@ -1,4 +1,5 @@
-// The chained-record archive builders of chained_writer.h, written from the formats' descriptions.
+// The chained-record archive builders of chained_writer.h, written from the tables that open the typesdat2,
+// bluebelldat and typesdat plug-ins' sources.
 #include "chained_writer.h"
 
 bytes typesdat2_archive(const std::vector<typesdat2_record>& records) {

@@ -1,4 +1,4 @@
-// CHD sprite sets for tests, written from the format's description.
+// CHD sprite sets for tests, written from the table that opens multipictures/chd-multi/chd.cpp.
 #include "chd_writer.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The dlz container for tests, written from its description: 16-bit flag words read from bit 0, the next word
-// taken as soon as the 16th bit is used.
+// The dlz container for tests, written from the table that opens multipictures/ptm-multi/dlz.cpp: 16-bit flag
+// words read from bit 0, the next word taken as soon as the 16th bit is used.
 #include "dlz_writer.h"
 
 dlz_code_writer::dlz_code_writer() { out = {0, 0}; }

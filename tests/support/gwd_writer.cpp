@@ -1,4 +1,4 @@
-// The GWD encoder of gwd_writer.h, written from the format's description.
+// The GWD encoder of gwd_writer.h, written from the table that opens pictures/gwd-pic/gwd.cpp.
 #include "gwd_writer.h"
 
 void put_gwd_count(bit_writer& w, uint32_t code) {

@@ -1,4 +1,4 @@
-// MDD animations for tests, written from the format's description.
+// MDD animations for tests, written from the table that opens multipictures/mdd-multi/mdd.cpp.
 #include "mdd_writer.h"
 
 bytes mdd_file(uint32_t width, uint32_t height, const bytes& palette, const std::vector<bytes>& frames) {

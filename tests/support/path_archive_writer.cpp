@@ -1,4 +1,5 @@
-// The builders of path_archive_writer.h, written from the formats' descriptions.
+// The builders of path_archive_writer.h, written from the tables that open the sognadat (SGS), kogadopak
+// (HyPack) and egodat (path-entry) plug-ins' sources.
 #include "path_archive_writer.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// PTM blocks for tests, written from the format's description.
+// PTM blocks for tests, written from the table that opens multipictures/ptm-multi/ptm.cpp.
 #include "ptm_writer.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// SP sprite sheets for tests, written from the format's description.
+// SP sprite sheets for tests, written from the table that opens multipictures/dosp-multi/sp.cpp.
 #include "sp_writer.h"
 
 #include "lzss_writer.h"

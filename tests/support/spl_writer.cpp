@@ -1,4 +1,4 @@
-// SPL sprite sheets for tests, written from the format's description.
+// SPL sprite sheets for tests, written from the table that opens multipictures/dospl-multi/spl.cpp.
 #include "spl_writer.h"
 
 bytes spl_file(const std::vector<spl_rect>& rects, uint32_t width, uint32_t height, const bytes& palette,

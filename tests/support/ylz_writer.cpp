@@ -1,4 +1,4 @@
-// The Ylz container for tests, written from its description.
+// The Ylz container for tests, written from the table that opens multipictures/chd-multi/ylz.cpp.
 #include "ylz_writer.h"
 
 ylz_code_writer::ylz_code_writer(uint8_t byte_key, uint16_t flag_key) : byte_key(byte_key), flag_key(flag_key) {

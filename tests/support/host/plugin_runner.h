@@ -40,8 +40,8 @@ struct damage_sweep {
     size_t step = 1;                      // every step-th cut and byte
     std::vector<uint8_t> masks = {0xFF};  // each changed byte is xored with each of these
     std::optional<_callbackinfo*> cb;     // the record handed to the plug-in; unset: test_host().cb()
-    // The decode does not repeat all of the check's walk through the data (as its format's description says), so
-    // it may read an input that the check refused.
+    // The decode does not repeat all of the check's walk through the data, so it may read an input that the check
+    // refused.
     bool decode_checks_less = false;
     // The format lets pictures be wider or taller than the host shows (MAX_IMAGE_DIMENSION): such a picture only
     // needs a block as large as its header says.
