@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "checked.h"
+#include "le_loads.h"
 #include "progress.h"
 
 namespace {
@@ -336,8 +337,7 @@ ERRCODE convert_bit_fields(bytestream& s, const BITMAPDATA& bmd, uint32_t width,
         return convert_rows(s, bmd, height, 32, src_stride, block, stride, cb, [&](const BYTE* in, BYTE* out,
                                                                                 uint64_t reached) {
             for (uint64_t x = 0; x < pixels && x < reached; x++, in += 4, out += 3) {
-                uint32_t v = in[0] | (in[1] << 8) | (static_cast<uint32_t>(in[2]) << 16) |
-                             (static_cast<uint32_t>(in[3]) << 24);
+                uint32_t v = load_u32le(in);
                 out[0] = channel(v, bmd.blue_mask, bmd.blue_shift, bmd.blue_bits);
                 out[1] = channel(v, bmd.green_mask, bmd.green_shift, bmd.green_bits);
                 out[2] = channel(v, bmd.red_mask, bmd.red_shift, bmd.red_bits);
@@ -355,7 +355,7 @@ ERRCODE convert_bit_fields(bytestream& s, const BITMAPDATA& bmd, uint32_t width,
     ERRCODE result = convert_rows(s, bmd, height, 16, src_stride, block, stride, cb, [&](const BYTE* in, BYTE* out,
                                                                                    uint64_t reached) {
         for (uint64_t x = 0; x < pixels && x < reached; x++, in += 2, out += 3) {
-            const BYTE* bgr = table + 3 * (in[0] | (in[1] << 8));
+            const BYTE* bgr = table + 3 * load_u16le(in);
             out[0] = bgr[0];
             out[1] = bgr[1];
             out[2] = bgr[2];
