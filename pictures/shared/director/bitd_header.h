@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "le_loads.h"
+
 constexpr char BITD_MAGIC[8] = {'Q', 'V', 'M', 'X', 'B', 'I', 'T', 'D'};
 constexpr uint32_t BITD_HEADER_SIZE = 48;
 
@@ -45,9 +47,7 @@ inline bool has_bitd_magic(const uint8_t in[BITD_HEADER_SIZE]) {
 // The fields of 48 header bytes, whatever their first 8 hold.
 inline bitd_header parse_bitd_header(const uint8_t in[BITD_HEADER_SIZE]) {
     uint32_t fields[10];
-    for (int i = 0; i < 10; i++)
-        fields[i] = (uint32_t)in[8 + 4 * i] | (uint32_t)in[9 + 4 * i] << 8 | (uint32_t)in[10 + 4 * i] << 16 |
-                    (uint32_t)in[11 + 4 * i] << 24;
+    for (int i = 0; i < 10; i++) fields[i] = load_u32le(in + 8 + 4 * i);
     bitd_header h;
     h.bitd_offset = fields[0];
     h.bitd_size = fields[1];

@@ -1,6 +1,7 @@
 // 16-bit pixel words made 24-bit.
 #include "word_pixels.h"
 
+#include "le_loads.h"
 #include "picture_rows.h"
 #include "pixelinfo.h"
 
@@ -12,7 +13,7 @@ void word_to_bgr(uint32_t word, BYTE* bgr, word_layout layout) {
 }
 
 void words_to_bgr(const BYTE* words, uint32_t count, BYTE* bgr, word_layout layout) {
-    for (uint32_t i = 0; i < count; i++) word_to_bgr(words[2 * i] | words[2 * i + 1] << 8, bgr + 3 * i, layout);
+    for (uint32_t i = 0; i < count; i++) word_to_bgr(load_u16le(words + 2 * i), bgr + 3 * i, layout);
 }
 
 ERRCODE decode_word_rows(bytestream& s, const _pixelinfo* info, _callbackinfo* cb, BYTE** bits, word_layout layout) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "checked.h"
+#include "le_loads.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ bool ipf_find_palette(bytestream& s, const char form[8], bool skip_gap, uint32_t
     if (file_size <= 16 || !s.seek_to(0)) return false;
     BYTE head[16];
     if (s.read(head, 16) != 16 || memcmp(head, "RIFF", 4) != 0 || memcmp(head + 8, form, 8) != 0) return false;
-    uint32_t riff_size = (uint32_t)(head[4] | head[5] << 8 | head[6] << 16 | (uint32_t)head[7] << 24);
+    uint32_t riff_size = load_u32le(head + 4);
     if (riff_size != file_size - 8) return false;
     uint64_t pos = 20 + (uint64_t)s.read_u32le();
     BYTE tag[4];

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "checked.h"
+#include "le_loads.h"
 #include "shortcut.h"
 
 void read_expand_mode(int* out) {
@@ -51,7 +52,7 @@ int blit_tiles(BYTE* top_row, int stride, const tileset* set, unsigned columns, 
         // Row pointers are computed from the top each time, so none ever points below the block.
         BYTE* cell_top = top_row - (ptrdiff_t)i * TILE_SIDE * pitch;
         for (unsigned j = 0; j < columns; j++, words += 2) {
-            const unsigned word = (unsigned)words[0] | (unsigned)words[1] << 8;
+            const unsigned word = load_u16le(words);
             const unsigned masked = word & set->word_mask;
             const unsigned index = masked & set->index_mask;
             const unsigned orientation = masked >> set->orientation_shift;

@@ -7,12 +7,7 @@
 //   S - 20   end chunk: 20-byte header whose u32 at 12 is 20
 #include "leafchunks.h"
 
-namespace {
-
-uint32_t get_u16(const BYTE* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
-uint32_t get_u32(const BYTE* p) { return get_u16(p) | get_u16(p + 2) << 16; }
-
-}  // namespace
+#include "le_loads.h"
 
 ERRCODE parse_leafgrp2(bytestream* s, leafgrp2_info* info) {
     info->count = 0;
@@ -21,10 +16,10 @@ ERRCODE parse_leafgrp2(bytestream* s, leafgrp2_info* info) {
     BYTE chunk[40] = {};
     s->seek(0, SEEK_FROM_START);
     s->read(chunk, 40);
-    const uint64_t colour_length = get_u32(chunk + 12);
+    const uint64_t colour_length = load_u32le(chunk + 12);
     if (colour_length <= 40 || colour_length > size) return ERR_NOT_SUPPORTED;
-    const uint32_t w = get_u16(chunk + 36);
-    const uint32_t h = get_u16(chunk + 38);
+    const uint32_t w = load_u16le(chunk + 36);
+    const uint32_t h = load_u16le(chunk + 38);
     if (w < 1 || w > 0x7FFF || h < 1 || h > 0x7FFF || colour_length != 2 * (uint64_t)w * h + 40)
         return ERR_NOT_SUPPORTED;
 
@@ -33,8 +28,8 @@ ERRCODE parse_leafgrp2(bytestream* s, leafgrp2_info* info) {
     uint32_t count = 1;
     if (rest > 36) {
         s->read(chunk, 36);
-        const uint64_t mask_length = get_u32(chunk + 12);
-        if (mask_length <= 36 || mask_length > rest || get_u16(chunk + 28) != w || get_u16(chunk + 30) != h ||
+        const uint64_t mask_length = load_u32le(chunk + 12);
+        if (mask_length <= 36 || mask_length > rest || load_u16le(chunk + 28) != w || load_u16le(chunk + 30) != h ||
             mask_length != (uint64_t)w * h + 36)
             return ERR_NOT_SUPPORTED;
         rest -= mask_length;
@@ -43,7 +38,7 @@ ERRCODE parse_leafgrp2(bytestream* s, leafgrp2_info* info) {
     }
     if (rest != 20) return ERR_NOT_SUPPORTED;
     s->read(chunk, 20);
-    if (get_u32(chunk + 12) != 20) return ERR_NOT_SUPPORTED;
+    if (load_u32le(chunk + 12) != 20) return ERR_NOT_SUPPORTED;
 
     info->count = count;
     info->width = w;

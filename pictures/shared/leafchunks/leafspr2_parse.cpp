@@ -15,13 +15,10 @@
 #include <cstring>
 
 #include "checked.h"
+#include "le_loads.h"
 #include "leafchunks.h"
 
 namespace {
-
-uint32_t get_u16(const BYTE* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
-uint32_t get_u32(const BYTE* p) { return get_u16(p) | get_u16(p + 2) << 16; }
-int get_s16(const BYTE* p) { return (int)(int16_t)(uint16_t)get_u16(p); }
 
 // Builds the frames from the F starts; false when the starts break the rule above.
 bool read_frames(bytestream* s, uint32_t starts, uint32_t cells, leafspr2_frame* frames, uint32_t* frame_count) {
@@ -56,15 +53,15 @@ bool read_cells(bytestream* s, uint32_t count, leafspr2_cell* cells, uint64_t* d
         BYTE record[36] = {};
         s->read(record, sizeof(record));
         leafspr2_cell& c = cells[i];
-        c.x = get_s16(record + 8);
-        c.y = get_s16(record + 10);
-        const uint32_t w = get_u16(record + 16);
-        const uint32_t h = get_u16(record + 18);
+        c.x = (int16_t)load_u16le(record + 8);
+        c.y = (int16_t)load_u16le(record + 10);
+        const uint32_t w = load_u16le(record + 16);
+        const uint32_t h = load_u16le(record + 18);
         if (w < 1 || w > 0x7FFF || h < 1 || h > 0x7FFF) return false;
         c.w = (int)w;
         c.h = (int)h;
         // Relative until the pixel chunk is known; the u32 round-trips through the int unchanged.
-        c.offset = (int)get_u32(record + 24);
+        c.offset = (int)load_u32le(record + 24);
         total += 2 * (uint64_t)w * h;
     }
     *data_size = total;
@@ -87,10 +84,10 @@ ERRCODE parse_leafspr2(bytestream* s, leafspr2_info* info) {
     BYTE head[32];
     s->seek(0, SEEK_FROM_START);
     s->read(head, sizeof(head));
-    const uint32_t index_length = get_u32(head + 12);
+    const uint32_t index_length = load_u32le(head + 12);
     if (index_length <= 32 || index_length > size) return ERR_NOT_SUPPORTED;
-    const uint32_t starts = get_u16(head + 24);
-    const uint32_t cell_count = get_u16(head + 26);
+    const uint32_t starts = load_u16le(head + 24);
+    const uint32_t cell_count = load_u16le(head + 26);
     if (index_length != 36 * (uint64_t)cell_count + 2 * (uint64_t)starts + 34) return ERR_NOT_SUPPORTED;
 
     auto* cells = (leafspr2_cell*)heap_alloc_array(cell_count, sizeof(leafspr2_cell));
@@ -114,7 +111,7 @@ ERRCODE parse_leafspr2(bytestream* s, leafspr2_info* info) {
         BYTE chunk[36];
         s->seek((int32_t)index_length, SEEK_FROM_START);
         s->read(chunk, sizeof(chunk));
-        ok = get_u32(chunk + 12) == data_size + 36 && rest - (data_size + 36) == 20;
+        ok = load_u32le(chunk + 12) == data_size + 36 && rest - (data_size + 36) == 20;
     } else {
         ok = false;
     }

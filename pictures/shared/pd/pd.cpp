@@ -48,6 +48,7 @@
 #include "checked.h"
 #include "counted_bytes.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "progress.h"
 
 namespace {
@@ -319,7 +320,7 @@ ERRCODE read_pd_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE
         info->top = (int32_t)y;
         fill_picture_header(info, (LONG)(w * 8), info->header.biHeight, 4, 0);
         for (int i = 0; i < 16; i++) {
-            uint32_t v = (uint32_t)colours[2 * i] | (uint32_t)colours[2 * i + 1] << 8;
+            uint32_t v = load_u16le(colours + 2 * i);
             info->palette[i] =
                 RGBQUAD{(BYTE)((v & 15) * 17), (BYTE)((v >> 8 & 15) * 17), (BYTE)((v >> 4 & 15) * 17), 0};
         }

@@ -27,6 +27,7 @@
 #include "cl_records.h"
 
 #include "checked.h"
+#include "le_loads.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ struct record_head {
 };
 
 record_head parse(const BYTE b[CL_RECORD_HEAD]) {
-    auto u16 = [&](int at) { return (uint16_t)(b[at] | b[at + 1] << 8); };
-    return record_head{u16(0), u16(2), u16(4), u16(6), u16(8), u16(10), (uint32_t)u16(12) | (uint32_t)u16(14) << 16};
+    return record_head{load_u16le(b), load_u16le(b + 2), load_u16le(b + 4), load_u16le(b + 6), load_u16le(b + 8),
+                       load_u16le(b + 10), load_u32le(b + 12)};
 }
 
 bool geometry_fits(const record_head& h) {

@@ -2,6 +2,8 @@
 // words that lead the unpacked data.
 #include "spd_check.h"
 
+#include "le_loads.h"
+
 lzss_params spd_lzss() {
     lzss_params p{};
     p.mode = 1;
@@ -34,8 +36,8 @@ ERRCODE check_spd(bytestream& s, spd_header* out, uint32_t offset, uint32_t size
         s.seek_to((uint64_t)offset + SPD_HEADER_SIZE);
         BYTE head[8] = {};
         if (lzss_decode_head(&s, &p, head, packed, 8) != LZSS_OK) return ERR_NOT_SUPPORTED;
-        const uint32_t kind = head[0] | head[1] << 8 | head[2] << 16 | (uint32_t)head[3] << 24;
-        const uint32_t pixels_at = head[4] | head[5] << 8 | head[6] << 16 | (uint32_t)head[7] << 24;
+        const uint32_t kind = load_u32le(head);
+        const uint32_t pixels_at = load_u32le(head + 4);
         if (kind > 1 || pixels_at < 4 || pixels_at >= h.unpacked_size || pixels_at % 4 != 0) return ERR_NOT_SUPPORTED;
     }
     s.seek_to((uint64_t)offset + SPD_HEADER_SIZE);

@@ -11,6 +11,8 @@
 
 #include <cstring>
 
+#include "le_loads.h"
+
 namespace {
 
 constexpr uint32_t SZDD_HEADER_SIZE = 14;
@@ -45,8 +47,7 @@ bool szdd_bytestream::unpack(const char* name) {
         seek(0, SEEK_FROM_START);
         return true;
     }
-    uint32_t unpacked = (uint32_t)header[10] | (uint32_t)header[11] << 8 | (uint32_t)header[12] << 16 |
-                        (uint32_t)header[13] << 24;
+    uint32_t unpacked = load_u32le(header + 10);
     lzss_params params{};
     params.mode = 0;
     params.start = 0xFF0;
