@@ -29,6 +29,7 @@
 
 #include "checked.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "pixelinfo.h"
 #include "progress.h"
 #include "vsp256.h"
@@ -52,8 +53,6 @@ constexpr uint32_t ROWS_DATA = 54;
 constexpr uint32_t DATA_256 = 800;
 constexpr uint32_t COLUMN_LINES = 401;  // lines a column buffer holds
 constexpr uint32_t ROW_BYTES = 400;     // bytes a row buffer holds per plane (W is at most 80)
-
-uint16_t u16_at(const BYTE* p) { return (uint16_t)(p[0] | p[1] << 8); }
 
 // 16 x (blue, red, green) of 4-bit values.
 bool palette_bytes_ok(const BYTE* p) {
@@ -149,7 +148,8 @@ bool check_columns(bytestream& s, vsp_header& h, bool three_planes) {
     BYTE head[58] = {};
     s.seek(0, SEEK_FROM_START);
     s.read(head, sizeof(head));  // a kind 3 file may be shorter: the rest reads 0
-    const uint32_t x1 = u16_at(head), y1 = u16_at(head + 2), x2 = u16_at(head + 4), y2 = u16_at(head + 6);
+    const uint32_t x1 = load_u16le(head), y1 = load_u16le(head + 2);
+    const uint32_t x2 = load_u16le(head + 4), y2 = load_u16le(head + 6);
     const uint32_t y_limit = three_planes ? 200 : 401;
     if (x1 > 79 || y1 > y_limit - 1 || x2 < 1 || x2 > 80 || y2 < 1 || y2 > y_limit || head[8] != 0 || head[9] > 15)
         return false;
@@ -250,7 +250,7 @@ bool check_rows(bytestream& s, vsp_header& h, bool fixed) {
     } else if (!palette_bytes_ok(head)) {
         return false;
     }
-    const uint32_t p = u16_at(head + 48), w = u16_at(head + 50), rows = u16_at(head + 52);
+    const uint32_t p = load_u16le(head + 48), w = load_u16le(head + 50), rows = load_u16le(head + 52);
     const uint32_t position = p & 0x7FFF;
     if (!(p & 0x8000) || position > (fixed ? 16079u : 31999u) || w < 1 || w > 80 || rows < 1 || rows > (fixed ? 201u : 400u))
         return false;
@@ -277,7 +277,8 @@ bool check_256(bytestream& s, vsp_header& h) {
     BYTE head[32 + 768];
     s.seek(0, SEEK_FROM_START);
     if (s.read(head, sizeof(head)) != sizeof(head)) return false;
-    const uint32_t x1 = u16_at(head), y1 = u16_at(head + 2), x2 = u16_at(head + 4), y2 = u16_at(head + 6);
+    const uint32_t x1 = load_u16le(head), y1 = load_u16le(head + 2);
+    const uint32_t x2 = load_u16le(head + 4), y2 = load_u16le(head + 6);
     if (x1 > 639 || y1 > 479 || x2 > 639 || y2 > 479 || x2 < x1 || y2 < y1) return false;
     const uint32_t width = x2 - x1 + 1, height = y2 - y1 + 1;
     if (!vsp256_rows_valid(s, width, height) || !trailing_ok(s, width)) return false;

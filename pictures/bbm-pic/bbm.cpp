@@ -8,6 +8,7 @@
 // The stream removes both disguises when it opens; the check and the decoder are the BMP reader's.
 #include "dib.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "szdd.h"
 
 namespace {
@@ -59,7 +60,7 @@ bool bbm_bytestream::unmask(const char* name) {
     BYTE* data = window_start;
     n = size();
     for (uint32_t i = 0; i < INVERTED_HEAD && i < n; i++) data[i] ^= 0xFF;
-    uint32_t bit_count = (uint32_t)data[BIT_COUNT_OFFSET] | (uint32_t)data[BIT_COUNT_OFFSET + 1] << 8;
+    uint32_t bit_count = load_u16le(data + BIT_COUNT_OFFSET);
     if (bit_count == 8)
         for (uint32_t i = INVERTED_HEAD; i < INVERTED_HEAD_8 && i < n; i++) data[i] ^= 0xFF;
     return true;

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "le_loads.h"
 
 namespace {
 
@@ -34,8 +35,7 @@ bool iel_bytestream::unpack(const char* name) {
         seek(0, SEEK_FROM_START);
         return true;
     }
-    const uint32_t unpacked =
-        (uint32_t)header[4] | (uint32_t)header[5] << 8 | (uint32_t)header[6] << 16 | (uint32_t)header[7] << 24;
+    const uint32_t unpacked = load_u32le(header + 4);
     lzss_params params{};
     params.mode = 0;
     params.start = 0xFEE;

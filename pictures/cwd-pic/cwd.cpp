@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "frames.h"
+#include "le_loads.h"
 #include "word_pixels.h"
 #include "picture_rows.h"
 #include "szdd.h"
@@ -39,8 +40,8 @@ struct cwd_format {
         BYTE header[CWD_HEADER_SIZE];
         if (s.read(header, CWD_HEADER_SIZE) != CWD_HEADER_SIZE || memcmp(header, CWD_TEXT, CWD_TEXT_LENGTH) != 0)
             return ERR_NOT_SUPPORTED;
-        const uint32_t w = header[44] | header[45] << 8 | header[46] << 16 | (uint32_t)header[47] << 24;
-        const uint32_t h = header[48] | header[49] << 8 | header[50] << 16 | (uint32_t)header[51] << 24;
+        const uint32_t w = load_u32le(header + 44);
+        const uint32_t h = load_u32le(header + 48);
         const uint32_t a = header[52];
         // Unsigned arithmetic wraps as the format means it to.
         const uint32_t width = w + a + CWD_SIZE_BIAS, height = h + a + CWD_SIZE_BIAS;

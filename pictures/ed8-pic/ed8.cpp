@@ -22,6 +22,7 @@
 #include "ed8_codes.h"
 #include "frames.h"
 #include "fixed_fill.h"
+#include "le_loads.h"
 #include "progress.h"
 
 namespace {
@@ -120,7 +121,7 @@ struct block_reader {
             // A window may reach past the end of its file (a shortcut can name one): what counts is what was read.
             if (s.remaining() < (int32_t)block_header_size || s.read(head, block_header_size) != block_header_size)
                 return false;
-            left = head[6] | (uint32_t)head[7] << 8;
+            left = load_u16le(head + 6);
         }
         if (s.remaining() <= 0) return false;
         *v = s.read_byte();
@@ -199,7 +200,7 @@ struct ed8_format {
                 if (size - pos <= block_header_size) return false;
                 if (s.read(block, block_header_size) != block_header_size || block[0] != 'C' || block[1] != 'X')
                     return false;
-                uint32_t length = block[6] | (uint32_t)block[7] << 8;
+                uint32_t length = load_u16le(block + 6);
                 pos += block_header_size;
                 if (length > size - pos) return false;
                 pos += length;

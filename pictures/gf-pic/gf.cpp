@@ -31,6 +31,7 @@
 #include "checked.h"
 #include "fixed_fill.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "progress.h"
 
 namespace {
@@ -162,11 +163,11 @@ struct gf_format {
             return false;
         uint16_t palette[16];
         for (int i = 0; i < 16; i++) {
-            palette[i] = (uint16_t)(head[16 + 2 * i] | head[17 + 2 * i] << 8);
+            palette[i] = load_u16le(head + 16 + 2 * i);
             if ((palette[i] & 0xF000) != 0xF000) return false;
         }
-        const uint32_t position = head[48] | head[49] << 8;
-        const uint32_t width = head[50] | head[51] << 8, height = head[52] | head[53] << 8;
+        const uint32_t position = load_u16le(head + 48);
+        const uint32_t width = load_u16le(head + 50), height = load_u16le(head + 52);
         const uint32_t x = position % 80 * 8, y = position / 80;
         if (width < 1 || width > 640 || height < 1 || height > plane_rows || y >= plane_rows || x + width > 640 ||
             y + height > plane_rows)

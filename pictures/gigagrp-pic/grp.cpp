@@ -16,6 +16,7 @@
 #include "checked.h"
 #include "frames.h"
 #include "grp_rows.h"
+#include "le_loads.h"
 #include "szdd.h"
 
 namespace {
@@ -28,7 +29,7 @@ struct grp_format : grp_frame<szdd_bytestream> {
         if (size <= 13) return false;
         BYTE head[5];
         if (s.read(head, 5) != 5 || memcmp(head, "GRP", 3) != 0) return false;
-        const uint32_t depth = (uint32_t)head[3] | (uint32_t)head[4] << 8;
+        const uint32_t depth = load_u16le(head + 3);
         if (depth != 8 && depth != 24) return false;
         const uint32_t palette = depth == 8 ? 768 : 0;
         if (size <= palette + 5) return false;

@@ -12,6 +12,7 @@
 #include "fixed_fill.h"
 #include "g24_code.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "picture_rows.h"
 
 namespace {
@@ -19,8 +20,6 @@ namespace {
 constexpr uint32_t GP0_SIZE_LIMIT = 0x300000;
 constexpr uint32_t TRAILER_SIZE = 1032;  // the palette and the two sizes
 constexpr uint32_t PALETTE_SIZE = 1024;
-
-uint32_t u32_at(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
 struct gp0_format {
     static ERRCODE check_picture(bytestream& s, _pixelinfo* info) {
@@ -33,7 +32,7 @@ struct gp0_format {
         if (code.cut() || made <= TRAILER_SIZE) return ERR_NOT_SUPPORTED;
         BYTE sizes[8];
         code.recent(sizes, 8);
-        const uint32_t width = u32_at(sizes), height = u32_at(sizes + 4);
+        const uint32_t width = load_u32le(sizes), height = load_u32le(sizes + 4);
         // In 64 bits: a huge width wraps a 32-bit product down to the length of a small file.
         if (width == 0 || height == 0 || made != (uint64_t)height * (((uint64_t)width + 3) & ~3ull) + TRAILER_SIZE)
             return ERR_NOT_SUPPORTED;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "frames.h"
+#include "le_loads.h"
 #include "leaf_tiles.h"
 
 namespace {
@@ -50,7 +51,7 @@ ERRCODE check_mpi_map(bytestream& s, mpi_header& header) {
     if (header.mode == 0) {
         const BYTE* words = header.map + 4;
         for (uint32_t i = 0; i < size - 4; i += 2)
-            if (!tile_word_valid(&header.tiles, (uint16_t)(words[i] | words[i + 1] << 8))) return ERR_NOT_SUPPORTED;
+            if (!tile_word_valid(&header.tiles, load_u16le(words + i))) return ERR_NOT_SUPPORTED;
     }
     return ERR_OK;
 }

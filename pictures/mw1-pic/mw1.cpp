@@ -25,6 +25,7 @@
 #include "checked.h"
 #include "fixed_fill.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "progress.h"
 
 namespace {
@@ -48,9 +49,6 @@ bool all_zero(const BYTE* b, size_t n) {
     return true;
 }
 
-uint16_t u16(const BYTE* b) { return (uint16_t)(b[0] | b[1] << 8); }
-uint32_t u32(const BYTE* b) { return (uint32_t)(b[0] | b[1] << 8 | b[2] << 16 | (uint32_t)b[3] << 24); }
-
 struct mw1_format {
     using stream_type = bitstream;
     static constexpr unsigned options = FRAME_OPEN_FAILURE_NOT_SUPPORTED;
@@ -61,19 +59,19 @@ struct mw1_format {
         if (s.read(h, HEADER) != HEADER) return false;
         uint32_t left, right, top, bottom;
         if (memcmp(h, "MW\0\0", 4) == 0) {
-            if (u32(h + 4) != 0 || !all_zero(h + 16, 16)) return false;
-            left = u16(h + 8);
-            right = u16(h + 10);
-            top = u16(h + 12);
-            bottom = u16(h + 14);
+            if (load_u32le(h + 4) != 0 || !all_zero(h + 16, 16)) return false;
+            left = load_u16le(h + 8);
+            right = load_u16le(h + 10);
+            top = load_u16le(h + 12);
+            bottom = load_u16le(h + 14);
         } else if (memcmp(h, "MW2\0", 4) == 0) {
-            if (u32(h + 4) != 1024 || u32(h + 8) != 0 || u32(h + 20) != s.size() - COMMANDS_AT ||
+            if (load_u32le(h + 4) != 1024 || load_u32le(h + 8) != 0 || load_u32le(h + 20) != s.size() - COMMANDS_AT ||
                 !all_zero(h + 24, 8))
                 return false;
-            top = u16(h + 12);
-            left = u16(h + 14);
-            bottom = u16(h + 16);
-            right = u16(h + 18);
+            top = load_u16le(h + 12);
+            left = load_u16le(h + 14);
+            bottom = load_u16le(h + 16);
+            right = load_u16le(h + 18);
         } else {
             return false;
         }

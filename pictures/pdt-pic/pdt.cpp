@@ -30,6 +30,7 @@
 #include "bitstreams.h"
 #include "checked.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "pixelinfo.h"
 #include "progress.h"
 
@@ -262,7 +263,7 @@ bool find_key(const bool grey_used[256], const BYTE* table, const BYTE* bits, ui
     for (uint32_t y = 0; y < height; y++) {
         const BYTE* p = bits + (uint64_t)y * stride;
         for (uint32_t x = 0; x < width; x++, p += 3) {
-            const uint32_t c = (uint32_t)p[2] << 16 | p[1] << 8 | p[0];
+            const uint32_t c = load_u24le(p);
             full[c >> 3] |= (BYTE)(1 << (c & 7));
         }
     }

@@ -32,6 +32,7 @@
 #include "checked.h"
 #include "frames.h"
 #include "gdt_info.h"
+#include "le_loads.h"
 #include "progress.h"
 
 namespace {
@@ -87,19 +88,18 @@ bool check_header(gdt_stream& s, gdt_header& h) {
     BYTE head[HEADER_SIZE];
     s.seek(0, SEEK_FROM_START);
     if (s.read(head, sizeof(head)) != sizeof(head)) return false;
-    auto u16 = [&](int at) { return (uint32_t)(head[at] | head[at + 1] << 8); };
-    const uint32_t one = head[0] | head[1] << 8 | head[2] << 16 | (uint32_t)head[3] << 24;
+    const uint32_t one = load_u32le(head);
     if (one != 1 || memcmp(head + 8, "AGP_", 4) != 0) return false;
-    h.width = u16(12);
-    h.height = u16(14);
+    h.width = load_u16le(head + 12);
+    h.height = load_u16le(head + 14);
     if (h.width < 1 || h.width > 0x7FFF || h.height < 1 || h.height > 0x7FFF) return false;
     const BYTE depth = head[16], type = head[17];
     if (type == 0 && depth == 8) {
         h.kind = KIND_8BIT;
-        h.entries = u16(20);
-        h.contexts = u16(22);
-        h.table_size = u16(24);
-        h.min_copy = u16(26);
+        h.entries = load_u16le(head + 20);
+        h.contexts = load_u16le(head + 22);
+        h.table_size = load_u16le(head + 24);
+        h.min_copy = load_u16le(head + 26);
         // No table to decode from without contexts or entries (and T = 0 would divide by zero).
         if (h.entries < 1 || h.entries > 256 || h.contexts == 0 || h.table_size == 0) return false;
         const uint32_t p = HEADER_SIZE + 3 * h.entries;
@@ -118,8 +118,8 @@ bool check_header(gdt_stream& s, gdt_header& h) {
     }
     if (type != 2 || depth != 24) return false;
     h.kind = KIND_24BIT;
-    h.sixteen_bit = u16(22) != 0;
-    h.coded = u16(26) != 0;
+    h.sixteen_bit = load_u16le(head + 22) != 0;
+    h.coded = load_u16le(head + 26) != 0;
     // Every count below is checked against what remains before it is read.
     s.seek((int32_t)HEADER_SIZE, SEEK_FROM_START);
     if (s.remaining() < 4) return false;

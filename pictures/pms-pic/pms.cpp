@@ -21,6 +21,7 @@
 #include "checked.h"
 #include "frames.h"
 #include "gdt_info.h"
+#include "le_loads.h"
 #include "progress.h"
 #include "vsp256.h"
 
@@ -87,12 +88,12 @@ bool check_kind(bytestream& s, pms_header& h, int depth) {
     BYTE head[36];
     s.seek(0, SEEK_FROM_START);
     if (s.read(head, sizeof(head)) != sizeof(head)) return false;
-    auto i32 = [&](int at) { return (int32_t)(head[at] | head[at + 1] << 8 | head[at + 2] << 16 | (uint32_t)head[at + 3] << 24); };
     if (head[0] != 'P' || head[1] != 'M' || head[6] != depth) return false;
-    const int32_t x = i32(16), y = i32(20), w = i32(24), hh = i32(28);
+    const int32_t x = (int32_t)load_u32le(head + 16), y = (int32_t)load_u32le(head + 20);
+    const int32_t w = (int32_t)load_u32le(head + 24), hh = (int32_t)load_u32le(head + 28);
     // Each value is range-checked before the sums, which then cannot wrap.
     if (x < 0 || x >= SCREEN || y < 0 || y >= SCREEN || w < 1 || w > SCREEN || hh < 1 || hh > SCREEN || x + w > SCREEN ||
-        y + hh > SCREEN || (uint32_t)i32(32) != data)
+        y + hh > SCREEN || load_u32le(head + 32) != data)
         return false;
     s.seek((int32_t)data, SEEK_FROM_START);
     if (!(depth == 8 ? vsp256_rows_valid(s, (uint32_t)w, (uint32_t)hh) : rows16_valid(s, (uint32_t)w, (uint32_t)hh)))

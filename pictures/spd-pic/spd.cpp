@@ -10,6 +10,7 @@
 // Run-coded data whose runs or pixel words end before the picture is full leaves the rest of the picture 0.
 #include "checked.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "lzss_rows.h"
 #include "spd_check.h"
 
@@ -21,8 +22,6 @@ void put_rgb565(BYTE* dst, uint32_t v) {
     dst[2] = (BYTE)((v >> 11) * 255 / 31);
 }
 
-uint32_t u32_at(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
-
 ERRCODE decode_spd_rows(lzss_row_reader& lz, const spd_header& h, _callbackinfo* cb, BYTE** bits) {
     uint32_t stride;
     ERRCODE r = alloc_pixel_block(h.width, h.height, 24, bits, &stride);
@@ -33,7 +32,7 @@ ERRCODE decode_spd_rows(lzss_row_reader& lz, const spd_header& h, _callbackinfo*
         if (reporter.update((int)y, false)) return ERR_CANCELLED;
         const uint32_t got = lz.read(words, 2 * h.width);
         BYTE* row = *bits + (uint64_t)y * stride;
-        for (uint32_t x = 0; 2 * x + 1 < got; x++) put_rgb565(row + 3 * x, words[2 * x] | words[2 * x + 1] << 8);
+        for (uint32_t x = 0; 2 * x + 1 < got; x++) put_rgb565(row + 3 * x, load_u16le(words + 2 * x));
         if (got < 2 * h.width) break;
     }
     return ERR_OK;
@@ -60,8 +59,8 @@ ERRCODE decode_spd_runs(lzss_row_reader& lz, const spd_header& h, _callbackinfo*
         if (got < want) break;
     }
 
-    bool transparent = u32_at(data) == 0;
-    const uint32_t pixels_at = u32_at(data + 4);  // the check holds it below the size, a multiple of 4
+    bool transparent = load_u32le(data) == 0;
+    const uint32_t pixels_at = load_u32le(data + 4);  // the check holds it below the size, a multiple of 4
     uint32_t run_at = 8, word_at = pixels_at;
     const uint64_t total = (uint64_t)h.width * h.height;
     uint64_t painted = 0;
@@ -70,7 +69,7 @@ ERRCODE decode_spd_runs(lzss_row_reader& lz, const spd_header& h, _callbackinfo*
             heap_free(data);
             return ERR_CANCELLED;
         }
-        uint64_t n = u32_at(data + run_at);
+        uint64_t n = load_u32le(data + run_at);
         run_at += 4;
         if (n > total - painted) n = total - painted;
         for (uint64_t i = 0; i < n; i++, painted++) {
@@ -78,7 +77,7 @@ ERRCODE decode_spd_runs(lzss_row_reader& lz, const spd_header& h, _callbackinfo*
             if (transparent) {
                 px[0] = px[1] = px[2] = 1;
             } else if (word_at + 2 <= size) {
-                put_rgb565(px, data[word_at] | data[word_at + 1] << 8);
+                put_rgb565(px, load_u16le(data + word_at));
                 word_at += 2;
             }
         }

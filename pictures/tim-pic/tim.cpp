@@ -11,6 +11,7 @@
 
 #include "checked.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "pixelinfo.h"
 #include "progress.h"
 #include "tim_header.h"
@@ -76,7 +77,7 @@ struct tim_format {
                     break;
                 case 15:
                     for (uint32_t x = 0; x < h.width; x++) {
-                        const uint32_t word = row[2 * x] | row[2 * x + 1] << 8;
+                        const uint32_t word = load_u16le(row + 2 * x);
                         dst[3 * x] = tim_channel(word, 10);
                         dst[3 * x + 1] = tim_channel(word, 5);
                         dst[3 * x + 2] = tim_channel(word, 0);

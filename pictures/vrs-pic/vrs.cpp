@@ -22,6 +22,7 @@
 #include "checked.h"
 #include "fixed_fill.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "progress.h"
 
 namespace {
@@ -59,10 +60,10 @@ struct vrs_format {
         if (!((head[0] == 'D' && head[1] == 'O') || (head[0] == 'C' && head[1] == 'D')) || head[2] != 0 ||
             head[3] != 0)
             return false;
-        uint32_t width = head[4] | head[5] << 8, height = head[6] | head[7] << 8;
+        uint32_t width = load_u16le(head + 4), height = load_u16le(head + 6);
         if (width == 0 || height == 0) return false;
         if (info) {
-            place_picture(info, head[8] | head[9] << 8, head[10] | head[11] << 8, width, height);
+            place_picture(info, load_u16le(head + 8), load_u16le(head + 10), width, height);
             BYTE palette[768];
             s.read(palette, sizeof(palette));
             for (int i = 0; i < 256; i++) {

@@ -16,6 +16,7 @@
 #include "checked.h"
 #include "fixed_fill.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "progress.h"
 
 namespace {
@@ -76,8 +77,7 @@ struct xmg_format {
         BYTE h[HEADER_SIZE];
         if (s.read(h, HEADER_SIZE) != HEADER_SIZE) return false;
         for (uint32_t i = 0; i < HEADER_SIZE; i++) h[i] = (BYTE)((BYTE)(h[i] - i * XMG_STEP) ^ XMG_KEY);
-        auto u16 = [&](int at) { return (uint32_t)(h[at] | h[at + 1] << 8); };
-        const uint32_t x = u16(0), y = u16(2), width = u16(4), height = u16(6);
+        const uint32_t x = load_u16le(h), y = load_u16le(h + 2), width = load_u16le(h + 4), height = load_u16le(h + 6);
         if (x > MAX_SIDE - 1 || y > MAX_SIDE - 1 || width < 1 || width > MAX_SIDE || height < 1 ||
             height > MAX_SIDE || x + width > MAX_SIDE || y + height > MAX_SIDE)
             return false;
