@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "directory.h"
+#include "le_loads.h"
 #include "named_dir.h"
 #include "packed.h"
 
@@ -46,7 +47,7 @@ bool read_records(bytestream& s, uint32_t directory, uint32_t count, EntryAt ent
         if (s.read(r, RECORD_SIZE) != RECORD_SIZE) return false;
         fl1_entry e{};
         memcpy(e.name, r, 12);
-        e.size = get_u32le(r + 12);
+        e.size = load_u32le(r + 12);
         // directory >= DATA_START holds.
         if (e.size == 0 || e.size > directory - DATA_START || position + e.size > directory ||
             !named_dir_name_ok(e.name, 0))

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "directory.h"
+#include "le_loads.h"
 #include "named_dir.h"
 #include "packed.h"
 
@@ -45,8 +46,7 @@ bool bid_member_swapped(bytestream& s, const named_entry& e) {
     if (e.size <= BMP_HEADERS) return false;
     BYTE head[BMP_HEADERS];
     if (!s.seek_to(e.offset) || s.read(head, BMP_HEADERS) != BMP_HEADERS) return false;
-    const auto u16_at = [&](int at) { return head[at] | head[at + 1] << 8; };
-    return u16_at(0) == 0xD424 && get_u32le(head + 14) == 0x82 && u16_at(26) == 0x10;
+    return load_u16le(head) == 0xD424 && load_u32le(head + 14) == 0x82 && load_u16le(head + 26) == 0x10;
 }
 
 struct bid_format {

@@ -31,6 +31,7 @@
 // before the start of the output.
 #include <cstring>
 
+#include "le_loads.h"
 #include "named_dir.h"
 #include "packed.h"
 
@@ -171,8 +172,8 @@ bool check_fa2_entries(const BYTE* records, uint32_t count, uint32_t directory, 
         memcpy(e.name, r, 15);
         e.name[15] = 0;
         e.flags = r[15];
-        e.unpacked_size = get_u32le(r + 24);
-        e.stored_size = get_u32le(r + 28);
+        e.unpacked_size = load_u32le(r + 24);
+        e.stored_size = load_u32le(r + 28);
         // directory >= DATA_START holds.
         if (e.stored_size == 0 || e.stored_size > directory - DATA_START || e.unpacked_size == 0 ||
             position + e.stored_size > directory || (!is_packed(e) && e.unpacked_size != e.stored_size) ||

@@ -34,6 +34,7 @@
 #include <cstring>
 
 #include "directory.h"
+#include "le_loads.h"
 #include "named_dir.h"
 #include "packed.h"
 
@@ -261,7 +262,7 @@ ERRCODE decode_ida_member(bytestream& s, uint32_t offset, uint32_t size, uint32_
             heap_free(member);
             return ERR_CORRUPT;
         }
-        run_source runs(member + 4, size - 4, get_u32le(member));
+        run_source runs(member + 4, size - 4, load_u32le(member));
         r = runs.check() ? inflate_member(nullptr, 0, &runs, out, out_size) : ERR_CORRUPT;
     } else {
         r = inflate_member(member, size, nullptr, out, out_size);

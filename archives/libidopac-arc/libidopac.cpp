@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "directory.h"
+#include "le_loads.h"
 #include "named_dir.h"
 #include "packed.h"
 
@@ -42,9 +43,9 @@ bool read_records(bytestream& s, uint64_t window, uint32_t count, EntryAt entry_
         if (s.read(r, RECORD_SIZE) != RECORD_SIZE) return false;
         libido_entry e;
         memcpy(e.name, r, 20);
-        e.unpacked_size = get_u32le(r + 20);
-        e.packed_size = get_u32le(r + 24);
-        e.offset = get_u32le(r + 28);
+        e.unpacked_size = load_u32le(r + 20);
+        e.packed_size = load_u32le(r + 24);
+        e.offset = load_u32le(r + 28);
         // data_start < window holds; the offset is checked first, then the size against what follows it.
         if (e.name[0] == 0 || e.name[19] != 0 || e.offset < data_start || e.offset >= window ||
             e.unpacked_size == 0 || e.packed_size == 0 || e.packed_size > window - data_start ||

@@ -28,6 +28,7 @@
 #include <cstring>
 
 #include "directory.h"
+#include "le_loads.h"
 #include "named_dir.h"
 #include "packed.h"
 
@@ -74,10 +75,10 @@ bool read_records(bytestream& s, uint64_t window, uint32_t a, uint32_t b, uint32
         if (s.read(r, RECORD_SIZE) != RECORD_SIZE) return false;
         u.run(r, RECORD_SIZE);
         mrg_entry e{};
-        e.offset = get_u32le(r + 28);
+        e.offset = load_u32le(r + 28);
         if (i < count) {
-            e.unpacked_size = get_u32le(r + 14);
-            e.packed = (uint32_t)r[18] | (uint32_t)r[19] << 8;
+            e.unpacked_size = load_u32le(r + 14);
+            e.packed = load_u16le(r + 18);
             if (!memchr(r, 0, NAME_FIELD)) return false;
             memcpy(e.name, r, NAME_FIELD);
             if (e.unpacked_size == 0 || e.packed > 1 || e.offset < data_start || e.offset >= window ||

@@ -35,11 +35,6 @@ lzss_params ring_lzss(int32_t mode, const BYTE* start_pattern = nullptr);
 ERRCODE unpack_lzss_member(bytestream& s, const lzss_params& p, uint32_t offset, uint32_t packed_size,
                            uint32_t unpacked_size, BYTE** out);
 
-// A little-endian u32 in memory.
-inline uint32_t get_u32le(const BYTE* p) {
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 // One decimal number of a tail at *p (before end): digits up to a LF, which is consumed, or up to the end; no
 // digits read as 0. With allow_minus a leading "-" gives the same 32-bit value as the number printed signed.
 // False for any other byte and for a value above 0xFFFFFFFF.
