@@ -17,6 +17,7 @@
 
 #include "ais3.h"
 #include "frames.h"
+#include "le_loads.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ constexpr uint32_t ENTRY_BYTES = 3;
 constexpr uint32_t MEMBER_HEADER = 32;
 constexpr uint32_t NAME_FIELD = 16;
 
-uint32_t u24_at(const BYTE* p) { return p[0] | p[1] << 8 | (uint32_t)p[2] << 16; }
-
 // The sector table as read, the member count, and a base offset (0 in this format).
 ERRCODE read_index(bytestream& s, BYTE** out_table, uint32_t* out_count, uint32_t* out_base) {
     const uint64_t size = s.size();
@@ -35,7 +34,7 @@ ERRCODE read_index(bytestream& s, BYTE** out_table, uint32_t* out_count, uint32_
     BYTE first[ENTRY_BYTES];
     s.seek(0, SEEK_FROM_START);
     if (s.read(first, ENTRY_BYTES) != ENTRY_BYTES) return ERR_NOT_SUPPORTED;
-    const uint32_t e0 = u24_at(first);
+    const uint32_t e0 = load_u24le(first);
     const uint64_t table_bytes = (uint64_t)e0 * SECTOR;  // below 2^32: e0 is 24 bits
     if (e0 == 0 || table_bytes > INT32_MAX || table_bytes > size) return ERR_NOT_SUPPORTED;
     BYTE* table = heap_alloc(table_bytes);
@@ -47,7 +46,7 @@ ERRCODE read_index(bytestream& s, BYTE** out_table, uint32_t* out_count, uint32_
     bool ended = false;
     // Slot `slots` is one past the table: it reads as 0.
     for (uint32_t i = 1; i <= slots && ok; i++) {
-        const uint32_t next = i < slots ? u24_at(table + (uint64_t)i * ENTRY_BYTES) : 0;
+        const uint32_t next = i < slots ? load_u24le(table + (uint64_t)i * ENTRY_BYTES) : 0;
         if (ended) {
             ok = next == 0;
         } else if (next == 0) {
@@ -77,14 +76,15 @@ struct ald_member {
 
 // Member i's name and data: the header's, when its header is valid, else the whole block as ALD%05d.ALDs.
 void ald_member_name(bytestream& s, const BYTE* table, uint32_t base, uint32_t i, ald_member* m) {
-    const uint32_t start = u24_at(table + (uint64_t)i * ENTRY_BYTES), end = u24_at(table + (uint64_t)(i + 1) * ENTRY_BYTES);
+    const uint32_t start = load_u24le(table + (uint64_t)i * ENTRY_BYTES);
+    const uint32_t end = load_u24le(table + (uint64_t)(i + 1) * ENTRY_BYTES);
     // read_index checked start < end and end x 256 within the archive, which is below 4 GiB.
     const uint32_t block = start * SECTOR + base, block_length = (end - start) * SECTOR;
     BYTE head[MEMBER_HEADER] = {};
     s.seek_to(block);
     s.read(head, MEMBER_HEADER);
-    const uint32_t header_length = head[0] | head[1] << 8 | head[2] << 16 | (uint32_t)head[3] << 24;
-    const uint32_t length = head[4] | head[5] << 8 | head[6] << 16 | (uint32_t)head[7] << 24;
+    const uint32_t header_length = load_u32le(head);
+    const uint32_t length = load_u32le(head + 4);
     const char* name = (const char*)head + MEMBER_HEADER - NAME_FIELD;
     bool valid = header_length == MEMBER_HEADER && length <= block_length - MEMBER_HEADER &&
                  memchr(name, 0, NAME_FIELD) != nullptr;

@@ -35,6 +35,7 @@
 
 #include "bitd_header.h"
 #include "frames.h"
+#include "le_loads.h"
 
 namespace {
 
@@ -76,7 +77,6 @@ struct director_index {
 };
 
 uint32_t be32(const BYTE* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
-uint32_t le32(const BYTE* p) { return (uint32_t)p[3] << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0]; }
 uint16_t be16(const BYTE* p) { return (uint16_t)(p[0] << 8 | p[1]); }
 
 // One chunk's data, read whole. The reads below take offsets that the caller has checked against length.
@@ -89,7 +89,7 @@ struct chunk {
     chunk(const chunk&) = delete;
     chunk& operator=(const chunk&) = delete;
     ~chunk() { heap_free(data); }
-    uint32_t u32(uint64_t at) const { return little_endian ? le32(data + at) : be32(data + at); }
+    uint32_t u32(uint64_t at) const { return little_endian ? load_u32le(data + at) : be32(data + at); }
     uint32_t u32_be(uint64_t at) const { return be32(data + at); }
     int32_t i16_be(uint64_t at) const { return (int16_t)be16(data + at); }
     uint32_t u16_be(uint64_t at) const { return be16(data + at); }

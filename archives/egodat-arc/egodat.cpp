@@ -18,6 +18,7 @@
 
 #include "directory.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "member_dirs.h"
 
 namespace {
@@ -54,8 +55,8 @@ struct egodat_format {
                 left -= length;
                 if (s.read(raw, length - 4) != length - 4) return false;
                 egodat_entry& e = entry_at(n++);
-                e.offset = raw[0] | raw[1] << 8 | raw[2] << 16 | (uint32_t)raw[3] << 24;
-                e.size = raw[4] | raw[5] << 8 | raw[6] << 16 | (uint32_t)raw[7] << 24;
+                e.offset = load_u32le(raw);
+                e.size = load_u32le(raw + 4);
                 const uint32_t name_length = length - ENTRY_HEAD;
                 // The entry's last byte is 0, so the name ends within it.
                 if (raw[length - 5] != 0) return false;

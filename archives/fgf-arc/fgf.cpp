@@ -33,6 +33,7 @@
 #include <cstring>
 
 #include "directory.h"
+#include "le_loads.h"
 #include "named_dir.h"
 
 namespace {
@@ -62,7 +63,7 @@ ERRCODE read_fgf_numbered(bytestream& s, fgf_entry** entries_out, uint32_t* coun
     s.seek(0, SEEK_FROM_START);
     s.read(head, 8);
     const uint32_t n = s.read_u32le();
-    if (memcmp(head, FGF_MAGIC, 4) != 0 || (head[4] | head[5] << 8 | head[6] << 16 | (uint32_t)head[7] << 24) != 12 ||
+    if (memcmp(head, FGF_MAGIC, 4) != 0 || load_u32le(head + 4) != 12 ||
         n == 0 || n > NUMBERED_SLOTS || 12ull * n + 12 >= window)
         return ERR_NOT_SUPPORTED;
     auto pass = [&](auto entry_at, uint32_t* members) {

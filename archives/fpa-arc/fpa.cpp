@@ -27,6 +27,7 @@
 
 #include "ais4.h"
 #include "directory.h"
+#include "le_loads.h"
 #include "plain_dir.h"
 
 namespace {
@@ -64,9 +65,7 @@ bool unpack_directory(bitstream32& s, BYTE* out, uint32_t u, uint64_t data_start
     return written == u && s.error() == 0 && s.tell() >= 0 && (uint64_t)s.tell() <= data_start;
 }
 
-uint32_t offset_of(const BYTE* record) {
-    return record[11] | record[12] << 8 | record[13] << 16 | (uint32_t)record[14] << 24;
-}
+uint32_t offset_of(const BYTE* record) { return load_u32le(record + 11); }
 
 // Beyond the 8.3 rule every member name keeps, these names hold printable single-byte characters only, and no
 // separator.

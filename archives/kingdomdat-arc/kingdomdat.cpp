@@ -16,6 +16,7 @@
 
 #include "cl_member.h"
 #include "frames.h"
+#include "le_loads.h"
 
 namespace {
 
@@ -49,10 +50,7 @@ struct walk_cache {
         return buf + (pos - start);
     }
     uint32_t u32_at(uint64_t pos) {
-        if (holds(pos, 4)) {
-            const BYTE* b = buf + (pos - start);
-            return (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
-        }
+        if (holds(pos, 4)) return load_u32le(buf + (pos - start));
         // Far ahead (a CT mask length): one read, leaving the walk's bytes where they are.
         s.seek_to(pos);
         return s.read_u32le();

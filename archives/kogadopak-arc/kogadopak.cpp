@@ -28,6 +28,7 @@
 #include <cstring>
 
 #include "frames.h"
+#include "le_loads.h"
 #include "packed_member.h"
 
 namespace {
@@ -135,11 +136,10 @@ bool read_record(const BYTE* r, uint32_t data_size, hypack_entry& e) {
     if (r[0] == 0 || !field_ok(r, NAME_FIELD, &name_length) ||
         !field_ok(r + NAME_FIELD, EXTENSION_FIELD, &extension_length))
         return false;
-    auto u32 = [&](int at) { return r[at] | r[at + 1] << 8 | r[at + 2] << 16 | (uint32_t)r[at + 3] << 24; };
-    const uint32_t offset = u32(24);
-    e.unpacked_size = u32(28);
-    e.stored_size = u32(32);
-    e.flags = u32(36);
+    const uint32_t offset = load_u32le(r + 24);
+    e.unpacked_size = load_u32le(r + 28);
+    e.stored_size = load_u32le(r + 32);
+    e.flags = load_u32le(r + 36);
     if (e.unpacked_size == 0 || e.stored_size == 0 || e.stored_size > data_size || offset >= data_size ||
         !range_fits(offset, e.stored_size, data_size))
         return false;
@@ -191,8 +191,8 @@ struct hypack_format {
         const uint32_t version = head[7];
         if (version != 2 && version != 3) return ERR_NOT_SUPPORTED;
         const uint32_t record_size = version == 2 ? 40 : 48;
-        const uint32_t data_size = head[8] | head[9] << 8 | head[10] << 16 | (uint32_t)head[11] << 24;
-        const uint32_t n = head[12] | head[13] << 8 | head[14] << 16 | (uint32_t)head[15] << 24;
+        const uint32_t data_size = load_u32le(head + 8);
+        const uint32_t n = load_u32le(head + 12);
         // Both in 64 bits: 16 + A + N x E cannot wrap.
         const uint64_t directory_end = HEADER_SIZE + (uint64_t)data_size + (uint64_t)n * record_size;
         if (n == 0 || size < directory_end || size - directory_end >= record_size) return ERR_NOT_SUPPORTED;

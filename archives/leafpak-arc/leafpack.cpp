@@ -26,6 +26,7 @@
 
 #include "ais3.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "named_dir.h"
 #include "shortcut_tail.h"
 
@@ -76,15 +77,13 @@ struct leafpack_entry {
 };
 static_assert(sizeof(leafpack_entry) == RECORD_SIZE, "entries take the place of the records they come from");
 
-uint32_t u32_at(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
-
 // Checks the unscrambled records in order and turns each into its entry in place; false at the first record
 // that does not make sense (the records are then partly overwritten).
 bool leafpack_check_directory(BYTE* records, uint32_t count, uint32_t lowest, uint32_t m) {
     for (uint32_t i = 0; i < count; i++) {
         BYTE r[RECORD_SIZE];
         memcpy(r, records + (uint64_t)i * RECORD_SIZE, RECORD_SIZE);
-        const uint32_t offset = u32_at(r + 12), size = u32_at(r + 16);
+        const uint32_t offset = load_u32le(r + 12), size = load_u32le(r + 16);
         // lowest <= m holds (read_index refuses a longer directory), so m - lowest cannot wrap.
         if (offset < lowest || offset >= m || size == 0 || size > m - lowest || !range_fits(offset, size, m))
             return false;
@@ -117,7 +116,7 @@ ERRCODE read_index(bytestream& s, leafpack_entry** out_entries, uint32_t* out_co
     s.seek(0, SEEK_FROM_START);
     if (s.read(head, HEADER_SIZE) != HEADER_SIZE || memcmp(head, "LEAFPACK", 8) != 0) return ERR_NOT_SUPPORTED;
     const bool marked = head[8] == ':' && head[9] == 'M';
-    const uint32_t count = marked ? (uint16_t)((head[16] | head[17] << 8) - COUNT_BIAS) : (uint32_t)(head[8] | head[9] << 8);
+    const uint32_t count = marked ? (uint16_t)(load_u16le(head + 16) - COUNT_BIAS) : load_u16le(head + 8);
     const uint32_t lowest = marked ? 18 : 10;
     const uint64_t directory = (uint64_t)RECORD_SIZE * count;
     // A directory that reaches below the lowest member offset leaves no data area to check members against.

@@ -28,6 +28,7 @@
 
 #include "directory.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "leaf_tiles.h"
 #include "named_dir.h"
 #include "shortcut_tail.h"
@@ -49,8 +50,6 @@ struct leafpak2_entry {
     uint32_t size;
     uint32_t offset;
 };
-
-uint32_t u32_at(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
 // Unpacks code_length code bytes from the stream's position into out_length bytes. ERR_CORRUPT unless exactly
 // that many come out of exactly that much code; ERR_NOT_SUPPORTED for a position past the small ring.
@@ -151,7 +150,7 @@ struct leafpak2_format {
             for (uint32_t i = 0; i < count; i++) {
                 BYTE r[RECORD_SIZE];
                 if (s.read(r, RECORD_SIZE) != RECORD_SIZE) return false;
-                const uint32_t size = u32_at(r + 16), flag = u32_at(r + 20), offset = u32_at(r + 24);
+                const uint32_t size = load_u32le(r + 16), flag = load_u32le(r + 20), offset = load_u32le(r + 24);
                 leafpak2_entry& e = entry_at(i);
                 memcpy(e.name, r, 12);  // the field's bytes 12-15 are not the name's: it ends at 12
                 e.name[12] = 0;

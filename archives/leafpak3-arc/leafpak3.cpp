@@ -34,6 +34,7 @@
 
 #include "directory.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "leafchunks.h"
 #include "sniff.h"
 #include "named_dir.h"
@@ -59,8 +60,6 @@ struct leafpak3_index {
     uint32_t count;
 };
 
-uint32_t u32_at(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
-
 // The name field with its nibbles swapped back, cut at its first NUL.
 void restore_name(const BYTE* field, char name[13]) {
     for (int i = 0; i < 12; i++) name[i] = (char)(field[i] << 4 | field[i] >> 4);
@@ -82,7 +81,7 @@ ERRCODE read_index(bytestream& s, leafpak3_index& index) {
             if (s.read(r, RECORD_SIZE) != RECORD_SIZE) return false;
             leafpak3_entry& e = entry_at(i);
             restore_name(r + 2, e.name);
-            const uint32_t offset = u32_at(r + 16), size = u32_at(r + 24);
+            const uint32_t offset = load_u32le(r + 16), size = load_u32le(r + 24);
             const bool used = e.name[0] && size != 0;
             if (used && (size > area || offset >= area || !range_fits(offset, size, area) ||
                          !named_dir_name_ok(e.name, 0)))
@@ -112,7 +111,7 @@ ERRCODE find_form(bytestream& s, uint32_t offset, uint32_t z, member_layout* out
     BYTE head[PACKED_CODE_AT];
     s.seek_to(offset);
     const uint32_t got = s.read(head, z < PACKED_CODE_AT ? CHUNK_HEADER : PACKED_CODE_AT);
-    const uint64_t l = u32_at(head + 12);
+    const uint64_t l = load_u32le(head + 12);
     if (l + CHUNK_HEADER == z) {
         *out = {FORM_WRAPPED, CHUNK_HEADER, (uint32_t)l, 0};
         return ERR_OK;
@@ -120,7 +119,7 @@ ERRCODE find_form(bytestream& s, uint32_t offset, uint32_t z, member_layout* out
     if (z < PACKED_CODE_AT || l > z || z - l >= 4) return ERR_OK;
     // L - 36 code bytes: an L below 36 names no code at all.
     if (got != PACKED_CODE_AT || l < PACKED_CODE_AT) return ERR_CORRUPT;
-    const uint32_t unpacked = u32_at(head + 24);
+    const uint32_t unpacked = load_u32le(head + 24);
     if (unpacked > LZ_MAX_RATIO * (l - PACKED_CODE_AT)) return ERR_CORRUPT;
     *out = {FORM_PACKED, PACKED_CODE_AT, (uint32_t)(l - PACKED_CODE_AT), unpacked};
     return ERR_OK;

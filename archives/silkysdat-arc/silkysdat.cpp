@@ -18,6 +18,7 @@
 
 #include "ais3.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "named_dir.h"
 
 namespace {
@@ -32,8 +33,6 @@ constexpr BYTE FIRST_NAME_BYTE = 0x41;
 
 // A slot as stored and as the frames take it (named_entry): the name, then offset and size.
 static_assert(sizeof(named_entry) == SLOT_SIZE, "slots are read into entries as they are");
-
-uint32_t u32_at(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
 ERRCODE read_index(bytestream& s, named_entry** out_slots, uint32_t* out_count, uint32_t* out_base) {
     const uint64_t window = s.size();
@@ -60,7 +59,7 @@ ERRCODE read_index(bytestream& s, named_entry** out_slots, uint32_t* out_count, 
     for (uint32_t i = 0; i < count && ok; i++) {
         const BYTE* slot = directory + (uint64_t)i * SLOT_SIZE;
         if (slot[0] == 0) continue;
-        const uint64_t offset = u32_at(slot + 16), size = u32_at(slot + 20);
+        const uint64_t offset = load_u32le(slot + 16), size = load_u32le(slot + 20);
         ok = size != 0 && offset < data_size && range_fits(offset, size, data_size) &&
              memchr(slot, 0, sizeof(slots[i].name)) != nullptr && named_dir_name_ok(slots[i].name, 0);
         used++;

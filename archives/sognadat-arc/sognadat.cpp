@@ -25,6 +25,7 @@
 
 #include "directory.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "member_dirs.h"
 #include "packed_member.h"
 
@@ -131,12 +132,9 @@ struct sgs_format {
                 sgs_entry& e = entry_at(i);
                 memcpy(e.name, raw, NAME_FIELD);
                 e.flags = raw[19];
-                auto u32 = [&](int at) {
-                    return raw[at] | raw[at + 1] << 8 | raw[at + 2] << 16 | (uint32_t)raw[at + 3] << 24;
-                };
-                e.size = u32(20);
-                e.unpacked_size = u32(24);
-                e.offset = u32(28);
+                e.size = load_u32le(raw + 20);
+                e.unpacked_size = load_u32le(raw + 24);
+                e.offset = load_u32le(raw + 28);
                 // Byte 18 is 0, so the name is terminated within its field.
                 if (raw[18] != 0 || !path_name_ok(e.name)) return false;
                 if (e.size < 1 || e.size > size - data_start || e.offset < data_start || e.offset >= size ||

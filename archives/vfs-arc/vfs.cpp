@@ -12,11 +12,10 @@
 // unruly name.
 #include <cstring>
 
+#include "le_loads.h"
 #include "plain_dir.h"
 
 namespace {
-
-uint32_t u32_at(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
 struct vfs_format {
     using entry_type = named_entry;
@@ -27,7 +26,7 @@ struct vfs_format {
         s.seek(0, SEEK_FROM_START);
         BYTE header[16];
         s.read(header, 16);
-        const uint32_t directory_size = u32_at(header + 8);
+        const uint32_t directory_size = load_u32le(header + 8);
         const uint64_t data_start = 16 + (uint64_t)directory_size;
         if (memcmp(header, "VF", 2) != 0 || directory_size == 0 || directory_size % 32 != 0 || data_start >= window)
             return ERR_NOT_SUPPORTED;
@@ -37,8 +36,8 @@ struct vfs_format {
             for (uint32_t i = 0; i < n; i++) {
                 BYTE record[32];
                 s.read(record, 32);
-                const uint32_t offset = u32_at(record + 19);
-                const uint32_t size = u32_at(record + 23);
+                const uint32_t offset = load_u32le(record + 19);
+                const uint32_t size = load_u32le(record + 23);
                 named_entry& e = entry_at(i);
                 named_dir_copy_name(e, (const char*)record, 12);
                 if (!plain_member_ok(offset, size, data_start, window) || !named_dir_name_ok(e.name, 0)) return false;

@@ -12,6 +12,7 @@
 // an unruly name.
 #include <cstring>
 
+#include "le_loads.h"
 #include "plain_dir.h"
 
 namespace {
@@ -44,9 +45,7 @@ struct war_format {
                 BYTE record[24];
                 s.read(record, 24);
                 unscramble_record(record);
-                uint32_t offset, size;
-                memcpy(&offset, record + 16, 4);
-                memcpy(&size, record + 20, 4);
+                const uint32_t offset = load_u32le(record + 16), size = load_u32le(record + 20);
                 if (record[0] == 0 || !plain_record_ok((const char*)record, offset, size, 12, directory, entry_at(i)))
                     return false;
             }

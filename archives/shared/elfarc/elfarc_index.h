@@ -14,6 +14,7 @@
 
 #include "bytestream.h"
 #include "checked.h"
+#include "le_loads.h"
 #include "named_dir.h"
 
 struct elfarc_scheme {
@@ -39,10 +40,9 @@ struct elfarc_layout {
     uint32_t entry_size() const { return name_length + 8; }
 };
 
-inline uint32_t elfarc_u32(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
-inline uint32_t elfarc_size(const BYTE* entry, const elfarc_layout& l) { return elfarc_u32(entry + l.name_length); }
+inline uint32_t elfarc_size(const BYTE* entry, const elfarc_layout& l) { return load_u32le(entry + l.name_length); }
 inline uint32_t elfarc_offset(const BYTE* entry, const elfarc_layout& l) {
-    return elfarc_u32(entry + l.name_length + 4);
+    return load_u32le(entry + l.name_length + 4);
 }
 
 // Copies the stored table into table, descrambled with scheme 1..3, or as it is for scheme 0.

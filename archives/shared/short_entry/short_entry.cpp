@@ -5,11 +5,9 @@
 
 #include "checked.h"
 #include "directory.h"
+#include "le_loads.h"
 
 namespace {
-
-uint32_t u16_at(const BYTE* p) { return p[0] | p[1] << 8; }
-uint32_t u32_at(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
 
 // A name field of `width` bytes must hold its zero: a name filling the field is no name of this family.
 bool take_name(const BYTE* field, uint32_t width, named_entry& e) {
@@ -31,14 +29,14 @@ void unscramble(BYTE* p, uint32_t n, unsigned rotate, BYTE& key, BYTE step) {
 }
 
 bool parse_entry20(const BYTE* p, named_entry& e) {
-    e.offset = u32_at(p + 14);
-    e.size = u16_at(p + 18);
+    e.offset = load_u32le(p + 14);
+    e.size = load_u16le(p + 18);
     return take_name(p, 14, e);
 }
 
 bool parse_entry19(const BYTE* p, named_entry& e) {
-    e.size = u16_at(p + 13);
-    e.offset = u32_at(p + 15);
+    e.size = load_u16le(p + 13);
+    e.offset = load_u32le(p + 15);
     return take_name(p, 13, e);
 }
 

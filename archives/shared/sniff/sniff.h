@@ -6,6 +6,7 @@
 
 #include "bytestream.h"
 #include "dib.h"
+#include "le_loads.h"
 
 // ".BMP": the BMP reader accepts it as a file with a 14-byte header whose first two bytes need not be "BM".
 inline bool member_is_bitmap(bytestream& member) {
@@ -30,7 +31,7 @@ inline bool member_is_wave(bytestream& member, uint32_t* riff_length = nullptr) 
     member.seek(0, SEEK_FROM_START);
     if (member.read(head, 16) != 16 || memcmp(head, "RIFF", 4) != 0 || memcmp(head + 8, "WAVEfmt ", 8) != 0)
         return false;
-    if (riff_length) *riff_length = head[4] | head[5] << 8 | head[6] << 16 | (uint32_t)head[7] << 24;
+    if (riff_length) *riff_length = load_u32le(head + 4);
     return true;
 }
 
