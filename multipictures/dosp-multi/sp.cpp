@@ -24,6 +24,7 @@
 
 #include "checked.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "lzss_dry_run.h"
 #include "lzss_rows.h"
 #include "progress.h"
@@ -146,7 +147,7 @@ struct sp_format {
             reader.read(words, 2 * h.width);
             BYTE* row = canvas + (uint64_t)(h.height - 1 - i) * stride;
             for (uint32_t x = 0; x < h.width; x++) {
-                const uint32_t v = (uint32_t)words[2 * x] | (uint32_t)words[2 * x + 1] << 8;
+                const uint32_t v = load_u16le(words + 2 * x);
                 row[3 * x] = (BYTE)((v & 31) * 255 / 31);
                 row[3 * x + 1] = (BYTE)((v >> 5 & 63) * 255 / 63);
                 row[3 * x + 2] = (BYTE)((v >> 11) * 255 / 31);

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "frames.h"
+#include "le_loads.h"
 #include "leaf_tiles.h"
 
 namespace {
@@ -36,9 +37,6 @@ struct spr_header {
     }
 };
 
-uint32_t map_u16(const BYTE* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
-uint32_t map_u32(const BYTE* p) { return map_u16(p) | map_u16(p + 2) << 16; }
-
 // Mode 0 tests every tile word of every record. Many slots may name one large record, or records that overlap,
 // so each word of the map is tested once however many records hold it: the records in order of offset, each from
 // where those before it already reached (apart for words at even and at odd offsets, which share no word). Every
@@ -47,17 +45,17 @@ ERRCODE check_record_words(const spr_header* header) {
     const uint32_t n = header->slot_count;
     auto* offsets = (uint32_t*)heap_alloc_array(n, sizeof(uint32_t));
     if (!offsets) return ERR_NO_MEMORY;
-    for (uint32_t i = 0; i < n; i++) offsets[i] = map_u32(header->map + 4 + 4 * (size_t)i);
+    for (uint32_t i = 0; i < n; i++) offsets[i] = load_u32le(header->map + 4 + 4 * (size_t)i);
     std::sort(offsets, offsets + n);
     uint64_t tested_to[2] = {0, 0};  // by the parity of the words' offsets
     bool ok = true;
     for (uint32_t i = 0; i < n && ok; i++) {
         const BYTE* record = header->map + offsets[i];
         const uint64_t first = (uint64_t)offsets[i] + 8;
-        const uint64_t end = first + 2 * (uint64_t)map_u16(record) * map_u16(record + 2);
+        const uint64_t end = first + 2 * (uint64_t)load_u16le(record) * load_u16le(record + 2);
         uint64_t& reached = tested_to[offsets[i] & 1];
         for (uint64_t at = std::max(first, reached); at < end && ok; at += 2)
-            ok = tile_word_valid(&header->tiles, (uint16_t)map_u16(header->map + at));
+            ok = tile_word_valid(&header->tiles, load_u16le(header->map + at));
         reached = std::max(reached, end);
     }
     heap_free(offsets);
@@ -94,13 +92,13 @@ ERRCODE check_spr_slots(bytestream& s, spr_header* header) {
     uint64_t total_rows = 0;
     pictures = 0;
     for (uint32_t i = 0; i < slots && ok; i++) {
-        const uint64_t offset = map_u32(header->map + 4 + 4 * (size_t)i);
+        const uint64_t offset = load_u32le(header->map + 4 + 4 * (size_t)i);
         if (offset == 0 && header->mode != 0) continue;
         ok = slot_offset_ok(offset);
         if (!ok) break;
         const BYTE* record = header->map + offset;
-        const uint32_t w = map_u16(record);
-        const uint32_t h = map_u16(record + 2);
+        const uint32_t w = load_u16le(record);
+        const uint32_t h = load_u16le(record + 2);
         uint64_t words;
         // w x h u16 words from the foundation's checked arithmetic: 2 w h overflows 32 bits.
         ok = w != 0 && h != 0 && checked_mul((uint64_t)w * h, 2, &words) && range_fits(offset + 8, words, size);
@@ -142,11 +140,11 @@ ERRCODE decode_sprites(bytestream& s, const spr_header* header, const _pixelinfo
             r = ERR_CANCELLED;
             break;
         }
-        const uint32_t offset = map_u32(header->map + 4 + 4 * (size_t)i);
+        const uint32_t offset = load_u32le(header->map + 4 + 4 * (size_t)i);
         if (offset == 0) continue;
         const BYTE* record = header->map + offset;
-        const uint32_t w = map_u16(record);
-        const uint32_t h = map_u16(record + 2);
+        const uint32_t w = load_u16le(record);
+        const uint32_t h = load_u16le(record + 2);
 
         auto* info = (_pixelinfo*)heap_alloc(sizeof(_pixelinfo));
         if (!info) {

@@ -31,6 +31,7 @@
 #include "checked.h"
 #include "dlz.h"
 #include "frames.h"
+#include "le_loads.h"
 #include "progress.h"
 
 namespace {
@@ -222,8 +223,7 @@ bool check_block(bytestream& s, ptm_block_list& list, uint32_t start, uint32_t s
                                                           : KIND_NO_PICTURE;
     } else if (memcmp(first, "ptm ", 4) == 0) {
         kind = KIND_BINARY;
-        header = (uint32_t)first[12] | (uint32_t)first[13] << 8 | (uint32_t)first[14] << 16 |
-                 (uint32_t)first[15] << 24;
+        header = load_u32le(first + 12);
         if (start + header >= size) return false;
     } else {
         return false;
