@@ -16,20 +16,20 @@ constexpr uint32_t RING_MASK = LZSS_RING_SIZE - 1;
 // Reads one reference (two packed bytes) and gives its ring source and length; false for an unknown mode.
 bool read_reference(bytestream* s, int32_t mode, uint32_t pos, uint32_t* src, uint32_t* len) {
     switch (mode) {
-    case 0: {
+    case LZSS_POSITION_LENGTH_LOW: {
         uint32_t b0 = s->read_byte();
         uint32_t b1 = s->read_byte();
         *src = b0 | ((b1 & 0xF0u) << 4);
         *len = (b1 & 0x0Fu) + 3;
         return true;
     }
-    case 1: {
+    case LZSS_DISTANCE_WORD: {
         uint32_t w = s->read_u16le();
         *src = (pos - (w >> 4)) & RING_MASK;
         *len = (w & 0x0Fu) + 3;
         return true;
     }
-    case 2: {
+    case LZSS_POSITION_LENGTH_HIGH: {
         uint32_t b0 = s->read_byte();
         uint32_t b1 = s->read_byte();
         *src = b0 | ((b1 & 0x0Fu) << 8);

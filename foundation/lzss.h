@@ -5,8 +5,17 @@
 
 #include "bytestream.h"
 
+// The reference layouts (lzss_params::mode): how the two bytes b0, b1 of a reference give the ring position the
+// copy starts at and its length, 3..18.
+enum lzss_layout : int32_t {
+    LZSS_POSITION_LENGTH_LOW = 0,   // position b0 | (b1 & 0xF0) << 4, length (b1 & 0x0F) + 3
+    LZSS_DISTANCE_WORD = 1,         // the word w = b0 | b1 << 8: (w >> 4) back from the write position, length
+                                    // (w & 0x0F) + 3
+    LZSS_POSITION_LENGTH_HIGH = 2,  // position b0 | (b1 & 0x0F) << 8, length (b1 >> 4) + 3
+};
+
 struct lzss_params {
-    int32_t mode;           // reference layout 0, 1 or 2
+    int32_t mode;           // reference layout, an lzss_layout
     uint32_t input_slack;   // lzss_decode: packed bytes that may stay unread
     uint32_t output_slack;  // lzss_decode: output bytes that may stay unwritten
     int32_t start;          // first ring write position (mod 4096)
@@ -16,6 +25,8 @@ struct lzss_params {
 };
 
 constexpr uint32_t LZSS_RING_SIZE = 4096;
+// The first write position most formats use, LZSS_RING_SIZE - 18: one longest copy fits after it.
+constexpr uint32_t LZSS_RING_START = 0xFEE;
 
 // What a routine below found. The values are those of the matching ERRCODEs.
 enum lzss_result : int {

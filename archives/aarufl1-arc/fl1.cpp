@@ -10,7 +10,7 @@
 //   D        N records of 16 bytes: 12 bytes name, NUL-padded (a 12-character name has no NUL); u32 size, not 0
 //
 // A member of at least 11 bytes that starts "PD", u32 P with P + 10 its size, u32 U, is P bytes of LZSS
-// (reference layout 0, first write at 0xFEE, ring filled with 0) that unpack to U bytes; any other member is
+// (reference layout 0, first write at 4078, ring filled with 0) that unpack to U bytes; any other member is
 // stored. A packed member is unpacked before it is written, also when only its shortcut is.
 //
 // Refusals (ERR_NOT_SUPPORTED): a window of 16 bytes or less, no magic, N 0, D not below W or W - D other than
@@ -100,7 +100,8 @@ struct fl1_format {
         const bool is_packed = e.size > HEAD_SIZE && read_head(s, e.size, &packed, &unpacked);
         BYTE* block = nullptr;
         if (is_packed) {
-            const ERRCODE r = unpack_lzss_member(s, ring_lzss(0), e.offset + HEAD_SIZE, packed, unpacked, &block);
+            const ERRCODE r = unpack_lzss_member(s, ring_lzss(LZSS_POSITION_LENGTH_LOW), e.offset + HEAD_SIZE, packed,
+                                                 unpacked, &block);
             if (r != ERR_OK) return r;
         }
         // Unpacked already: the writer takes the block over when it writes data.
@@ -125,7 +126,8 @@ struct fl1_format {
         uint32_t packed = 0, head_unpacked = 0;
         s.seek_to(0);
         if (!read_head(s, s.size(), &packed, &head_unpacked) || head_unpacked != unpacked) return ERR_CORRUPT;
-        const ERRCODE r = unpack_lzss_member(s, ring_lzss(0), HEAD_SIZE, packed, unpacked, block);
+        const ERRCODE r =
+            unpack_lzss_member(s, ring_lzss(LZSS_POSITION_LENGTH_LOW), HEAD_SIZE, packed, unpacked, block);
         if (r == ERR_OK) *length = unpacked;
         return r;
     }

@@ -11,7 +11,7 @@
 // A file NAME is made of the entries NAME.000, NAME.001, ... (names compared case-insensitively). NAME.000
 // starts with a 12-byte header: u32 P (parts, at least 1), u32 U (unpacked size, at least 1), 4 bytes extension
 // (1..3 characters and a zero; no byte below 0x20, no separator, ":" or "."). Each part holds one LZSS stream
-// (reference layout 0, a ring of 4096 zeros written from 0xFEE, flag bits from bit 0, 1 = literal), begun
+// (reference layout 0, a ring of 4096 zeros written from 4078, flag bits from bit 0, 1 = literal), begun
 // afresh in every part while the output runs on. The file is written as NAME.EXT; entries that are not .000
 // parts are never written by themselves.
 //
@@ -46,7 +46,6 @@ constexpr uint32_t ENTRY_SIZE = 28;
 constexpr uint32_t PART_HEADER_SIZE = 12;
 constexpr uint32_t MAX_PARTS = 1000;  // part numbers have three digits
 constexpr uint32_t RING_SIZE = 4096;
-constexpr uint32_t RING_START = 0xFEE;
 constexpr uint32_t NOT_FOUND = 0xFFFFFFFFu;
 
 struct elfarc_file {
@@ -202,7 +201,7 @@ struct elfarc_part {
 // the code bytes not used in *left. False for a reference cut short by the end of the code or reaching past U.
 bool unpack_part(bytestream& s, uint32_t n, BYTE* out, uint32_t unpacked, uint32_t* produced, uint32_t* left) {
     BYTE ring[RING_SIZE] = {};
-    uint32_t w = RING_START, o = *produced, flags = 0, bits = 0;
+    uint32_t w = LZSS_RING_START, o = *produced, flags = 0, bits = 0;
     while (n > 0 && o < unpacked) {
         if (bits == 0) {
             flags = s.read_byte();

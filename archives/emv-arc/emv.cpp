@@ -6,7 +6,7 @@
 //   26  N entries back to back, ending exactly at the end of the archive:
 //         0  4 bytes, not read
 //         4  u32 L, the code length, at least 1
-//         8  L bytes of LZSS (reference layout 0, ring of zeros from 0xFEE) that make exactly 2 x width x height
+//         8  L bytes of LZSS (reference layout 0, ring of zeros from 4078) that make exactly 2 x width x height
 //            bytes
 //
 // Entries have no names: entry i is written as <archive>-0000i.G16, a G16 picture of the "EMVs" form, which
@@ -46,7 +46,8 @@ struct emv_entry {
 
 lzss_params emv_lzss() {
     lzss_params p{};
-    p.start = 0xFEE;
+    p.mode = LZSS_POSITION_LENGTH_LOW;
+    p.start = LZSS_RING_START;
     return p;
 }
 

@@ -14,7 +14,7 @@
 // first half is member N - 2 and second half member N - 1.
 //
 // A member is packed when its first u32 + 8 is its size: u32 P (bytes of code), u32 U (unpacked size), P bytes of
-// LZSS (reference layout 0, first write at 0xFEE, the ring starting as prefilled_ring below). It unpacks only
+// LZSS (reference layout 0, first write at 4078, the ring starting as prefilled_ring below). It unpacks only
 // when the code is used up with exactly U bytes made; a member that claims packing but does not unpack, or
 // claims more than its code can make, is taken as stored. Members are written as <archive>-00001 and so on,
 // with ".BMP" or ".WAV" when their (unpacked) content is one.
@@ -77,7 +77,8 @@ ERRCODE unpack_pac_member(bytestream& s, uint32_t offset, uint32_t size, BYTE** 
     if (packed + 8ull != size) return ERR_NOT_SUPPORTED;
     const uint32_t unpacked = s.read_u32le();
     BYTE* block = nullptr;
-    const ERRCODE r = unpack_lzss_member(s, ring_lzss(0, prefilled_ring()), offset + 8, packed, unpacked, &block);
+    const ERRCODE r = unpack_lzss_member(s, ring_lzss(LZSS_POSITION_LENGTH_LOW, prefilled_ring()), offset + 8, packed,
+                                         unpacked, &block);
     if (r != ERR_OK) return r;
     *out = block;
     *out_size = unpacked;

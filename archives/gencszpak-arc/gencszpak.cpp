@@ -9,7 +9,7 @@
 //   type B   u16 1, u32 unpacked size, LZSS data (the scan must give exactly that size)
 //   type C   u16 0, u32 size d, d stored bytes (the member is exactly d + 6 bytes)
 //   stored   anything else, taken as it is
-// LZSS: reference layout 0, ring start 0xFEE, ring filled with 0, flag bits stored complemented.
+// LZSS: reference layout 0, ring start 4078, ring filled with 0, flag bits stored complemented.
 //
 // Members have no names: they are written as <archive>-00001 and so on, with ".BMP" or ".WAV" when their
 // content is one. A packed member written as a shortcut carries the tail "<letter>\n<unpacked size>\n", which
@@ -49,8 +49,8 @@ struct gencszpak_index {
 
 lzss_params member_lzss(uint32_t input_slack) {
     lzss_params p{};
-    p.mode = 0;
-    p.start = 0xFEE;
+    p.mode = LZSS_POSITION_LENGTH_LOW;
+    p.start = LZSS_RING_START;
     p.fill = 0;
     p.invert_flags = true;
     p.input_slack = input_slack;

@@ -5,7 +5,7 @@
 //
 // T: at least 8, at most the window, a multiple of 8. Every member: T <= offset < window, 1 <= size <= window - T,
 // offset + size <= window; taken by offset, the members tile the data area exactly to the window's end. When
-// every member passes the LZSS dry run (reference layout 0, a ring of 4096 zeros written from 0xFEE, flags from
+// every member passes the LZSS dry run (reference layout 0, a ring of 4096 zeros written from 4078, flags from
 // bit 0, 1 = literal) the archive is packed, else stored. Members are numbered by offset and named
 // <archive>-NNNNN with ".TIM" (tim_header.h), ".BMP" or ".WAV" when their (unpacked) content is one.
 //
@@ -32,8 +32,8 @@ enum : uint32_t { ARCHIVE_LZSS = 1, ARCHIVE_STORED = 2 };
 
 lzss_params member_lzss() {
     lzss_params p{};
-    p.mode = 0;
-    p.start = 0xFEE;
+    p.mode = LZSS_POSITION_LENGTH_LOW;
+    p.start = LZSS_RING_START;
     p.fill = 0;
     p.invert_flags = false;
     return p;

@@ -8,7 +8,7 @@
 //     +28    u32 member offset: at least 4 + 32 N, below W; offset + packed size <= W
 //   4 + 32N  member data; members may overlap or leave gaps
 //
-// Members: LZSS, reference layout 0, first write at 0xFEE, ring filled with 0. Every member's shortcut carries
+// Members: LZSS, reference layout 0, first write at 4078, ring filled with 0. Every member's shortcut carries
 // the tail "A\n<unpacked size>\n".
 //
 // Refusals (ERR_NOT_SUPPORTED): a window below 36 bytes, N 0 or a table reaching the end of the window; a record
@@ -79,8 +79,8 @@ struct libidopac_format {
         return write_packed_member(s, e.offset, e.packed_size, true, size_tail('A', e.unpacked_size).text, out_dir,
                                    name, cb, with_progress, [&](BYTE** block, uint32_t* length) {
                                        *length = e.unpacked_size;
-                                       return unpack_lzss_member(s, ring_lzss(0), e.offset, e.packed_size,
-                                                                 e.unpacked_size, block);
+                                       return unpack_lzss_member(s, ring_lzss(LZSS_POSITION_LENGTH_LOW), e.offset,
+                                                                 e.packed_size, e.unpacked_size, block);
                                    });
     }
 
@@ -89,7 +89,7 @@ struct libidopac_format {
     }
 
     static ERRCODE decode_shortcut(bytestream& s, uint32_t unpacked, BYTE** block, uint32_t* length) {
-        const ERRCODE r = unpack_lzss_member(s, ring_lzss(0), 0, s.size(), unpacked, block);
+        const ERRCODE r = unpack_lzss_member(s, ring_lzss(LZSS_POSITION_LENGTH_LOW), 0, s.size(), unpacked, block);
         if (r == ERR_OK) *length = unpacked;
         return r;
     }

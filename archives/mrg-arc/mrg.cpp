@@ -17,7 +17,7 @@
 // Scrambling: the directory bytes, one stream across all records, read as (c rotated left by one) XOR k; k
 // starts as mrg_key_table_1[a] + mrg_key_table_2[b] and the step s as the low byte of D - 16, and after each byte
 // k += s, s -= 1.
-// Packed members: LZSS, reference layout 2, first write at 0xFEE, ring filled with 0.
+// Packed members: LZSS, reference layout 2, first write at 4078, ring filled with 0.
 //
 // Refusals (ERR_NOT_SUPPORTED): a window of 48 bytes or less, no magic, a or b out of range or both 0, D not below
 // W, N 0 or 32 N past D - 16; a record with unpacked size 0, a flag above 1, an offset outside [D, W), a name
@@ -129,8 +129,8 @@ struct mrg_format {
         return write_packed_member(s, e.offset, e.size, e.packed != 0, e.packed ? tail.text : "", out_dir, name,
                                    cb, with_progress, [&](BYTE** block, uint32_t* length) {
                                        *length = e.unpacked_size;
-                                       return unpack_lzss_member(s, ring_lzss(2), e.offset, e.size,
-                                                                 e.unpacked_size, block);
+                                       return unpack_lzss_member(s, ring_lzss(LZSS_POSITION_LENGTH_HIGH), e.offset,
+                                                                 e.size, e.unpacked_size, block);
                                    });
     }
 
@@ -139,7 +139,7 @@ struct mrg_format {
     }
 
     static ERRCODE decode_shortcut(bytestream& s, uint32_t unpacked, BYTE** block, uint32_t* length) {
-        const ERRCODE r = unpack_lzss_member(s, ring_lzss(2), 0, s.size(), unpacked, block);
+        const ERRCODE r = unpack_lzss_member(s, ring_lzss(LZSS_POSITION_LENGTH_HIGH), 0, s.size(), unpacked, block);
         if (r == ERR_NOT_SUPPORTED) return ERR_CORRUPT;
         if (r == ERR_OK) *length = unpacked;
         return r;

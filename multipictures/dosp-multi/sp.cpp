@@ -8,7 +8,7 @@
 //   1030+8R  2+2   canvas width W and height H, 1..0x7FFF
 //   1034+8R  2     not read
 //   1036+8R  4     unpacked size, W x H x 2
-//   1040+8R  ..    LZSS to the end (4096-byte ring of zeros, first write at 0xFEE, flags from bit 0, 1 a literal,
+//   1040+8R  ..    LZSS to the end (4096-byte ring of zeros, first write at 4078, flags from bit 0, 1 a literal,
 //                  references of a 12-bit ring position and 3..18 bytes): W x H u16 pixels, top row first, red in
 //                  bits 11-15, green 5-10, blue 0-4
 // A rectangle whose x2 or y2 passes the canvas is lowered to its edge; one with y1 = H gives a picture of no
@@ -56,8 +56,8 @@ bool is_placeholder(const sp_rect& r) { return r.x1 == 0 && r.y1 == 0 && r.x2 ==
 
 lzss_params sp_lzss() {
     lzss_params p{};
-    p.mode = 0;
-    p.start = 0xFEE;
+    p.mode = LZSS_POSITION_LENGTH_LOW;
+    p.start = LZSS_RING_START;
     return p;
 }
 

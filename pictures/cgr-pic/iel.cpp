@@ -2,7 +2,7 @@
 //
 //   0  "IEL1"
 //   4  u32 unpacked size n, not 0
-//   8  LZSS to the end: mode 0, ring of 4096 spaces written from 0xFEE, flag bits from bit 0, 1 = literal
+//   8  LZSS to the end: mode 0, ring of 4096 spaces written from 4078, flag bits from bit 0, 1 = literal
 //
 // Anything that is not such a container, announces more than its data can give, or does not unpack to exactly n
 // bytes is read unchanged.
@@ -37,8 +37,8 @@ bool iel_bytestream::unpack(const char* name) {
     }
     const uint32_t unpacked = load_u32le(header + 4);
     lzss_params params{};
-    params.mode = 0;
-    params.start = 0xFEE;
+    params.mode = LZSS_POSITION_LENGTH_LOW;
+    params.start = LZSS_RING_START;
     params.fill = 0x20;
     return unpack_lzss(name, unpacked, params);
 }

@@ -5,7 +5,7 @@
 //   8   x, y            u16 each, at most 32766
 //   12  width x height words, top row first: blue bits 0-4, green 5-9, red 10-14
 //
-// Packed whole: u32 unpacked size, then LZSS (reference layout 0, ring of zeros from 0xFEE) to the end of the
+// Packed whole: u32 unpacked size, then LZSS (reference layout 0, ring of zeros from 4078) to the end of the
 // file; the stream unpacks it when opened. A file that does not scan to exactly its announced size is read as
 // it is, so a plain file passes through.
 //
@@ -26,7 +26,8 @@ constexpr uint32_t PACKED_SIZE_FIELD = 4;
 
 lzss_params egf_lzss() {
     lzss_params p{};
-    p.start = 0xFEE;
+    p.mode = LZSS_POSITION_LENGTH_LOW;
+    p.start = LZSS_RING_START;
     return p;
 }
 

@@ -1,7 +1,7 @@
 // GAINAX DAT pictures: a bitmap file packed with LZSS behind its unpacked size.
 //
 //   0  4   u32 unpacked size n, at least 40
-//   4  ..  LZSS (mode 0, ring start 0xFEE, fill 0) giving exactly n bytes of a bitmap file beginning "BM"
+//   4  ..  LZSS (mode 0, ring start 4078, fill 0) giving exactly n bytes of a bitmap file beginning "BM"
 //
 // The check unpacks the whole file and reopens the stream on the bitmap, which the BMP reader then checks and
 // decodes. Every failure is "not this format".
@@ -28,8 +28,8 @@ struct gainaxdat_format {
         if (n < MIN_UNPACKED || n > lzss_max_output(packed)) return false;
 
         lzss_params params{};
-        params.mode = 0;
-        params.start = 0xFEE;
+        params.mode = LZSS_POSITION_LENGTH_LOW;
+        params.start = LZSS_RING_START;
         BYTE head[2] = {0, 0};
         if (lzss_decode_head(&s, &params, head, packed, 2) != LZSS_OK || head[0] != 'B' || head[1] != 'M')
             return false;

@@ -5,7 +5,7 @@
 //   4    u16 width, 1..0x7FFF, x + width at most 0x7FFF
 //   6    u16 height, 1..0x7FFF, y + height at most 0x7FFF
 //   8    u32 unpacked size: width x height x 3
-//   12   LZSS to the end of the file: ring of 4096 zeros written from 0xFEE, flag bits from bit 0, a set bit a
+//   12   LZSS to the end of the file: ring of 4096 zeros written from 4078, flag bits from bit 0, a set bit a
 //        literal, a clear bit a reference b1, b2: position b1 | (b2 >> 4) << 8, length (b2 & 15) + 3
 //
 // The data unpacks to the rows, top row first, width x 3 bytes each (blue, green, red) without padding; a
@@ -24,8 +24,8 @@ constexpr uint32_t MOST_TRAILING = 255;
 
 lzss_params gga_lzss() {
     lzss_params p{};
-    p.mode = 0;
-    p.start = 0xFEE;
+    p.mode = LZSS_POSITION_LENGTH_LOW;
+    p.start = LZSS_RING_START;
     return p;
 }
 

@@ -5,7 +5,7 @@
 //        at least the rows' size
 //   40   palette: colours used x 4 bytes (for 8 bits or fewer, 0 means 2^bits entries)
 //   then u32 equal to the header's image size
-//   then LZSS to the end of the file: ring of 4096 zeros written from 0xFEE, flag bits from bit 0, a set bit a
+//   then LZSS to the end of the file: ring of 4096 zeros written from 4078, flag bits from bit 0, a set bit a
 //        literal, a clear bit a reference b1, b2: position b1 | (b2 >> 4) << 8, length (b2 & 15) + 3
 //
 // The rows' size: row bytes (the width in bits rounded up to 4 bytes) x |height|. The data unpacks to the rows
@@ -83,8 +83,8 @@ struct ggd_format {
         ERRCODE r = alloc_pixel_block(info->header.biWidth, height, info->header.biBitCount, bits, &stride);
         if (r != ERR_OK) return r;
         lzss_params p{};
-        p.mode = 0;
-        p.start = 0xFEE;
+        p.mode = LZSS_POSITION_LENGTH_LOW;
+        p.start = LZSS_RING_START;
         const int32_t remaining = s.remaining();
         lzss_row_reader rows(s, p, remaining > 0 ? (uint32_t)remaining : 0);
         progress_reporter reporter((int)height, 16, cb);

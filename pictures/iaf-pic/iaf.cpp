@@ -4,7 +4,7 @@
 //   8   4  u32: bit 31 set = run-length data, clear = LZSS; bits 0-30 = unpacked size n, not 0
 //  12  ..  packed bitmap file beginning "BM", to the end of the window
 //
-// LZSS: mode 0, ring start 0xFEE, fill 0; the data may end one byte short of n (that byte stays 0).
+// LZSS: mode 0, ring start 4078, fill 0; the data may end one byte short of n (that byte stays 0).
 // Run-length: pairs (value, count 1..255) giving exactly n bytes and ending exactly at the window's end, so the
 // window's length is even.
 //
@@ -25,8 +25,8 @@ constexpr uint32_t MAX_RUN = 255;
 
 lzss_params iaf_lzss_params() {
     lzss_params p{};
-    p.mode = 0;
-    p.start = 0xFEE;
+    p.mode = LZSS_POSITION_LENGTH_LOW;
+    p.start = LZSS_RING_START;
     p.output_slack = 1;
     return p;
 }

@@ -11,15 +11,15 @@
 // Failures: ERR_NOT_SUPPORTED (sizes, code that does not unpack to exactly U bytes, or data the BMP reader
 // refuses), ERR_NO_MEMORY, ERR_OPEN, and what the BMP reader's pixel conversion answers.
 #include "frames.h"
+#include "lzss.h"
 
 namespace {
 
 constexpr uint32_t ring_size = 4096;
-constexpr uint32_t ring_start = 4078;
 
 ERRCODE lfb_unpack(bytestream* s, uint32_t code_length, BYTE* out, uint32_t out_length) {
     BYTE ring[ring_size] = {};
-    uint32_t w = ring_start;
+    uint32_t w = LZSS_RING_START;
     uint32_t produced = 0;
     uint32_t left = code_length;
     BYTE flags = 0;

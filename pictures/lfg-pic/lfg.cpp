@@ -20,6 +20,7 @@
 
 #include "checked.h"
 #include "frames.h"
+#include "lzss.h"
 #include "pi_fill.h"
 #include "progress.h"
 
@@ -28,7 +29,6 @@ namespace {
 const char lfg_signature[8] = {'L', 'E', 'A', 'F', 'C', 'O', 'D', 'E'};
 constexpr uint32_t data_start = 48;
 constexpr uint32_t ring_size = 4096;
-constexpr uint32_t ring_start = 4078;
 
 enum lfg_coding : uint8_t { LFG_PLAIN, LFG_INVERTED };
 
@@ -113,7 +113,7 @@ template <class Coding>
 struct lfg_source {
     bytestream& s;
     BYTE ring[ring_size] = {};
-    uint32_t w = ring_start;
+    uint32_t w = LZSS_RING_START;
     BYTE flags = 0;
     int flag_bits = 0;
     uint32_t copy_from = 0, copy_left = 0;

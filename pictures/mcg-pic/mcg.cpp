@@ -32,8 +32,8 @@ struct mcg_header {
 
 lzss_params mcg_lzss() {
     lzss_params p{};
-    p.mode = 2;
-    p.start = 0xFEE;
+    p.mode = LZSS_POSITION_LENGTH_HIGH;
+    p.start = LZSS_RING_START;
     return p;
 }
 

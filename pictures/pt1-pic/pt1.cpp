@@ -10,7 +10,7 @@
 //
 // The stream: a flag byte gives the next 8 items from bit 0 up; 1 is a literal byte, 0 a reference b1, b2 to
 // ring position b1 | (b2 & 0xF0) << 4 of length (b2 & 15) + 3, copied a byte at a time through the ring (write
-// position from 0xFEE on), so it may repeat what it has just written. The ring starts as:
+// position from 4078 on), so it may repeat what it has just written. The ring starts as:
 //   0-3327     13 bytes of each value 0..255      3840-3967  128 bytes of 0
 //   3328-3583  0, 1, .., 255                      3968-4077  110 bytes of 0x20
 //   3584-3839  255, 254, .., 0                    4078-4095  18 bytes of 0
@@ -22,6 +22,7 @@
 #include "checked.h"
 #include "fixed_fill.h"
 #include "frames.h"
+#include "lzss.h"
 #include "progress.h"
 
 namespace {
@@ -29,7 +30,6 @@ namespace {
 constexpr uint32_t header_size = 32;
 constexpr uint32_t ring_size = 4096;
 constexpr uint32_t ring_mask = ring_size - 1;
-constexpr uint32_t ring_start = 0xFEE;
 
 void prefill_ring(BYTE ring[ring_size]) {
     for (uint32_t v = 0; v < 256; v++) memset(ring + 13 * v, (int)v, 13);
@@ -39,7 +39,7 @@ void prefill_ring(BYTE ring[ring_size]) {
     }
     memset(ring + 3840, 0, 128);
     memset(ring + 3968, 0x20, 110);
-    memset(ring + ring_start, 0, ring_size - ring_start);
+    memset(ring + LZSS_RING_START, 0, ring_size - LZSS_RING_START);
 }
 
 // Walks the items from offset 32 without output, until they give `total` bytes or more: they must give exactly
@@ -66,7 +66,7 @@ bool validate_pt1_stream(bytestream& s, uint32_t width, uint32_t height) {
 // The decoder's state between rows: the ring and where the items stand.
 struct pt1_unpacker {
     BYTE ring[ring_size];
-    uint32_t pos = ring_start;
+    uint32_t pos = LZSS_RING_START;
     uint32_t flags = 0;
     int flag_bits = 0;    // items the flag byte in hand still describes
     uint32_t pending = 0; // bytes written to the ring and not yet handed to a row
@@ -126,7 +126,7 @@ struct pt1_format {
         if (r != ERR_OK) return r;
         pt1_unpacker u;
         prefill_ring(u.ring);
-        uint32_t row_at = ring_start;  // ring position of the next row's first byte
+        uint32_t row_at = LZSS_RING_START;  // ring position of the next row's first byte
         progress_reporter reporter((int)height, 16, cb);
         uint32_t rows = 0;
         while (rows < height) {

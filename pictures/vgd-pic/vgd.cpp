@@ -74,8 +74,8 @@ bool check_vgd_256g(bytestream& s, vgd_header& h, _pixelinfo* info) {
     s.seek(SIZE_WORD_AT, SEEK_FROM_START);
     if (s.read_u32le() != bih.biSizeImage) return false;
     lzss_params p{};
-    p.mode = 0;
-    p.start = 0xFEE;
+    p.mode = LZSS_POSITION_LENGTH_LOW;
+    p.start = LZSS_RING_START;
     if (!lzss_ring_dry_run(s, p, size - DATA_256G_AT, image, 0)) return false;
 
     h.top_down = top_down;
@@ -174,8 +174,8 @@ ERRCODE decode_vgd_256g(bytestream& s, const vgd_header& h, _pixelinfo* info, _c
     ERRCODE r = alloc_pixel_block(info->header.biWidth, height, 8, bits, &stride);
     if (r != ERR_OK) return r;
     lzss_params p{};
-    p.mode = 0;
-    p.start = 0xFEE;
+    p.mode = LZSS_POSITION_LENGTH_LOW;
+    p.start = LZSS_RING_START;
     const int32_t remaining = s.remaining();
     lzss_row_reader rows(s, p, remaining > 0 ? (uint32_t)remaining : 0);
     progress_reporter reporter((int)height, 16, cb);

@@ -53,7 +53,7 @@ BYTE* shrink_block(BYTE* block, uint32_t length) {
 lzss_params ring_lzss(int32_t mode, const BYTE* start_pattern) {
     lzss_params p{};
     p.mode = mode;
-    p.start = 0xFEE;
+    p.start = LZSS_RING_START;
     p.ring = start_pattern;
     return p;
 }

@@ -25,8 +25,8 @@ constexpr uint32_t MAX_MEMBER_SIZE = 256u << 20;
 // A zero-filled block for an unpacked member; null above MAX_MEMBER_SIZE or when the heap refuses.
 BYTE* alloc_member(uint64_t size);
 
-// The LZSS settings most of these archives use: the given reference layout, the first write at 0xFEE, the ring
-// filled with 0 (or holding the start pattern given), flags as stored, nothing left over.
+// The LZSS settings most of these archives use: the given reference layout, the first write at LZSS_RING_START, the
+// ring filled with 0 (or holding the start pattern given), flags as stored, nothing left over.
 lzss_params ring_lzss(int32_t mode, const BYTE* start_pattern = nullptr);
 
 // Unpacks the LZSS member of packed_size bytes at offset into a new block of unpacked_size bytes. ERR_NOT_SUPPORTED

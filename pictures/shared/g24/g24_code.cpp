@@ -9,7 +9,7 @@ namespace {
 constexpr uint32_t RING_MASK = G24_RING_SIZE - 1;
 // References may read these never-written bytes just below the start position (as zeros): packers point
 // there for runs of zeros at the start.
-constexpr uint32_t UNWRITTEN_READABLE_FROM = G24_RING_START - 18;
+constexpr uint32_t UNWRITTEN_READABLE_FROM = LZSS_RING_START - 18;
 
 uint32_t code_from_here(bytestream& s) {
     int32_t left = s.remaining();
@@ -31,7 +31,7 @@ ERRCODE g24_scan(bytestream& s, uint32_t row_length, uint32_t rows, g24_end end)
     // Up to 0x7FFF rows of 0x18000 bytes: more than a signed 32-bit count holds.
     int64_t owed = (int64_t)rows * row_length;
     uint32_t have = code_from_here(s);
-    uint32_t pos = G24_RING_START, flags = 0, flag_bits = 0;
+    uint32_t pos = LZSS_RING_START, flags = 0, flag_bits = 0;
     ERRCODE r = ERR_NOT_SUPPORTED;
     for (;;) {
         if (owed <= 0 || have == 0) {

@@ -6,9 +6,9 @@
 #include <cstdint>
 
 #include "bytestream.h"
+#include "lzss.h"
 
 constexpr uint32_t G24_RING_SIZE = 4096;
-constexpr uint32_t G24_RING_START = 4078;
 
 // How the code must end once the rows it owes are made.
 enum class g24_end {
@@ -40,7 +40,7 @@ public:
 
 private:
     BYTE ring[G24_RING_SIZE] = {};
-    uint32_t pos = G24_RING_START;
+    uint32_t pos = LZSS_RING_START;
     uint32_t have;          // code bytes not read yet
     uint32_t flags = 0;     // the flag byte's bits not used yet, from bit 0
     uint32_t flag_bits = 0;

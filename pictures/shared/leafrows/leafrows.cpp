@@ -2,11 +2,11 @@
 #include "leafrows.h"
 
 #include "checked.h"
+#include "lzss.h"
 
 namespace {
 
 constexpr uint32_t ring_size = 4096;
-constexpr uint32_t ring_start = 4078;
 
 // The decoded bytes one at a time. Each byte goes to the caller's row as it is produced and into the ring as
 // history, so a row longer than the ring comes out whole.
@@ -50,7 +50,7 @@ private:
 
     bytestream* s;
     BYTE ring[ring_size] = {};
-    uint32_t w = ring_start;
+    uint32_t w = LZSS_RING_START;
     BYTE flags = 0;
     int flag_bits = 0;
     uint32_t copy_from = 0;

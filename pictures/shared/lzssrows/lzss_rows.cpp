@@ -11,9 +11,9 @@ constexpr uint32_t RING_MASK = LZSS_RING_SIZE - 1;
 
 lzss_reference lzss_decode_reference(int32_t mode, uint32_t b0, uint32_t b1, uint32_t pos) {
     switch (mode) {
-    case 0:
+    case LZSS_POSITION_LENGTH_LOW:
         return {b0 | (b1 & 0xF0u) << 4, (b1 & 0x0Fu) + 3};
-    case 1: {
+    case LZSS_DISTANCE_WORD: {
         const uint32_t w = b0 | b1 << 8;
         return {(pos - (w >> 4)) & RING_MASK, (w & 0x0Fu) + 3};
     }

@@ -6,7 +6,7 @@
 
 lzss_params spd_lzss() {
     lzss_params p{};
-    p.mode = 1;
+    p.mode = LZSS_DISTANCE_WORD;
     p.start = 0;
     return p;
 }

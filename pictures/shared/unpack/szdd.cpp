@@ -49,7 +49,7 @@ bool szdd_bytestream::unpack(const char* name) {
     }
     uint32_t unpacked = load_u32le(header + 10);
     lzss_params params{};
-    params.mode = 0;
+    params.mode = LZSS_POSITION_LENGTH_LOW;
     params.start = 0xFF0;
     params.fill = 0x20;
     return unpack_lzss(name, unpacked, params);
