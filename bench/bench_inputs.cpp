@@ -53,15 +53,15 @@ bytes noise_bytes(size_t n) {
 
 lzss_params lzss_bench_params() {
     lzss_params p{};
-    p.mode = 0;
-    p.start = 0xFEE;
+    p.mode = LZSS_POSITION_LENGTH_LOW;
+    p.start = LZSS_RING_START;
     p.fill = 0;
     return p;
 }
 
 bytes lzss_pack_fast(const bytes& data) {
     // Matches are searched in the data itself: a source at most 4078 bytes back still sits in the ring at
-    // (0xFEE + index) mod 4096 while the copy runs.
+    // (LZSS_RING_START + index) mod 4096 while the copy runs.
     constexpr size_t max_back = 4096 - 18;
     constexpr int chain_limit = 32;
     std::vector<int64_t> head(1 << 16, -1);
@@ -99,7 +99,7 @@ bytes lzss_pack_fast(const bytes& data) {
                 }
             }
             if (best_len >= 3) {
-                uint32_t ring = static_cast<uint32_t>(0xFEE + best_src) & 0xFFF;
+                uint32_t ring = static_cast<uint32_t>(LZSS_RING_START + best_src) & 0xFFF;
                 out.push_back(static_cast<uint8_t>(ring & 0xFF));
                 out.push_back(static_cast<uint8_t>(((ring >> 4) & 0xF0) | (best_len - 3)));
                 for (size_t k = 0; k < best_len; k++) insert(i++);

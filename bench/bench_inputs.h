@@ -18,7 +18,7 @@ bytes picture_bytes(uint32_t width, uint32_t height);
 // Bytes from a fixed pseudo-random sequence.
 bytes noise_bytes(size_t n);
 
-// Greedy LZSS packing in layout 0 (start 0xFEE, fill 0) with a hash chain; what lzss_decode reads.
+// Greedy LZSS packing in layout 0 (start LZSS_RING_START, fill 0) with a hash chain; what lzss_decode reads.
 bytes lzss_pack_fast(const bytes& data);
 lzss_params lzss_bench_params();
 

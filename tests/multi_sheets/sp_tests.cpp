@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "harness.h"
+#include "lzss.h"
 #include "sp_writer.h"
 
 namespace {
@@ -105,8 +106,9 @@ TEST(dosp_multi, refuses_lzss_that_does_not_make_exactly_the_canvas_from_written
         {"a first reference to the ring's zeros at 4060", cat({{0x0E}, reference(4060, 5), {0x34, 0x12, 0xFF}}),
          {0, 0, 0x3400, 0xFF12}},
         {"a first reference to position 100", cat({{0x0E}, reference(100, 5), {0x34, 0x12, 0xFF}}), {}},
-        {"a reference to what was written", cat({{0x03}, {0x1F, 0x00}, reference(0xFEE, 6)}), {0x001F, 0x001F, 0x001F, 0x001F}},
-        {"a reference past the canvas", cat({{0x03}, {0x1F, 0x00}, reference(0xFEE, 7)}), {}},
+        {"a reference to what was written", cat({{0x03}, {0x1F, 0x00}, reference(LZSS_RING_START, 6)}),
+         {0x001F, 0x001F, 0x001F, 0x001F}},
+        {"a reference past the canvas", cat({{0x03}, {0x1F, 0x00}, reference(LZSS_RING_START, 7)}), {}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);

@@ -34,7 +34,10 @@ struct layout {
     bool invert;
 };
 
-const layout layouts[] = {{0, 0xFEE, 0, false}, {1, 0, 0, false}, {2, 0xFEE, 0, false}, {0, 0xFF0, 0x20, true}};
+const layout layouts[] = {{LZSS_POSITION_LENGTH_LOW, LZSS_RING_START, 0, false},
+                          {LZSS_DISTANCE_WORD, 0, 0, false},
+                          {LZSS_POSITION_LENGTH_HIGH, LZSS_RING_START, 0, false},
+                          {LZSS_POSITION_LENGTH_LOW, 0xFF0, 0x20, true}};
 
 lzss_params params_of(const layout& l) {
     lzss_params p{};
@@ -221,8 +224,8 @@ TEST(lzss_ring_dry_run, passes_packed_data_of_every_layout_with_its_exact_total_
 
 TEST(lzss_ring_dry_run, reads_of_the_unwritten_ring_are_tolerated_from_4060_only) {
     lzss_params p{};
-    p.mode = 0;
-    p.start = 0xFEE;
+    p.mode = LZSS_POSITION_LENGTH_LOW;
+    p.start = LZSS_RING_START;
     struct ref_case {
         uint8_t b0, b1;
         bool ok;

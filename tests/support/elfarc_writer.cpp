@@ -83,8 +83,8 @@ bytes elfarc2_permuted_archive(const archive_members& entries) {
 
 bytes elfarc_pack(const bytes& data) {
     lzss_writer_params p;
-    p.mode = 0;
-    p.start = 0xFEE;
+    p.mode = LZSS_POSITION_LENGTH_LOW;
+    p.start = LZSS_RING_START;
     return lzss_pack(data, p);
 }
 

@@ -21,5 +21,5 @@ size_t elfarc_data_at(const archive_members& entries, uint32_t name_length, size
 archive_members elfarc_split_file(const std::string& base, const std::string& extension, const bytes& data,
                                   const std::vector<size_t>& cuts, const std::vector<std::string>& names = {});
 
-// The LZSS of the parts: reference layout 0, a ring of zeros written from 0xFEE.
+// The LZSS of the parts: reference layout 0, a ring of zeros written from LZSS_RING_START.
 bytes elfarc_pack(const bytes& data);

@@ -5,8 +5,8 @@
 
 bytes g24_lzss(const bytes& data) {
     lzss_writer_params p;
-    p.mode = 0;
-    p.start = 0xFEE;
+    p.mode = LZSS_POSITION_LENGTH_LOW;
+    p.start = LZSS_RING_START;
     p.written_only = true;
     return lzss_pack(data, p);
 }

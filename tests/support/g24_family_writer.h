@@ -25,7 +25,7 @@ words words565(const bytes& bgr);
 words scene_words555(uint32_t width, uint32_t height, uint32_t seed = 1);
 
 bytes egf_file(uint16_t x, uint16_t y, uint16_t width, uint16_t height, const words& pixels);
-// An EGF (or any file) packed whole: u32 size and the LZSS of the data, ring of zeros from 0xFEE.
+// An EGF (or any file) packed whole: u32 size and the LZSS of the data, ring of zeros from LZSS_RING_START.
 bytes egf_packed(const bytes& plain);
 bytes g24_file(uint16_t x, uint16_t y, uint16_t width, uint16_t height, const bytes& code);
 bytes hbi_file(uint32_t width, uint32_t height, const words& pixels);

@@ -5,6 +5,6 @@
 
 #include "test_files.h"
 
-// u32 size (announced, or the data's length when -1) and LZSS of mode 0, ring start 0xFEE, fill 0, copying
+// u32 size (announced, or the data's length when -1) and LZSS of mode 0, ring start LZSS_RING_START, fill 0, copying
 // only from bytes already written.
 bytes make_gainaxdat(const bytes& bmp_file, int64_t announced = -1);

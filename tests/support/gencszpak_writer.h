@@ -11,7 +11,7 @@ enum class gencszpak_kind { stored, type_a, type_b, type_c };
 // 0x10000 never do (the size's first byte reads as a reference to an unwritten ring position).
 bytes gencszpak_member(gencszpak_kind kind, const bytes& data);
 
-// Packs data as the reader's LZSS (reference layout 0, ring start 0xFEE, fill 0, flag bits complemented),
+// Packs data as the reader's LZSS (reference layout 0, ring start LZSS_RING_START, fill 0, flag bits complemented),
 // referring only to ring positions already written, so that the reader's plausibility scan accepts it.
 bytes gencszpak_pack(const bytes& data);
 

@@ -11,6 +11,6 @@
 bytes gensspak_archive(const std::vector<bytes>& members, const std::vector<size_t>& listed = {});
 // Where member i starts.
 size_t gensspak_member_at(const std::vector<bytes>& members, size_t i);
-// The members' LZSS (reference layout 0, ring start 0xFEE, zeros), referring only to ring positions already
+// The members' LZSS (reference layout 0, ring start LZSS_RING_START, zeros), referring only to ring positions already
 // written, as the archive's dry run wants.
 bytes gensspak_pack(const bytes& data);

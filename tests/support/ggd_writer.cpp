@@ -24,8 +24,8 @@ bytes make_ggd(const ggd_picture& p) {
     }
     put_u32le(f, (uint32_t)p.rows.size());
     lzss_writer_params lz;
-    lz.mode = 0;
-    lz.start = 0xFEE;
+    lz.mode = LZSS_POSITION_LENGTH_LOW;
+    lz.start = LZSS_RING_START;
     bytes packed = lzss_pack(p.rows, lz);
     f.insert(f.end(), packed.begin(), packed.end());
     return f;
@@ -39,8 +39,8 @@ bytes make_gga(uint16_t x, uint16_t y, uint16_t width, uint16_t height, const by
     put_u16le(f, height);
     put_u32le(f, (uint32_t)width * height * 3);
     lzss_writer_params lz;
-    lz.mode = 0;
-    lz.start = 0xFEE;
+    lz.mode = LZSS_POSITION_LENGTH_LOW;
+    lz.start = LZSS_RING_START;
     bytes packed = lzss_pack(rows, lz);
     f.insert(f.end(), packed.begin(), packed.end());
     return f;

@@ -45,8 +45,8 @@ bytes iel_pack(const bytes& data, int64_t announced) {
     put_str(f, "IEL1");
     put_u32le(f, announced < 0 ? (uint32_t)data.size() : (uint32_t)announced);
     lzss_writer_params lz;
-    lz.mode = 0;
-    lz.start = 0xFEE;
+    lz.mode = LZSS_POSITION_LENGTH_LOW;
+    lz.start = LZSS_RING_START;
     lz.fill = 0x20;
     bytes packed = lzss_pack(data, lz);
     f.insert(f.end(), packed.begin(), packed.end());

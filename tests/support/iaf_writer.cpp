@@ -24,8 +24,8 @@ bytes make_iaf(const bytes& bmp_file, iaf_packing packing, int64_t announced) {
         packed = iaf_runs(bmp_file);
     } else {
         lzss_writer_params p;
-        p.mode = 0;
-        p.start = 0xFEE;
+        p.mode = LZSS_POSITION_LENGTH_LOW;
+        p.start = LZSS_RING_START;
         p.fill = 0;
         packed = lzss_pack(bmp_file, p);
     }

@@ -47,15 +47,15 @@ bytes lzss_pack(const bytes& data, const lzss_writer_params& p) {
             if (p.mode == 3 && best_src == 0xFFF && best_len == 18) best_len = 17;
             if (best_len >= 3) {
                 unsigned l = best_len - 3;
-                if (p.mode == 0) {
+                if (p.mode == LZSS_POSITION_LENGTH_LOW) {
                     out.push_back((uint8_t)(best_src & 0xFF));
                     out.push_back((uint8_t)(((best_src >> 4) & 0xF0) | l));
-                } else if (p.mode == 1) {
+                } else if (p.mode == LZSS_DISTANCE_WORD) {
                     unsigned back = (pos - best_src) & 0xFFF;
                     unsigned w = back << 4 | l;
                     out.push_back((uint8_t)(w & 0xFF));
                     out.push_back((uint8_t)(w >> 8));
-                } else if (p.mode == 2) {
+                } else if (p.mode == LZSS_POSITION_LENGTH_HIGH) {
                     out.push_back((uint8_t)(best_src & 0xFF));
                     out.push_back((uint8_t)((l << 4) | ((best_src >> 8) & 0x0F)));
                 } else {

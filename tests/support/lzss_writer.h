@@ -1,12 +1,13 @@
 // A small LZSS encoder for tests: writes the packed form the generic 4096-byte-ring decoder reads.
 #pragma once
 
+#include "lzss.h"
 #include "test_files.h"
 
 struct lzss_writer_params {
-    int mode = 0;            // reference layout 0, 1 or 2, or 3: a u16 word, position in its high twelve bits
-                             // and length - 3 in its low four (never the word 0xFFFF)
-    int start = 0xFEE;       // first ring write position
+    int mode = LZSS_POSITION_LENGTH_LOW;  // a reference layout of lzss.h, or 3: a u16 word, position in its high
+                                          // twelve bits and length - 3 in its low four (never the word 0xFFFF)
+    int start = LZSS_RING_START;          // first ring write position
     uint8_t fill = 0;        // initial ring byte
     bool invert_flags = false;
     bool literals_only = false;  // no references at all

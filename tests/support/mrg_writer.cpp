@@ -7,7 +7,7 @@ mrg_record mrg_stored(const std::string& name, const bytes& data) { return {name
 
 mrg_record mrg_packed(const std::string& name, const bytes& data) {
     lzss_writer_params p;
-    p.mode = 2;
+    p.mode = LZSS_POSITION_LENGTH_HIGH;
     return {name, lzss_pack(data, p), (uint32_t)data.size(), true};
 }
 

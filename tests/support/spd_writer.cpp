@@ -33,7 +33,7 @@ bytes make_spd(uint32_t type, uint16_t width, uint16_t height, const bytes& unpa
     put_u16(f, height);
     put_u32(f, unpacked_size ? unpacked_size : (uint32_t)unpacked.size());
     lzss_writer_params p;
-    p.mode = 1;
+    p.mode = LZSS_DISTANCE_WORD;
     p.start = 0;
     p.written_only = true;
     const bytes packed = lzss_pack(unpacked, p);

@@ -9,7 +9,7 @@ bytes szdd_pack(const bytes& data, const szdd_options& o) {
     put_u8(out, o.last_char);
     put_u32le(out, o.announced < 0 ? (uint32_t)data.size() : (uint32_t)o.announced);
     lzss_writer_params p;
-    p.mode = 0;
+    p.mode = LZSS_POSITION_LENGTH_LOW;
     p.start = 0xFF0;
     p.fill = 0x20;
     p.literals_only = o.literals_only;
