@@ -16,6 +16,7 @@
 
 #include "checked.h"
 #include "le_loads.h"
+#include "pixelinfo.h"
 #include "progress.h"
 
 namespace {
@@ -272,7 +273,7 @@ ERRCODE top_down_copy(bytestream& s, const BITMAPDATA& bmd, uint32_t width, uint
         if (progress.update(static_cast<int>(y), false)) return ERR_CANCELLED;
         // The rows the data does not reach stay zero, as the block already is.
         if (s.remaining() <= 0) break;
-        s.read(block + static_cast<uint64_t>(height - 1 - y) * stride, take);
+        s.read(bottom_up_row(block, stride, height, y), take);
         if (skip > 0) s.seek_to(static_cast<uint32_t>(s.tell()) + skip);
     }
     return ERR_OK;
@@ -301,7 +302,9 @@ ERRCODE convert_rows(bytestream& s, const BITMAPDATA& bmd, uint32_t height, uint
         if (s.remaining() <= 0) break;
         const uint32_t got = read_padded(s, line, static_cast<uint32_t>(line_size));
         const uint64_t reached = (uint64_t{got} * 8 + bits_per_pixel - 1) / bits_per_pixel;
-        convert(line, block + static_cast<uint64_t>(bmd.top_down ? height - 1 - y : y) * stride, reached);
+        BYTE* row = block + static_cast<uint64_t>(y) * stride;
+        if (bmd.top_down) row = bottom_up_row(block, stride, height, y);
+        convert(line, row, reached);
     }
     heap_free(line);
     return result;

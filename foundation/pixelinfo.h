@@ -9,6 +9,15 @@
 // reserved 0. Position, palette and transparent colour are the format's and stay as they are.
 void fill_picture_header(_pixelinfo* info, LONG width, LONG height, WORD bit_count, int32_t source_depth);
 
+// Row y, counted from the picture's top, of a pixel block that holds `height` rows of `stride` bytes bottom row
+// first, as every output picture does (y below height).
+inline BYTE* bottom_up_row(BYTE* bits, uint32_t stride, uint32_t height, uint32_t y) {
+    return bits + (uint64_t)(height - 1 - y) * stride;
+}
+inline const BYTE* bottom_up_row(const BYTE* bits, uint32_t stride, uint32_t height, uint32_t y) {
+    return bits + (uint64_t)(height - 1 - y) * stride;
+}
+
 // Frees the first count pictures of a multi-picture's lists and clears their entries. Either list may be null,
 // and so may any entry (a picture not made yet).
 void free_pictures(_pixelinfo** infos, BYTE** bits, uint32_t count);

@@ -351,7 +351,7 @@ struct chd_format {
                 }
                 // A row in no coding is read as the row before; the first such row stays transparent.
                 if (coding != CODING_NONE)
-                    read_row(s, r, p.width, coding, k, block + (uint64_t)(p.height - 1 - j) * stride);
+                    read_row(s, r, p.width, coding, k, bottom_up_row(block, stride, p.height, j));
             }
             rows_done += p.height;
         }

@@ -145,7 +145,7 @@ struct sp_format {
             // Whatever the data no longer gives stays zero.
             memset(words, 0, 2 * (size_t)h.width);
             reader.read(words, 2 * h.width);
-            BYTE* row = canvas + (uint64_t)(h.height - 1 - i) * stride;
+            BYTE* row = bottom_up_row(canvas, stride, h.height, i);
             for (uint32_t x = 0; x < h.width; x++) {
                 const uint32_t v = load_u16le(words + 2 * x);
                 row[3 * x] = (BYTE)((v & 31) * 255 / 31);
@@ -169,11 +169,11 @@ struct sp_format {
             infos[k] = info;
             info->transparent[3] = 0xFF;
             fill_picture_header(info, (LONG)w, (LONG)ht, 24, 16);
-            // The check kept the rectangle on the canvas. DIB row j is canvas row y2 - 1 - j from the top, which
-            // is canvas DIB row H - y2 + j.
-            for (uint32_t j = 0; j < ht; j++)
-                memcpy(bits[k] + (uint64_t)j * pstride, canvas + (uint64_t)(h.height - r.y2 + j) * stride + 3 * r.x1,
-                       3 * (size_t)w);
+            // The check kept the rectangle on the canvas. DIB row j is canvas row y2 - 1 - j from the top.
+            for (uint32_t j = 0; j < ht; j++) {
+                const BYTE* from = bottom_up_row(canvas, stride, h.height, r.y2 - 1 - j) + 3 * r.x1;
+                memcpy(bits[k] + (uint64_t)j * pstride, from, 3 * (size_t)w);
+            }
             k++;
         }
         heap_free(canvas);

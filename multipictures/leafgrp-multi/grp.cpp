@@ -98,7 +98,7 @@ ERRCODE read_rows(bytestream& s, const grp_header* header, const _pixelinfo* tem
             heap_free(info);
             return ERR_CANCELLED;
         }
-        s.read(block + (size_t)(header->height - 1 - i) * stride, header->width);
+        s.read(bottom_up_row(block, stride, header->height, i), header->width);
     }
     *info_out = info;
     *bits_out = block;

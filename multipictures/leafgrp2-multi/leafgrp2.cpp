@@ -89,7 +89,7 @@ struct leafgrp2_format {
                 return ERR_CANCELLED;
             }
             // Stored top row first, unlike the colour rows.
-            s.read(block + (size_t)(info.height - 1 - row) * stride, info.width);
+            s.read(bottom_up_row(block, stride, info.height, row), info.width);
         }
         *info_out = pi;
         *bits_out = block;

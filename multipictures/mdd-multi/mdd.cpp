@@ -60,7 +60,7 @@ bool walk_frame(bytestream& s, const mdd_header& h, uint32_t k, BYTE* block, uin
             *cancelled = true;
             return false;
         }
-        BYTE* row = block ? block + (uint64_t)(h.height - 1 - j) * stride : nullptr;
+        BYTE* row = block ? bottom_up_row(block, stride, h.height, j) : nullptr;
         int64_t p = 0;
         while (p < w) {
             if (left == 0) return false;

@@ -313,7 +313,7 @@ ERRCODE decode_ptm_sheet(bytestream& s, const ptm_block& b, _pixelinfo* tmpl, ui
             heap_free(mask);
             return ERR_CANCELLED;
         }
-        BYTE* row = sheet + (uint64_t)(b.height - 1 - t) * stride;
+        BYTE* row = bottom_up_row(sheet, stride, b.height, t);
         if (b.depth == 4) {
             for (uint32_t x = 0; x + 1 < b.width + 1; x += 2) {
                 const uint32_t v = s.read_byte();
@@ -382,7 +382,7 @@ ERRCODE decode_ptm_sheet(bytestream& s, const ptm_block& b, _pixelinfo* tmpl, ui
         tmpl->transparent[0] = tmpl->transparent[1] = tmpl->transparent[2] = key;
         tmpl->transparent[3] = 0;
         for (uint32_t t = 0; t < b.height; t++) {
-            BYTE* row = sheet + (uint64_t)(b.height - 1 - t) * stride;
+            BYTE* row = bottom_up_row(sheet, stride, b.height, t);
             for (uint32_t x = 0; x < b.width; x++)
                 if (mask[(uint64_t)t * mask_row + x / 8] & (0x80 >> (x % 8))) memset(row + 3 * x, key, 3);
         }

@@ -156,7 +156,7 @@ struct anm_format {
             if (alloc_pixel_block(f.width, f.height, 8, &bits[i]) != ERR_OK) return ERR_NO_MEMORY;
             const uint32_t end = i + 1 < h.count ? h.offsets[i + 1] : h.end;
             uint64_t left = end - h.offsets[i] - FRAME_HEAD;
-            BYTE* top_row = bits[i] + (uint64_t)(f.height - 1) * f.width;
+            BYTE* top_row = bottom_up_row(bits[i], f.width, f.height, 0);
             for (uint32_t k = 0; k < f.width; k += 4) {
                 if (reporter.update(progress_value(done + k), false)) return ERR_CANCELLED;
                 // Bounded by the frame and the block whatever the file holds now.

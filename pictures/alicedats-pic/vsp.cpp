@@ -303,10 +303,6 @@ void combine_planes(BYTE* dst, BYTE p0, BYTE p1, BYTE p2, BYTE p3) {
     }
 }
 
-BYTE* output_row(BYTE* bits, uint32_t stride, uint32_t height, uint32_t y) {
-    return bits + (uint64_t)(height - 1 - y) * stride;
-}
-
 ERRCODE decode_vsp_columns(bytestream& s, const vsp_header& h, _callbackinfo* cb, BYTE* bits, uint32_t stride) {
     // Current and previous column, 4 planes each.
     BYTE buffers[2][4][COLUMN_LINES] = {};
@@ -323,9 +319,9 @@ ERRCODE decode_vsp_columns(bytestream& s, const vsp_header& h, _callbackinfo* cb
         for (int plane = 0; plane < (three ? 3 : 4); plane++) column_codes(s, h.lines, cur[plane], prev[plane], planes, inverted);
         for (uint32_t line = 0; line < h.lines; line++) {
             const uint32_t y = three ? 2 * line : line;
-            BYTE* dst = output_row(bits, stride, h.height, y) + 4 * (x - h.x1);
+            BYTE* dst = bottom_up_row(bits, stride, h.height, y) + 4 * (x - h.x1);
             combine_planes(dst, cur[0][line], cur[1][line], cur[2][line], three ? 0 : cur[3][line]);
-            if (three) memcpy(output_row(bits, stride, h.height, y + 1) + 4 * (x - h.x1), dst, 4);
+            if (three) memcpy(bottom_up_row(bits, stride, h.height, y + 1) + 4 * (x - h.x1), dst, 4);
         }
         BYTE(*t)[COLUMN_LINES] = cur;
         cur = prev;
@@ -348,9 +344,9 @@ ERRCODE decode_vsp_rows(bytestream& s, const vsp_header& h, _callbackinfo* cb, B
         if (reporter.update((int)y, false)) return ERR_CANCELLED;
         BYTE* const planes[3] = {cur[0], cur[1], cur[2]};
         for (int plane = 0; plane < 4; plane++) row_codes(s, h.row_bytes, cur[plane], up2[plane], planes);
-        BYTE* dst = output_row(bits, stride, h.height, y);
+        BYTE* dst = bottom_up_row(bits, stride, h.height, y);
         for (uint32_t x = 0; x < h.row_bytes; x++) combine_planes(dst + 4 * x, cur[0][x], cur[1][x], cur[2][x], cur[3][x]);
-        if (doubled) memcpy(output_row(bits, stride, h.height, y + 1), dst, 4 * h.row_bytes);
+        if (doubled) memcpy(bottom_up_row(bits, stride, h.height, y + 1), dst, 4 * h.row_bytes);
         BYTE(*t)[ROW_BYTES] = up2;
         up2 = up1;
         up1 = cur;

@@ -152,7 +152,7 @@ ERRCODE decode_altair(bitstream& s, int kind, _pixelinfo* info, _callbackinfo* c
     // Units run top row first; the block's rows bottom row first.
     for (uint32_t y = 0; y < height; y++) {
         const BYTE* from = units + (uint64_t)y * w * unit_bytes;
-        BYTE* to = *bits + (uint64_t)(height - 1 - y) * stride;
+        BYTE* to = bottom_up_row(*bits, stride, height, y);
         if (kind == 1) {
             for (uint64_t x = 0; x < w; x += 2) to[x / 2] = (BYTE)(from[x] << 4 | (from[x + 1] & 0x0F));
         } else {

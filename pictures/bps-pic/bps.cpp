@@ -110,7 +110,7 @@ struct bps_walk {
         if (++row < height) return true;
         if (ring) {
             const BYTE* slot = ring + (size_t)(column % SLOTS) * height;
-            for (uint32_t y = 0; y < height; y++) picture[(size_t)(height - 1 - y) * stride + column] = slot[y];
+            for (uint32_t y = 0; y < height; y++) bottom_up_row(picture, stride, height, y)[column] = slot[y];
         }
         row = 0;
         if (++column == width / 2) return false;

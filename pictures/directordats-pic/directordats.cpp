@@ -186,7 +186,7 @@ struct directordats_format {
                     r = ERR_CANCELLED;
                     break;
                 }
-                BYTE* out = block + (uint64_t)(height - 1 - y) * stride;
+                BYTE* out = bottom_up_row(block, stride, height, y);
                 s.read(in_place ? out : rows, (uint32_t)row_bytes);
                 if (!in_place) convert_row(depth, width, row_bytes, rows, out);
             }
@@ -194,7 +194,7 @@ struct directordats_format {
             rows = heap_alloc_array(height, row_bytes);
             r = rows ? unpack_bitd(s, p.h.bitd_size, cb, rows, rows + height * row_bytes) : ERR_NO_MEMORY;
             for (uint32_t y = 0; y < height && r == ERR_OK; y++)
-                convert_row(depth, width, row_bytes, rows + y * row_bytes, block + (uint64_t)(height - 1 - y) * stride);
+                convert_row(depth, width, row_bytes, rows + y * row_bytes, bottom_up_row(block, stride, height, y));
         }
         heap_free(rows);
         if (r != ERR_OK) {

@@ -52,7 +52,7 @@ struct pixel_sink {
     pixel_sink(BYTE* block_, uint32_t stride_, uint32_t width_, uint32_t height_, BYTE* ring_, uint32_t ring_size,
                progress_reporter* reporter_)
         : block(block_), stride(stride_), width(width_), height(height_), ring(ring_), ring_mask(ring_size - 1),
-          row(block_ + (size_t)(height_ - 1) * stride_), reporter(reporter_) {}
+          row(bottom_up_row(block_, stride_, height_, 0)), reporter(reporter_) {}
 
     bool done() const { return y >= height || cancelled; }
 

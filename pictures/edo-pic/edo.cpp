@@ -240,8 +240,8 @@ struct edo_format {
                 return ERR_CANCELLED;
             }
             const uint16_t* band = results + (uint64_t)b * width;
-            BYTE* upper_row = block + (size_t)(height - 1 - 2 * b) * stride;
-            BYTE* lower_row = 2 * b + 1 < height ? block + (size_t)(height - 2 - 2 * b) * stride : nullptr;
+            BYTE* upper_row = bottom_up_row(block, stride, height, 2 * b);
+            BYTE* lower_row = 2 * b + 1 < height ? bottom_up_row(block, stride, height, 2 * b + 1) : nullptr;
             for (uint32_t x = 0; x < width; x++) {
                 BYTE up, lo;
                 if (band[x] == transparent_position) {

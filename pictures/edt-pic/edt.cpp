@@ -61,7 +61,7 @@ struct picture_cursor {
 
     BYTE* at(int64_t i) const {
         int64_t y = i / width, x = i % width;
-        return block + (size_t)(height - 1 - y) * stride + (size_t)x * 3;
+        return bottom_up_row(block, stride, (uint32_t)height, (uint32_t)y) + (size_t)x * 3;
     }
     // A source pixel: column wraps move to the neighbouring row, as the row-order index does; nothing above the
     // first row or past the last pixel is read.

@@ -209,7 +209,7 @@ struct gf_format {
                 r = ERR_CANCELLED;
                 break;
             }
-            BYTE* out = *bits + (uint64_t)(height - 1 - y) * stride;
+            BYTE* out = bottom_up_row(*bits, stride, height, y);
             for (uint32_t c = 0; c < columns; c++) {
                 const BYTE* p = planes.area + y * plane_columns + c;
                 for (int bit = 7; bit >= 0; bit -= 2) {

@@ -72,7 +72,7 @@ struct gga_format {
         for (uint32_t row = 0; row < height; row++) {
             if (reporter.update((int)row, false)) return ERR_CANCELLED;
             // Top row first: the first row is the last of the block. Rows the data does not reach stay black.
-            if (rows.read(*bits + (uint64_t)(height - 1 - row) * stride, width * 3) < width * 3) break;
+            if (rows.read(bottom_up_row(*bits, stride, height, row), width * 3) < width * 3) break;
         }
         return ERR_OK;
     }

@@ -170,7 +170,7 @@ struct gpp_format {
                 }
             }
             for (uint32_t y = 0; y < height; y++) {
-                BYTE* out = block + (size_t)(height - 1 - y) * stride + 2 * strip;
+                BYTE* out = bottom_up_row(block, stride, height, y) + 2 * strip;
                 out[0] = (BYTE)(rows[y][0] << 4 | rows[y][1]);
                 out[1] = (BYTE)(rows[y][2] << 4 | rows[y][3]);
             }

@@ -96,7 +96,7 @@ struct block_sink {
 
     BYTE& at(uint32_t line, uint32_t index) {
         const uint32_t x = columns ? line : index, y = columns ? index : line;
-        return block[(size_t)(height - 1 - y) * stride + x];
+        return bottom_up_row(block, stride, height, y)[x];
     }
     bool start_line(uint32_t i) { return reporter.update((int)i, false) == 0; }
     void literal(uint32_t line, uint32_t index, BYTE v) { at(line, index) = v; }

@@ -182,7 +182,7 @@ struct gwd_format {
                 r = ERR_CANCELLED;
                 break;
             }
-            BYTE* row = block + (size_t)(height - 1 - y) * stride;
+            BYTE* row = bottom_up_row(block, stride, height, y);
             bool ended = false;
             for (int c = 0; c < 3 && !ended; c++) {
                 ended = !read_gwd_row(s, values, width);
@@ -206,7 +206,7 @@ struct gwd_format {
                     r = ERR_CANCELLED;
                     break;
                 }
-                BYTE* row = alpha + (size_t)(height - 1 - y) * width;
+                BYTE* row = bottom_up_row(alpha, width, height, y);
                 // Alpha rows after the end of the data stay 0: opaque.
                 if (!read_gwd_row(s, values, width)) break;
                 unfold_gwd_row(values, row, 1, width);

@@ -141,7 +141,7 @@ struct hgs_format {
         uint32_t stride = 0;
         ERRCODE r = alloc_pixel_block(width, height, 4, &block, &stride);
         if (r != ERR_OK) return r;
-        auto at = [&](uint32_t row, uint32_t column) { return block + (size_t)(height - 1 - row) * stride + 2 * column; };
+        auto at = [&](uint32_t row, uint32_t column) { return bottom_up_row(block, stride, height, row) + 2 * column; };
         BYTE tables[16][16];
         for (uint32_t t = 0; t < 16; t++)
             for (uint32_t j = 0; j < 16; j++) tables[t][j] = (BYTE)((t + j) % 16);

@@ -173,7 +173,7 @@ struct ihcg_format {
             const BYTE* src = unpacked + (uint64_t)y0 * row;
             for (uint32_t c = 0; c < row / unit; c++) {
                 for (uint32_t j = 0; j < rows; j++, src += unit) {
-                    BYTE* out = block + (uint64_t)(height - 1 - y0 - j) * stride;
+                    BYTE* out = bottom_up_row(block, stride, height, y0 + j);
                     switch (depth) {
                     case 2:
                         out[2 * c] = (BYTE)((src[0] >> 6) << 4 | (src[0] >> 4 & 3));

@@ -169,10 +169,10 @@ ERRCODE lfg_decode(bytestream& s, const lfg_state& st, _callbackinfo* cb, BYTE**
         }
         for (uint32_t k = 0; k < length; k++) line[k] = Coding::pixels(src.next());
         if (st.layout == 1) {
-            memcpy(block + (size_t)(rows - 1 - i) * stride, line, length);
+            memcpy(bottom_up_row(block, stride, rows, i), line, length);
         } else {
             for (uint32_t j = 0; j < rows; j++) {
-                BYTE* out = block + (size_t)(rows - 1 - j) * stride + 4 * i;
+                BYTE* out = bottom_up_row(block, stride, rows, j) + 4 * i;
                 for (int b = 0; b < 4; b++) out[b] = line[b * rows + j];
             }
         }

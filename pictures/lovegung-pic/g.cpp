@@ -220,7 +220,7 @@ struct g_format {
                     cur[j] = at >= 0 && at < (int64_t)blocks ? from[at] : 0;
                 }
             }
-            BYTE* upper = block + (size_t)(height - 1 - 2 * i) * stride;
+            BYTE* upper = bottom_up_row(block, stride, height, 2 * i);
             BYTE* lower = upper - stride;
             for (uint32_t k = 0; k < blocks; k++) {
                 upper[k] = (BYTE)cur[k];

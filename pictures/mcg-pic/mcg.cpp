@@ -120,7 +120,7 @@ struct mcg_format {
         progress_reporter reporter((int)h.height, 16, cb);
         for (uint32_t i = 0; i < h.height; i++) {
             if (reporter.update((int)i, false)) return ERR_CANCELLED;
-            if (rows.read(*bits + (uint64_t)(h.height - 1 - i) * stride, stride) < stride) break;
+            if (rows.read(bottom_up_row(*bits, stride, h.height, i), stride) < stride) break;
         }
         return ERR_OK;
     }

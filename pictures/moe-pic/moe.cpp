@@ -164,7 +164,7 @@ ERRCODE decode_rle24(bytestream& s, moe_header& h, const _callbackinfo* cb, BYTE
                 heap_free(block);
                 return ERR_CANCELLED;
             }
-            memcpy(block + (size_t)(height - 1 - i) * stride, staging, row);
+            memcpy(bottom_up_row(block, stride, height, i), staging, row);
             memmove(staging, staging + row, staged - row);
             staged -= row;
             i++;

@@ -208,11 +208,6 @@ bool check_pdt4(dual_bitstream& s, pdt_header& h, bool palette_first) {
 
 // ---- decoders ----
 
-// One output row, top row first, in the bottom-up block.
-BYTE* output_row(BYTE* bits, uint32_t stride, uint32_t height, uint32_t y) {
-    return bits + (uint64_t)(height - 1 - y) * stride;
-}
-
 // The flag bits of the LZ kinds: one byte for the next eight codes, bit 7 first.
 struct flag_reader {
     uint32_t flags = 0;
@@ -338,7 +333,7 @@ ERRCODE decode_pdt10(dual_bitstream& s, pdt_header& h, _pixelinfo* info, _callba
             produced += n;
         }
         while (cursor - row_start >= row && y < h.height) {
-            memcpy(output_row(bits, stride, h.height, y), window + row_start, row);
+            memcpy(bottom_up_row(bits, stride, h.height, y), window + row_start, row);
             y++;
             // The last 12288 bytes of history and what passed the row's end move to the window's start.
             memmove(window, window + row, cursor - row);
@@ -378,7 +373,7 @@ ERRCODE decode_pdt10(dual_bitstream& s, pdt_header& h, _pixelinfo* info, _callba
             info->transparent[2] = key[2];
             info->transparent[3] = 0;
             for (uint32_t y = 0; y < h.height; y++) {
-                BYTE* p = output_row(bits, stride, h.height, y);
+                BYTE* p = bottom_up_row(bits, stride, h.height, y);
                 const BYTE* a = alpha + (uint64_t)y * h.width;
                 for (uint32_t x = 0; x < h.width; x++, p += 3) {
                     if (a[x] == 255) continue;
@@ -435,7 +430,7 @@ ERRCODE decode_byte_lz(dual_bitstream& s, pdt_header& h, _callbackinfo* cb, uint
             window[cursor++] = map_transparent && h.palette[b].rgbReserved != 0 ? (BYTE)h.transparent_index : b;
         }
         while (cursor - row_start >= row_bytes && y < h.height) {
-            store(output_row(bits, stride, h.height, y), window + row_start, row_bytes, h);
+            store(bottom_up_row(bits, stride, h.height, y), window + row_start, row_bytes, h);
             y++;
             memmove(window, window + row_bytes, cursor - row_bytes);
             cursor -= row_bytes;
@@ -573,7 +568,7 @@ ERRCODE decode_pdt4_mtf(dual_bitstream& s, pdt_header& h, _callbackinfo* cb, BYT
         if (r != ERR_OK) break;
         // A row cut short by the end of the data keeps 0 where it was not decoded.
         const uint32_t done = x < h.width ? x : h.width;
-        BYTE* dst = output_row(bits, stride, h.height, y);
+        BYTE* dst = bottom_up_row(bits, stride, h.height, y);
         for (uint32_t i = 0; i < done; i++)
             dst[i / 2] |= (BYTE)(i % 2 == 0 ? cur[i + LINE_MARGIN] << 4 : cur[i + LINE_MARGIN]);
         BYTE* old_up2 = up2;
@@ -659,7 +654,7 @@ ERRCODE decode_pdt4_planes(dual_bitstream& s, pdt_header& h, _callbackinfo* cb, 
     }
     for (uint32_t y = 0; y < h.height; y++) {
         if (reporter.update((int)(y * 50 / h.height + 50), false)) return cancelled();
-        BYTE* dst = output_row(bits, stride, h.height, y);
+        BYTE* dst = bottom_up_row(bits, stride, h.height, y);
         for (uint32_t column = 0; column < columns; column++) {
             BYTE p[4];
             for (uint32_t plane = 0; plane < 4; plane++) p[plane] = planes[plane * plane_bytes + (uint64_t)y * columns + column];

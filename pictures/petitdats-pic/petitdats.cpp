@@ -302,7 +302,7 @@ ERRCODE decode_cl2(bytestream& s, _pixelinfo* info, progress_reporter& reporter,
             heap_free(planes);
             return ERR_CANCELLED;
         }
-        BYTE* out = block + (uint64_t)(height - 1 - y) * stride;
+        BYTE* out = bottom_up_row(block, stride, height, y);
         for (uint32_t c = 0; c < columns; c++) {
             const uint64_t at = (uint64_t)y * columns + c;
             for (int bit = 7; bit >= 0; bit--) {

@@ -370,7 +370,7 @@ ERRCODE decode_gdt24(gdt_stream& s, gdt_header& h, _callbackinfo* cb, BYTE** out
             r = ERR_CANCELLED;
             break;
         }
-        BYTE* dst = bits + (uint64_t)(h.height - 1 - y) * stride;
+        BYTE* dst = bottom_up_row(bits, stride, h.height, y);
         const uint64_t row = (uint64_t)y * h.width;
         const BYTE* index = plane + row;
         // Pixels past the end of the data stay black.

@@ -213,7 +213,7 @@ struct pl4_format {
                     r = ERR_CANCELLED;
                     break;
                 }
-                BYTE* out = block + (size_t)(height - 1 - y) * stride;
+                BYTE* out = bottom_up_row(block, stride, height, y);
                 for (uint32_t x = 0; x < pl.columns; x++) {
                     const uint32_t at = y * PLANE_STRIDE + x;
                     for (int i = 0; i < 8; i++) {

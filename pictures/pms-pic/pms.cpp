@@ -118,7 +118,7 @@ ERRCODE decode_pms16(bytestream& s, const pms_header& h, BYTE* bits, uint32_t st
     const uint32_t w = h.width;
     for (uint32_t y = 0; y < h.height; y++) {
         if (reporter.update((int)y, false)) return ERR_CANCELLED;
-        BYTE* row = bits + (uint64_t)(h.height - 1 - y) * stride;
+        BYTE* row = bottom_up_row(bits, stride, h.height, y);
         // The rows above are further on in the bottom-up block; above the first row there are none.
         const BYTE* up1 = y >= 1 ? row + stride : nullptr;
         const BYTE* up2 = y >= 2 ? row + 2 * (uint64_t)stride : nullptr;

@@ -133,7 +133,7 @@ struct pt1_format {
             if (reporter.update((int)rows, false)) return ERR_CANCELLED;
             while (u.pending < row_bytes) u.item(s);
             while (u.pending >= row_bytes && rows < height) {
-                BYTE* out = *bits + (uint64_t)(height - 1 - rows) * stride;
+                BYTE* out = bottom_up_row(*bits, stride, height, rows);
                 const uint32_t first = ring_size - row_at < row_bytes ? ring_size - row_at : row_bytes;
                 memcpy(out, u.ring + row_at, first);
                 memcpy(out + first, u.ring, row_bytes - first);

@@ -67,7 +67,7 @@ struct tim_format {
                 }
                 const uint32_t got = s.read(row, row_bytes);
                 if (got < row_bytes) memset(row + got, 0, row_bytes - got);
-                BYTE* dst = bits + (uint64_t)(h.height - 1 - y) * stride;
+                BYTE* dst = bottom_up_row(bits, stride, h.height, y);
                 switch (h.depth) {
                 case 4:
                     for (uint32_t i = 0; i < row_bytes; i++) dst[i] = (BYTE)(row[i] << 4 | row[i] >> 4);
@@ -132,7 +132,7 @@ struct tim_format {
             info->transparent[0] = info->transparent[1] = info->transparent[2] = key;
             info->transparent[3] = 0;
             for (uint32_t y = 0; y < h.height; y++) {
-                BYTE* dst = bits + (uint64_t)(h.height - 1 - y) * stride;
+                BYTE* dst = bottom_up_row(bits, stride, h.height, y);
                 for (uint32_t x = 0; x < h.width; x++)
                     if (mask[(uint64_t)y * mask_stride + x / 8] & (0x80 >> (x % 8))) memset(dst + 3 * x, key, 3);
             }

@@ -230,7 +230,7 @@ ERRCODE decode_vgd_full(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE
         done += n;
     }
     for (uint32_t y = 0; y < height; y++)
-        memcpy(*bits + (uint64_t)(height - 1 - y) * stride, seq + (uint64_t)y * width * 3, (size_t)width * 3);
+        memcpy(bottom_up_row(*bits, stride, height, y), seq + (uint64_t)y * width * 3, (size_t)width * 3);
     heap_free(seq);
     return ERR_OK;
 }

@@ -92,7 +92,7 @@ struct vrs_format {
             if (reporter.update((int)y, false)) return ERR_CANCELLED;
             // The rows after the data are counted for the host, which may still cancel, but not made.
             if (ended) continue;
-            sink.row = *bits + (uint64_t)(height - 1 - y) * stride;
+            sink.row = bottom_up_row(*bits, stride, height, y);
             sink.produced = 0;
             while (sink.produced < width) {
                 // Past the data every code reads as 64 literal zeros: the rest of the picture stays as the zeroed

@@ -112,7 +112,7 @@ struct xmg_format {
         const uint64_t target = (uint64_t)width * height;
         uint64_t p = 0;
         uint32_t x = 0, row = 0;
-        BYTE* out = block + (size_t)(height - 1) * stride;
+        BYTE* out = bottom_up_row(block, stride, height, 0);
         auto put = [&](BYTE v) {
             history[p++ & (HISTORY - 1)] = v;
             out[x] = v;

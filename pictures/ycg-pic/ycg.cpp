@@ -77,7 +77,7 @@ struct ycg_format {
             ring[p % RING] = colour;
             if (p < total) {
                 const uint32_t x = p % width;
-                BYTE* at = block + (size_t)(height - 1 - p / width) * stride + x / 2;
+                BYTE* at = bottom_up_row(block, stride, height, p / width) + x / 2;
                 *at |= (x & 1) ? colour : (BYTE)(colour << 4);
             }
             p++;

@@ -96,7 +96,7 @@ struct zonebmp_format {
                 }
             }
             for (; length > 0 && y < height; length--) {
-                (*bits)[(uint64_t)(height - 1 - y) * stride + x] = (BYTE)value;
+                bottom_up_row(*bits, stride, height, y)[x] = (BYTE)value;
                 if (++x == width) {
                     x = 0;
                     y++;

@@ -226,7 +226,7 @@ ERRCODE c2x_decode_multi(bytestream& s, c2x_header& h, c2x_kind kind, _callbacki
                 r = ERR_CANCELLED;
                 break;
             }
-            BYTE* out = block + (size_t)(p.height - 1 - j) * stride;
+            BYTE* out = bottom_up_row(block, stride, p.height, j);
             s.seek_to(row_offsets[j]);
             if (kind == c2x_kind::c24)
                 decode_c24_row(s, out, p.width);

@@ -2,6 +2,7 @@
 #include "cells.h"
 
 #include "bytestream.h"
+#include "pixelinfo.h"
 
 bool planar_geometry_ok(uint32_t x_units, uint32_t y, uint32_t width_units, uint32_t height) {
     return x_units < 80 && y < 400 && width_units >= 1 && width_units <= 80 && height >= 1 && height <= 400 &&
@@ -51,7 +52,7 @@ ERRCODE cells_to_rows(const cell_picture& pic, BYTE* block, uint32_t stride, pro
                 const uint32_t y = 2 * k + half;
                 // An odd height leaves the lower row of each column's last cell outside the picture.
                 if (y >= pic.height) break;
-                BYTE* row = block + (size_t)(pic.height - 1 - y) * stride + 4 * j;
+                BYTE* row = bottom_up_row(block, stride, pic.height, y) + 4 * j;
                 for (int i = 0; i < 8; i++) {
                     const int bit = 7 - i;
                     const BYTE colour = (BYTE)((cell[half] >> bit & 1) | (cell[2 + half] >> bit & 1) << 1 |

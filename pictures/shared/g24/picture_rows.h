@@ -3,6 +3,7 @@
 #pragma once
 
 #include "checked.h"
+#include "pixelinfo.h"
 #include "progress.h"
 
 // What a check sets with a _pixelinfo: position and size.
@@ -30,7 +31,7 @@ ERRCODE make_picture_rows(const _pixelinfo* info, uint16_t bit_count, bool top_r
             heap_free(block);
             return ERR_CANCELLED;
         }
-        make_row(block + (size_t)(top_row_first ? height - 1 - i : i) * stride, stride);
+        make_row(top_row_first ? bottom_up_row(block, stride, height, i) : block + (size_t)i * stride, stride);
     }
     *bits = block;
     return ERR_OK;

@@ -166,7 +166,7 @@ ERRCODE decode_gp4_picture(bitstream& s, const _pixelinfo* info, _callbackinfo* 
     // Column i takes bytes 2i and 2i + 1: a last column with fewer than 4 pixels runs into the row padding,
     // which the rounding of the stride always leaves (ceil(width / 4) x 2 <= the stride).
     const uint32_t columns = (width + 3) / 4;
-    auto row_at = [&](uint32_t r) { return block + (size_t)(height - 1 - r) * stride; };
+    auto row_at = [&](uint32_t r) { return bottom_up_row(block, stride, height, r); };
 
     BYTE tables[TABLES][TABLE_SIZE];
     for (uint32_t t = 0; t < TABLES; t++)

@@ -12,7 +12,7 @@ ERRCODE decode_grp_rows(bytestream& s, grp_header& h, _pixelinfo* info, _callbac
     progress_reporter reporter((int)height, 16, cb);
     for (uint32_t i = 0; i < height; i++) {
         if (reporter.update((int)i, false)) return ERR_CANCELLED;
-        s.read(*bits + (uint64_t)(height - 1 - i) * stride, h.row_bytes);
+        s.read(bottom_up_row(*bits, stride, height, i), h.row_bytes);
     }
     return ERR_OK;
 }

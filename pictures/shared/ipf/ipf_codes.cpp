@@ -5,6 +5,7 @@
 
 #include "checked.h"
 #include "le_loads.h"
+#include "pixelinfo.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ ERRCODE ipf_window::decode_rows(bytestream& s, uint32_t width, uint32_t height, 
                 if (n > settled) continue;
                 if (n == 0) {
                     memset(at(row_start + k), 0, width - k);
-                    memcpy(out + (uint64_t)(height - 1 - rows) * stride, at(row_start), k);
+                    memcpy(bottom_up_row(out, stride, height, rows), at(row_start), k);
                 } else {
                     memset(at(row_start), 0, width);
                 }
@@ -97,7 +98,7 @@ ERRCODE ipf_window::decode_rows(bytestream& s, uint32_t width, uint32_t height, 
         }
         while (k >= width && rows < height) {
             if (reporter && reporter->update((int)rows, false)) return ERR_CANCELLED;
-            memcpy(out + (uint64_t)(height - 1 - rows) * stride, at(row_start), width);
+            memcpy(bottom_up_row(out, stride, height, rows), at(row_start), width);
             move_left(width);
             k -= width;
             rows++;

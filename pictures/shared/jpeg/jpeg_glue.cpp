@@ -281,7 +281,7 @@ ERRCODE run_decode(jpeg_session* js) {
         if (js->reporter->update((int)y, false)) return ERR_CANCELLED;
         // Our source never suspends, so every call delivers its line; anything else would loop forever.
         if (jpeg_read_scanlines(ci, line, 1) != 1) return ERR_NOT_SUPPORTED;
-        store_scanline(line[0], js->bits + (size_t)(height - 1 - y) * stride, width, components);
+        store_scanline(line[0], bottom_up_row(js->bits, stride, height, y), width, components);
         if (one_scan && last == height && scan_data_ended(ci, &js->err)) {
             uint64_t end = ((uint64_t)y / block_rows + 3) * block_rows;
             if (end < height) last = (uint32_t)end;

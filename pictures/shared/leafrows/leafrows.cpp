@@ -3,6 +3,7 @@
 
 #include "checked.h"
 #include "lzss.h"
+#include "pixelinfo.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ int decode_rows(bytestream* s, progress_reporter* reporter, int first_step, unsi
     // follow the data.
     for (unsigned i = 0; i < rows; i++) {
         if (reporter->update(first_step + (int)i, false)) return 1;
-        row_out(src, block + (size_t)(top_down ? rows - 1 - i : i) * stride);
+        row_out(src, top_down ? bottom_up_row(block, stride, rows, i) : block + (size_t)i * stride);
         if (src.ended()) break;
     }
     return 0;

@@ -222,8 +222,9 @@ ERRCODE mag_decode_picture(magdata& m, const _pixelinfo* info, const _callbackin
         if (m.flag_a_bits == 0 && m.flag_a >= m.data_end) break;
         mag_lineexpand(&m);
         for (int32_t c = 0; c < copies && out < rows; c++, out++) {
-            int32_t y = first_line_at_bottom ? out : rows - 1 - out;
-            memcpy(block + (size_t)y * stride, m.lines[0], row);
+            BYTE* line = first_line_at_bottom ? block + (size_t)out * stride
+                                              : bottom_up_row(block, stride, (uint32_t)rows, (uint32_t)out);
+            memcpy(line, m.lines[0], row);
         }
     }
     *bits = block;

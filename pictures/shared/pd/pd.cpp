@@ -223,11 +223,12 @@ bool validate_pd_part(bytestream& s, uint32_t end, const part_geometry& g, pd_ki
     return !in.ran_out && pos <= end && end - pos <= (kind == pd_kind::pd7 ? 4u : 1u);
 }
 
-// The part's units as 4-bit pixels: its rows from first_row of the block downward, `columns` units a row.
+// The part's units as 4-bit pixels: its rows from row `top` (counted from the top) of the block of `rows` rows
+// downward, `columns` units a row.
 void convert_part(const BYTE* area, const part_geometry& g, uint32_t columns, BYTE* block, uint32_t stride,
-                  uint32_t first_row) {
+                  uint32_t rows, uint32_t top) {
     for (uint32_t r = 0; r < g.rows; r++) {
-        BYTE* out = block + (uint64_t)(first_row - r) * stride;
+        BYTE* out = bottom_up_row(block, stride, rows, top + r);
         for (uint32_t c = 0; c < columns; c++) {
             const BYTE* u = area + ((uint64_t)(g.x + c) * AREA_ROWS + r) * UNIT;
             for (uint32_t k = 0; k < 8; k++) {
@@ -300,13 +301,13 @@ ERRCODE read_pd_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE
         s.seek((int32_t)codes_at, SEEK_FROM_START);
         counted_bytes in(s);
         if (walk_part(in, area, first, kind, &reporter, 0, second_at ? 50 : 100)) return ERR_CANCELLED;
-        convert_part(area, first, w, block, stride, rows - 1);
+        convert_part(area, first, w, block, stride, rows, 0);
         if (second_at != 0) {
             s.seek((int32_t)(second_at + PART_HEADER), SEEK_FROM_START);
             counted_bytes in2(s);
             if (walk_part(in2, area, second, kind, &reporter, 50, 50)) return ERR_CANCELLED;
             // Only the picture's columns: a wider second part never runs into the next row.
-            convert_part(area, second, second.w < w ? second.w : w, block, stride, rows - 1 - rows1);
+            convert_part(area, second, second.w < w ? second.w : w, block, stride, rows, rows1);
         }
         // Rows decoded below the top of a taller block move to its start; the block keeps only the picture.
         if (height < rows) memmove(block, block + (uint64_t)(rows - height) * stride, (uint64_t)height * stride);

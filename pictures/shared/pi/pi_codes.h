@@ -11,6 +11,7 @@
 
 #include "bitstreams.h"
 #include "checked.h"
+#include "pixelinfo.h"
 #include "progress.h"
 
 constexpr uint32_t PI_RING_SIZE = 4096;
@@ -54,7 +55,7 @@ struct pi_pixel_sink {
     pi_pixel_sink(BYTE* block_, uint32_t stride_, uint32_t width_, uint32_t height_, uint32_t bit_count_,
                   progress_reporter& reporter_)
         : block(block_), stride(stride_), width(width_), height(height_), bit_count(bit_count_),
-          reporter(reporter_), row(block_ + (size_t)(height_ - 1) * stride_) {}
+          reporter(reporter_), row(bottom_up_row(block_, stride_, height_, 0)) {}
 
     bool done() const { return y >= height || cancelled; }
     void put(BYTE v) {

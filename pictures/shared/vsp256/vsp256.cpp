@@ -1,5 +1,7 @@
 #include "vsp256.h"
 
+#include "pixelinfo.h"
+
 namespace {
 
 // Bytes a code produces and the operand bytes it takes after the code byte.
@@ -41,7 +43,7 @@ ERRCODE decode_vsp256(bytestream& s, uint32_t width, uint32_t height, BYTE* bits
                       progress_reporter& reporter) {
     for (uint32_t y = 0; y < height; y++) {
         if (reporter.update((int)y, false)) return ERR_CANCELLED;
-        BYTE* row = bits + (uint64_t)(height - 1 - y) * stride;
+        BYTE* row = bottom_up_row(bits, stride, height, y);
         // Rows above sit at higher addresses in the bottom-up block; above the first row there are none.
         const BYTE* up1 = y >= 1 ? row + stride : nullptr;
         const BYTE* up2 = y >= 2 ? row + 2 * (uint64_t)stride : nullptr;
