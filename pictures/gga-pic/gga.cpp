@@ -66,15 +66,8 @@ struct gga_format {
         uint32_t stride;
         ERRCODE r = alloc_pixel_block(width, height, 24, bits, &stride);
         if (r != ERR_OK) return r;
-        const int32_t remaining = s.remaining();
-        lzss_row_reader rows(s, gga_lzss(), remaining > 0 ? (uint32_t)remaining : 0);
-        progress_reporter reporter((int)height, 16, cb);
-        for (uint32_t row = 0; row < height; row++) {
-            if (reporter.update((int)row, false)) return ERR_CANCELLED;
-            // Top row first: the first row is the last of the block. Rows the data does not reach stay black.
-            if (rows.read(bottom_up_row(*bits, stride, height, row), width * 3) < width * 3) break;
-        }
-        return ERR_OK;
+        return unpack_lzss_rows(s, gga_lzss(), *bits, stride, height, width * 3, lzss_row_order::top_first,
+                                lzss_final_report::ignored, cb);
     }
 };
 

@@ -115,14 +115,8 @@ struct mcg_format {
         if (r != ERR_OK) return r;
         const uint32_t data_at = HEADER_SIZE + 4 * h.colours;
         s.seek((int32_t)data_at, SEEK_FROM_START);
-        const int32_t remaining = s.remaining();
-        lzss_row_reader rows(s, mcg_lzss(), remaining > 0 ? (uint32_t)remaining : 0);
-        progress_reporter reporter((int)h.height, 16, cb);
-        for (uint32_t i = 0; i < h.height; i++) {
-            if (reporter.update((int)i, false)) return ERR_CANCELLED;
-            if (rows.read(bottom_up_row(*bits, stride, h.height, i), stride) < stride) break;
-        }
-        return ERR_OK;
+        return unpack_lzss_rows(s, mcg_lzss(), *bits, stride, h.height, stride, lzss_row_order::top_first,
+                                lzss_final_report::ignored, cb);
     }
 };
 

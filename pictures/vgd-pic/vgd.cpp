@@ -176,16 +176,9 @@ ERRCODE decode_vgd_256g(bytestream& s, const vgd_header& h, _pixelinfo* info, _c
     lzss_params p{};
     p.mode = LZSS_POSITION_LENGTH_LOW;
     p.start = LZSS_RING_START;
-    const int32_t remaining = s.remaining();
-    lzss_row_reader rows(s, p, remaining > 0 ? (uint32_t)remaining : 0);
-    progress_reporter reporter((int)height, 16, cb);
-    if (reporter.update(0, false)) return ERR_CANCELLED;
-    for (uint32_t i = 0; i < height; i++) {
-        BYTE* row = *bits + (uint64_t)(h.top_down ? height - 1 - i : i) * stride;
-        if (rows.read(row, stride) < stride) break;  // the data has ended: the rows after stay zero
-        if (reporter.update((int)(i + 1), false)) return ERR_CANCELLED;
-    }
-    return ERR_OK;
+    return unpack_lzss_rows(s, p, *bits, stride, height, stride,
+                            h.top_down ? lzss_row_order::top_first : lzss_row_order::bottom_first,
+                            lzss_final_report::can_cancel, cb);
 }
 
 ERRCODE decode_vgd_full(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {

@@ -244,4 +244,85 @@ TEST(lzss_ring_dry_run, reads_of_the_unwritten_ring_are_tolerated_from_4060_only
     EXPECT_TRUE(dry_run({0x01, 'a', 0x00, 0x00}, p, 4, 0));
 }
 
+// unpack_lzss_rows over `packed` into a block of `height` rows of 8 bytes, each byte 0xCC before.
+struct rows_result {
+    ERRCODE code;
+    bytes block;
+};
+rows_result unpack_rows(bytes packed, uint32_t height, uint32_t row_length, lzss_row_order order,
+                        lzss_final_report final_report, _callbackinfo* cb = nullptr) {
+    bytestream s(nullptr);
+    open(s, packed);
+    rows_result r{ERR_OK, bytes((size_t)8 * height, 0xCC)};
+    r.code = unpack_lzss_rows(s, params_of(layouts[0]), r.block.data(), 8, height, row_length, order, final_report,
+                              cb);
+    return r;
+}
+
+TEST(unpack_lzss_rows, rows_go_to_the_block_in_their_stored_order_and_stop_where_the_data_does) {
+    // Four rows of 5 bytes; the second half repeats the first with one reference across the row ends.
+    const std::string letters = "abcdefghijabcdefghij";
+    const bytes data(letters.begin(), letters.end());
+    const bytes packed = pack(data, layouts[0]);
+    ASSERT_LT(packed.size(), 16u);
+    for (lzss_row_order order : {lzss_row_order::top_first, lzss_row_order::bottom_first}) {
+        const bool top_first = order == lzss_row_order::top_first;
+        SCOPED_TRACE(top_first ? "top row first" : "bottom row first");
+        // The padding after each row's 5 bytes is left alone.
+        bytes want((size_t)8 * 4, 0xCC);
+        for (size_t i = 0; i < 4; i++)
+            std::copy(data.begin() + 5 * i, data.begin() + 5 * i + 5, want.begin() + 8 * (top_first ? 3 - i : i));
+        rows_result r = unpack_rows(packed, 4, 5, order, lzss_final_report::can_cancel);
+        EXPECT_EQ(r.code, ERR_OK);
+        EXPECT_EQ(r.block, want);
+
+        // Data for a row and two bytes: the rest of the block stays as it was.
+        bytes short_want((size_t)8 * 4, 0xCC);
+        const size_t first = top_first ? 24 : 0, second = top_first ? 16 : 8;
+        std::copy(data.begin(), data.begin() + 5, short_want.begin() + first);
+        std::copy(data.begin() + 5, data.begin() + 7, short_want.begin() + second);
+        r = unpack_rows(pack(bytes(data.begin(), data.begin() + 7), layouts[0]), 4, 5, order,
+                        lzss_final_report::can_cancel);
+        EXPECT_EQ(r.code, ERR_OK);
+        EXPECT_EQ(r.block, short_want);
+    }
+}
+
+std::vector<int> reports_seen;
+int stop_at(int done, int total, int when) {
+    reports_seen.push_back(done);
+    return when == 0 ? done == 0 : done == total;
+}
+int stop_at_first(int done, int total, const _callbackinfo*) { return stop_at(done, total, 0); }
+int stop_at_last(int done, int total, const _callbackinfo*) { return stop_at(done, total, 1); }
+
+TEST(unpack_lzss_rows, a_stop_at_the_report_after_the_last_row_cancels_only_where_asked) {
+    // 20 rows of one byte: reports at rows 0 and 16, and the last once every row is in.
+    const bytes packed = pack(bytes(20, 'a'), layouts[0]);
+    _callbackinfo cb{};
+    struct row {
+        progress_fn progress;
+        lzss_final_report final_report;
+        ERRCODE code;
+        std::vector<int> reports;
+    };
+    const row rows[] = {
+        {stop_at_last, lzss_final_report::can_cancel, ERR_CANCELLED, {0, 16, 20}},
+        {stop_at_last, lzss_final_report::ignored, ERR_OK, {0, 16, 20}},
+        {stop_at_first, lzss_final_report::can_cancel, ERR_CANCELLED, {0, 20}},
+        {stop_at_first, lzss_final_report::ignored, ERR_CANCELLED, {0, 20}},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(testing::Message() << (c.progress == stop_at_last ? "last" : "first") << " "
+                                        << (c.final_report == lzss_final_report::ignored ? "ignored" : "counts"));
+        reports_seen.clear();
+        cb.progress = c.progress;
+        rows_result r = unpack_rows(packed, 20, 1, lzss_row_order::top_first, c.final_report, &cb);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(reports_seen, c.reports);
+        // Rows are made only after a report the host let pass.
+        EXPECT_EQ(r.block[8 * 19] == 'a', c.progress == stop_at_last);
+    }
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "pixelinfo.h"
+#include "progress.h"
+
 namespace {
 
 constexpr uint32_t RING_MASK = LZSS_RING_SIZE - 1;
@@ -82,4 +85,20 @@ uint32_t lzss_row_reader::read(BYTE* dst, uint32_t n) {
         copy_left -= k;
     }
     return done;
+}
+
+ERRCODE unpack_lzss_rows(bytestream& s, const lzss_params& p, BYTE* bits, uint32_t stride, uint32_t height,
+                         uint32_t row_length, lzss_row_order order, lzss_final_report final_report,
+                         _callbackinfo* cb) {
+    const int32_t remaining = s.remaining();
+    lzss_row_reader rows(s, p, remaining > 0 ? (uint32_t)remaining : 0);
+    progress_reporter reporter((int)height, 16, cb);
+    for (uint32_t i = 0; i < height; i++) {
+        if (reporter.update((int)i, false)) return ERR_CANCELLED;
+        BYTE* row = order == lzss_row_order::top_first ? bottom_up_row(bits, stride, height, i)
+                                                      : bits + (uint64_t)i * stride;
+        if (rows.read(row, row_length) < row_length) return ERR_OK;
+    }
+    if (final_report == lzss_final_report::can_cancel && reporter.update((int)height, false)) return ERR_CANCELLED;
+    return ERR_OK;
 }

@@ -50,3 +50,17 @@ private:
     bool at_end = false;
     BYTE ring[LZSS_RING_SIZE];
 };
+
+// Which way a picture's packed rows run.
+enum class lzss_row_order { top_first, bottom_first };
+// What the host's answer to the report made once the last row is in does: stop the decode (ERR_CANCELLED), or
+// nothing, the picture being made.
+enum class lzss_final_report { can_cancel, ignored };
+
+// Unpacks a picture's rows from the LZSS data (settings p) between the stream's position and its end into a
+// bottom-up block of `height` rows of `stride` bytes: row_length bytes a row, one row after the other in the given
+// order, so that a reference may run on from one row into the next. Once the data has ended, the rows it did not
+// reach stay as they are. Reports progress to cb by rows, every 16; ERR_CANCELLED when the host asks to stop.
+ERRCODE unpack_lzss_rows(bytestream& s, const lzss_params& p, BYTE* bits, uint32_t stride, uint32_t height,
+                         uint32_t row_length, lzss_row_order order, lzss_final_report final_report,
+                         _callbackinfo* cb);
