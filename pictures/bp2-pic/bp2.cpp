@@ -110,13 +110,8 @@ struct bp2_format {
         if (info) {
             s.seek(HEADERS_END, SEEK_FROM_START);
             info->transparent[3] = 0xFF;
-            info->left = info->top = info->source_depth = info->reserved = 0;
-            info->header = bih;
-            info->header.biSizeImage = 0;
-            info->header.biXPelsPerMeter = 1;
-            info->header.biYPelsPerMeter = 1;
-            info->header.biClrUsed = 0;
-            info->header.biClrImportant = 0;
+            info->left = info->top = 0;
+            fill_picture_header(info, bih.biWidth, bih.biHeight, bih.biBitCount, 0);
             if (kind == KIND_PALETTE && s.read(info->palette, PALETTE_SIZE) != PALETTE_SIZE) return false;
         }
         return true;

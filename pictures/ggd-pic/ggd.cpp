@@ -62,14 +62,11 @@ struct ggd_format {
 
         h.top_down = top_down;
         if (info) {
-            info->header = bih;
-            info->header.biHeight = (LONG)height;
+            fill_picture_header(info, bih.biWidth, (LONG)height, (WORD)bits, 0);
+            // A palette shorter than the depth allows keeps its count.
+            if (bits <= 8 && entries != 1u << bits) info->header.biClrUsed = info->header.biClrImportant = entries;
             info->transparent[3] = 0xFF;
-            info->left = info->top = info->source_depth = info->reserved = 0;
-            info->header.biSizeImage = 0;
-            info->header.biXPelsPerMeter = 1;
-            info->header.biYPelsPerMeter = 1;
-            if (bits > 8 || entries == 1u << bits) info->header.biClrUsed = info->header.biClrImportant = 0;
+            info->left = info->top = 0;
             s.seek(HEADER_SIZE, SEEK_FROM_START);
             s.read(info->palette, 4 * entries);
             s.read_u32le();
