@@ -28,13 +28,12 @@
 // a name that is empty, too long, unterminated, with a byte below 0x20, more than one dot, a drive or a
 // directory part, or no file part, a used spare name slot. ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE, ERR_CANCELLED,
 // ERR_NO_MEMBER as their names say.
-#include <png.h>
-
 #include <cstring>
 
 #include "directory.h"
 #include "le_loads.h"
 #include "named_dir.h"
+#include "sniff.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ constexpr uint32_t NAMED_NAMES = NAMED_SIZES + 4 * NAMED_SLOTS;
 constexpr uint32_t NAME_FIELD = 260;
 constexpr uint32_t NAMED_DATA = NAMED_NAMES + NAME_FIELD * NAMED_SLOTS;
 constexpr uint32_t NAME_LIMIT = 255;
-constexpr uint32_t PNG_SIGNATURE = 8;
+constexpr char PNG_SIGNATURE[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n'};
 
 struct fgf_entry {
     char name[NAME_FIELD];  // NUL-terminated
@@ -93,10 +92,10 @@ ERRCODE read_fgf_numbered(bytestream& s, fgf_entry** entries_out, uint32_t* coun
     if (s.input_path()) _splitpath(s.input_path(), nullptr, nullptr, fname, nullptr);
     for (uint32_t i = 0; i < count; i++) {
         fgf_entry& e = entries[i];
-        // A member shorter than the signature must not borrow the next member's bytes for it.
-        png_byte signature[PNG_SIGNATURE];
-        const bool png = e.size >= PNG_SIGNATURE && s.seek_to(e.offset) &&
-                         s.read(signature, PNG_SIGNATURE) == PNG_SIGNATURE && png_sig_cmp(signature, 0, PNG_SIGNATURE) == 0;
+        // The member's own bytes only: one shorter than the signature never borrows the next member's.
+        bytestream member(s.callback_info());
+        const bool png = open_member_plain(member, s, e.offset, e.size) &&
+                         member_starts_with(member, PNG_SIGNATURE, sizeof PNG_SIGNATURE);
         if (!format_bounded(e.name, NAME_FIELD, "%s-%05u%s", fname, i + 1, png ? ".PNG" : "")) {
             heap_free(entries);
             return ERR_NOT_SUPPORTED;
