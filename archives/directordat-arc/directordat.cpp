@@ -35,6 +35,7 @@
 
 #include "bitd_header.h"
 #include "frames.h"
+#include "growing_array.h"
 #include "le_loads.h"
 
 namespace {
@@ -124,25 +125,6 @@ struct walk {
         c.data = heap_alloc(c.length);
         if (!c.data) return ERR_NO_MEMORY;
         return s.read(c.data, c.length) == c.length ? ERR_OK : refusal;
-    }
-};
-
-// The entries found so far, in a block that doubles as it fills.
-struct entry_list {
-    director_entry* items = nullptr;
-    uint32_t count = 0, capacity = 0;
-
-    bool reserve(uint64_t more) {
-        if ((uint64_t)count + more <= capacity) return true;
-        uint64_t grown = capacity ? 2ull * capacity : 1;
-        while (grown < (uint64_t)count + more) grown *= 2;
-        auto* bigger = (director_entry*)heap_alloc_array(grown, sizeof(director_entry));
-        if (!bigger) return false;
-        if (count) memcpy(bigger, items, (size_t)count * sizeof(director_entry));
-        heap_free(items);
-        items = bigger;
-        capacity = (uint32_t)grown;
-        return true;
     }
 };
 
@@ -238,7 +220,7 @@ ERRCODE read_cast_layout(const chunk& c, cast_member& m) {
 }
 
 // One movie or cast at position: its bitmap members appended to `out`.
-ERRCODE parse_director_movie(walk& w, uint32_t position, entry_list& out) {
+ERRCODE parse_director_movie(walk& w, uint32_t position, growing_array<director_entry>& out) {
     w.s.seek_to(position);
     const uint32_t riff = w.read32();
     w.read32();
@@ -295,7 +277,7 @@ ERRCODE parse_director_movie(walk& w, uint32_t position, entry_list& out) {
     key_index index{keys, k};
     auto* members = (cast_member*)heap_alloc_array(n, sizeof(cast_member));
     auto* heads = (chunk_head*)heap_alloc_array(n, sizeof(chunk_head));
-    const uint32_t first_entry = out.count;
+    const uint32_t first_entry = out.count();
     if (!members || !heads || !index.build() || !out.reserve(bitmaps)) {
         heap_free(members);
         heap_free(heads);
@@ -362,11 +344,7 @@ ERRCODE parse_director_movie(walk& w, uint32_t position, entry_list& out) {
                 r = ERR_CORRUPT;
                 break;
             }
-            if (!out.reserve(1)) {
-                r = ERR_NO_MEMORY;
-                break;
-            }
-            director_entry& e = out.items[out.count++];
+            director_entry e{};
             e.bitd_chunk = map.position(m.bitmap);
             e.bitd_size = heads[m.bitmap].length;
             e.clut_chunk = clut != NO_CHUNK ? map.position(clut) : NO_CHUNK;
@@ -377,11 +355,15 @@ ERRCODE parse_director_movie(walk& w, uint32_t position, entry_list& out) {
             e.bottom = m.bottom;
             e.depth = m.depth;
             e.palette_id = palette_id;
+            if (!out.push(e)) {
+                r = ERR_NO_MEMORY;
+                break;
+            }
         }
     }
     heap_free(members);
     heap_free(heads);
-    if (r == ERR_OK && out.count == first_entry) r = ERR_NO_MEMBER;
+    if (r == ERR_OK && out.count() == first_entry) r = ERR_NO_MEMBER;
     return r;
 }
 
@@ -398,7 +380,7 @@ ERRCODE read_director_index(bytestream& s, director_index& index) {
     if ((form != TAG_MV93 && form != TAG_MC95 && form != TAG_APPL) || w.read32() != TAG_IMAP)
         return ERR_NOT_SUPPORTED;
 
-    entry_list list;
+    growing_array<director_entry> list(1);
     ERRCODE r;
     if (form != TAG_APPL) {
         r = parse_director_movie(w, 0, list);
@@ -417,14 +399,10 @@ ERRCODE read_director_index(bytestream& s, director_index& index) {
             // An embedded file that is no movie, or one without bitmaps, is passed over.
             if (r == ERR_NOT_SUPPORTED || r == ERR_NO_MEMBER) r = ERR_OK;
         }
-        if (r == ERR_OK && list.count == 0) r = ERR_NO_MEMBER;
+        if (r == ERR_OK && list.count() == 0) r = ERR_NO_MEMBER;
     }
-    if (r != ERR_OK) {
-        heap_free(list.items);
-        return r;
-    }
-    index.entries = list.items;
-    index.count = list.count;
+    if (r != ERR_OK) return r;
+    index.entries = list.release(&index.count);
     index.byte_order = w.little_endian ? 1 : 0;
     return ERR_OK;
 }

@@ -16,6 +16,7 @@
 
 #include "cl_member.h"
 #include "frames.h"
+#include "growing_array.h"
 #include "le_loads.h"
 
 namespace {
@@ -57,26 +58,6 @@ struct walk_cache {
     }
 };
 
-// Entries in a block that doubles as it fills.
-struct entry_list {
-    kingdom_entry* items = nullptr;
-    uint32_t count = 0, capacity = 0;
-
-    bool append(uint32_t offset, uint32_t size) {
-        if (count == capacity) {
-            const uint64_t grown = capacity ? 2ull * capacity : 20;
-            auto* bigger = (kingdom_entry*)heap_alloc_array(grown, sizeof(kingdom_entry));
-            if (!bigger) return false;
-            if (count) memcpy(bigger, items, (size_t)count * sizeof(kingdom_entry));
-            heap_free(items);
-            items = bigger;
-            capacity = (uint32_t)grown;
-        }
-        items[count++] = kingdom_entry{offset, size};
-        return true;
-    }
-};
-
 // The record that starts at p, judged by the rules of the record checks (more may follow it); its end through
 // *end.
 bool record_at(walk_cache& cache, uint32_t p, uint32_t* end) {
@@ -103,20 +84,20 @@ ERRCODE read_kingdom_index(bytestream& s, kingdom_entry** entries_out, uint32_t*
     BYTE* buf = heap_alloc(CACHE_SIZE);
     if (!buf) return ERR_NO_MEMORY;
     walk_cache cache{s, window, buf};
-    entry_list list;
+    growing_array<kingdom_entry> list(20);
     ERRCODE r = ERR_OK;
     uint32_t p = 0;
     while (p < window) {
         uint32_t end = 0;
         if (record_at(cache, p, &end)) {
-            if (!list.append(p, end - p)) {
+            if (!list.push(kingdom_entry{p, end - p})) {
                 r = ERR_NO_MEMORY;
                 break;
             }
             p = end;  // at least 16 bytes on
             continue;
         }
-        if (list.count == 0) {
+        if (list.count() == 0) {
             r = ERR_NOT_SUPPORTED;
             break;
         }
@@ -132,12 +113,8 @@ ERRCODE read_kingdom_index(bytestream& s, kingdom_entry** entries_out, uint32_t*
     }
     heap_free(buf);
     if (r == ERR_OK && p != window) r = ERR_NOT_SUPPORTED;
-    if (r != ERR_OK) {
-        heap_free(list.items);
-        return r;
-    }
-    *entries_out = list.items;
-    *count_out = list.count;
+    if (r != ERR_OK) return r;
+    *entries_out = list.release(count_out);
     return ERR_OK;
 }
 

@@ -8,6 +8,7 @@
 
 #include "checked.h"
 #include "frames.h"
+#include "growing_array.h"
 #include "gwd_check.h"
 #include "sniff.h"
 
@@ -18,39 +19,6 @@ struct chain_index {
     uint32_t count = 0;
 };
 
-// A chain of minimal records can hold millions of entries: the block doubles as it fills, so growing it costs
-// time in proportion to the entries, not to their square.
-template <class Entry>
-class growing_entries {
-public:
-    ~growing_entries() { heap_free(entries_); }
-    bool push(const Entry& e) {
-        if (count_ == capacity_) {
-            const uint64_t wanted = capacity_ ? 2 * (uint64_t)capacity_ : 20;
-            auto* grown = (Entry*)heap_alloc_array(wanted, sizeof(Entry));
-            if (!grown) return false;
-            if (count_) memcpy(grown, entries_, (size_t)count_ * sizeof(Entry));
-            heap_free(entries_);
-            entries_ = grown;
-            capacity_ = (uint32_t)wanted;
-        }
-        entries_[count_++] = e;
-        return true;
-    }
-    uint32_t count() const { return count_; }
-    // Hands the block over.
-    void release_to(chain_index<Entry>& index) {
-        index.entries = entries_;
-        index.count = count_;
-        entries_ = nullptr;
-        count_ = capacity_ = 0;
-    }
-
-private:
-    Entry* entries_ = nullptr;
-    uint32_t count_ = 0, capacity_ = 0;
-};
-
 // Walks the chain of a window longer than smallest_window: while more than 4 bytes remain, record(pos, remaining,
 // entry) checks the record at pos and answers its whole length (header, name and data), 0 when it breaks a rule.
 // Exactly 4 bytes must be left, holding 0, after at least one record. ERR_NOT_SUPPORTED for any fault,
@@ -59,7 +27,7 @@ template <class Entry, class Record>
 ERRCODE read_chain(bytestream& s, uint32_t smallest_window, Record&& record, chain_index<Entry>& index) {
     const uint64_t size = s.size();
     if (size <= smallest_window) return ERR_NOT_SUPPORTED;
-    growing_entries<Entry> list;
+    growing_array<Entry> list(20);
     uint64_t pos = 0, remaining = size;
     while (remaining > 4) {
         Entry e{};
@@ -72,7 +40,7 @@ ERRCODE read_chain(bytestream& s, uint32_t smallest_window, Record&& record, cha
     if (remaining != 4 || list.count() == 0) return ERR_NOT_SUPPORTED;
     s.seek((int32_t)pos, SEEK_FROM_START);
     if (s.read_u32le() != 0) return ERR_NOT_SUPPORTED;
-    list.release_to(index);
+    index.entries = list.release(&index.count);
     return ERR_OK;
 }
 
