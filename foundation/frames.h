@@ -439,6 +439,70 @@ ERRCODE extract_one_file(const char* archive_path, int offset, const char* out_d
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Shortcut frame: ExtractShortcut, for archives whose members' shortcuts carry a tail
+
+// The numbers of a shortcut tail, a letter and a LF followed by decimal numbers: the digits at *at up to a LF,
+// which *at is moved past, or up to the end of the tail; no digits read as 0. False for any other byte and for a
+// value above 0xFFFFFFFF (the writers print them unsigned). TAIL_NUMBER_MAY_BE_NEGATIVE takes a leading "-" too,
+// giving the same 32-bit value as the number printed signed.
+enum tail_number_form { TAIL_NUMBER_UNSIGNED, TAIL_NUMBER_MAY_BE_NEGATIVE };
+bool read_tail_number(const char* tail, uint32_t length, uint32_t* at, uint32_t* value,
+                      tail_number_form form = TAIL_NUMBER_UNSIGNED);
+
+// The common tail "<letter>\n<number>\n", its last LF perhaps missing: longer than 3 bytes, nothing after that
+// LF, the number not 0. False for a null tail.
+bool read_size_tail(const char* tail, uint32_t length, char letter, uint32_t* value);
+
+// Opens s on the size bytes at offset of the archive file as they are (a shortcut text there is data, never
+// followed). ERR_OPEN when the file cannot be opened; ERR_CORRUPT when the window does not lie inside it, so that
+// no decoder measures a tail's sizes against bytes that are not there.
+ERRCODE open_member_window(bytestream& s, const char* archive_path, uint32_t offset, uint32_t size);
+
+namespace frame_detail {
+
+inline ERRCODE tail_code(bool ok) { return ok ? ERR_OK : ERR_BAD_SHORTCUT; }
+inline ERRCODE tail_code(ERRCODE r) { return r; }
+
+template <class F>
+ERRCODE parse_tail(const char* tail, uint32_t length, uint32_t offset, uint32_t size, typename F::tail_type& t) {
+    if constexpr (requires { F::parse_tail(tail, length, offset, size, t); })
+        return tail_code(F::parse_tail(tail, length, offset, size, t));
+    else
+        return tail_code(F::parse_tail(tail, length, t));
+}
+
+template <class F, class S>
+ERRCODE open_window(S& s, const char* archive_path, uint32_t offset, uint32_t size) {
+    if constexpr (requires { F::open_window(s, archive_path, offset, size); })
+        return F::open_window(s, archive_path, offset, size);
+    else
+        return open_member_window(s, archive_path, offset, size);
+}
+
+}  // namespace frame_detail
+
+// The tail first (nothing is opened for a tail that is not the plug-in's), then the window, then the decoder.
+template <class F>
+ERRCODE extract_shortcut(const char* archive_path, int offset, int member_size, const char* tail, int tail_length,
+                         _callbackinfo* cb, BYTE** out_data, int* out_size) {
+    if (!tail || tail_length < 0) return ERR_BAD_SHORTCUT;
+    // Offsets and sizes are the writers' unsigned numbers.
+    const uint32_t at = (uint32_t)offset, size = (uint32_t)member_size;
+    typename F::tail_type values{};
+    ERRCODE r = frame_detail::parse_tail<F>(tail, (uint32_t)tail_length, at, size, values);
+    if (r != ERR_OK) return r;
+    typename frame_detail::stream_of<F>::type s(cb);
+    r = frame_detail::open_window<F>(s, archive_path, at, size);
+    BYTE* block = nullptr;
+    uint32_t length = 0;
+    if (r == ERR_OK) r = F::decode_shortcut(s, values, &block, &length);
+    if (r != ERR_OK) return r;
+    *out_data = block;
+    *out_size = (int)length;  // blocks stay within MAX_BLOCK_SIZE
+    return ERR_OK;
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Export macros: one line per plug-in.
 
 #define VMX_PICTURE_EXPORTS(F)                                                                             \
@@ -478,4 +542,12 @@ ERRCODE extract_one_file(const char* archive_path, int offset, const char* out_d
     extern "C" VMX_EXPORT ERRCODE ExtractOneFile(const char* archive_path, int offset, const char* out_dir,  \
                                                  const char* member_name, _callbackinfo* cb) {            \
         return extract_one_file<F>(archive_path, offset, out_dir, member_name, cb);                       \
+    }
+
+#define VMX_SHORTCUT_EXPORT(F)                                                                             \
+    extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,     \
+                                                  const char* tail, int tail_length, _callbackinfo* cb,     \
+                                                  BYTE** out_data, int* out_size) {                        \
+        return extract_shortcut<F>(archive_path, offset, member_size, tail, tail_length, cb, out_data,      \
+                                   out_size);                                                               \
     }

@@ -119,7 +119,7 @@ struct fl1_format {
     }
 
     static bool parse_tail(const char* tail, uint32_t length, uint32_t& unpacked) {
-        return parse_size_tail(tail, length, 'C', &unpacked);
+        return read_size_tail(tail, length, 'C', &unpacked);
     }
 
     static ERRCODE decode_shortcut(bytestream& s, uint32_t unpacked, BYTE** block, uint32_t* length) {

@@ -37,7 +37,6 @@
 #include "lzss.h"
 #include "opened_archive.h"
 #include "packed.h"
-#include "shortcut_tail.h"
 
 namespace {
 

@@ -209,7 +209,7 @@ struct har_format {
     }
 
     static bool parse_tail(const char* tail, uint32_t length, uint32_t& unpacked) {
-        return parse_size_tail(tail, length, 'A', &unpacked);
+        return read_size_tail(tail, length, 'A', &unpacked);
     }
 
     static ERRCODE decode_shortcut(bytestream& s, uint32_t unpacked, BYTE** block, uint32_t* length) {

@@ -301,12 +301,11 @@ struct ida_format {
     // signed by earlier writers reads as the same 32-bit value.
     static bool parse_tail(const char* tail, uint32_t length, ida_tail& t) {
         if (length <= 4 || tail[0] != 'C' || tail[1] != '\n') return false;
-        const char* p = tail + 2;
-        const char* end = tail + length;
-        if (!parse_tail_number(&p, end, false, &t.flags)) return false;
+        uint32_t at = 2;
+        if (!read_tail_number(tail, length, &at, &t.flags)) return false;
         t.seed = 0;
-        if (p < end && !parse_tail_number(&p, end, true, &t.seed)) return false;
-        return p == end;
+        if (at < length && !read_tail_number(tail, length, &at, &t.seed, TAIL_NUMBER_MAY_BE_NEGATIVE)) return false;
+        return at == length;
     }
 
     static ERRCODE decode_shortcut(bytestream& s, const ida_tail& t, BYTE** block, uint32_t* length) {

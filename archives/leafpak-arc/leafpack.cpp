@@ -28,7 +28,6 @@
 #include "frames.h"
 #include "le_loads.h"
 #include "named_dir.h"
-#include "shortcut_tail.h"
 
 namespace {
 
@@ -202,7 +201,7 @@ extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offs
 
     const uint32_t size = (uint32_t)member_size;
     leafpack_member s(cb, key);
-    const ERRCODE r = open_shortcut_window(s, archive_path, offset, member_size);
+    const ERRCODE r = open_member_window(s, archive_path, (uint32_t)offset, size);
     if (r != ERR_OK) return r;
     BYTE* block = heap_alloc(size);
     if (!block) {

@@ -1,30 +1,7 @@
-// Shortcut tails, the shortcut window, and member blocks written out.
+// Size tails, unpacked member blocks and their writer.
 #include "packed.h"
 
 #include <cstring>
-
-bool parse_tail_number(const char** p, const char* end, bool allow_minus, uint32_t* value) {
-    const char* q = *p;
-    const bool minus = allow_minus && q < end && *q == '-';
-    if (minus) q++;
-    uint64_t v = 0;
-    for (; q < end && *q != '\n'; q++) {
-        if (*q < '0' || *q > '9') return false;
-        v = v * 10 + (uint64_t)(*q - '0');
-        if (v > 0xFFFFFFFFu) return false;
-    }
-    if (q < end) q++;  // the LF
-    *p = q;
-    *value = minus ? (uint32_t)(0u - (uint32_t)v) : (uint32_t)v;
-    return true;
-}
-
-bool parse_size_tail(const char* tail, uint32_t length, char letter, uint32_t* value) {
-    if (length <= 3 || tail[0] != letter || tail[1] != '\n') return false;
-    const char* p = tail + 2;
-    const char* end = tail + length;
-    return parse_tail_number(&p, end, false, value) && p == end && *value != 0;
-}
 
 size_tail::size_tail(char letter, uint32_t value) {
     format_bounded(text, sizeof(text), "%c\n%u\n", letter, (unsigned)value);  // at most 13 bytes
@@ -36,12 +13,6 @@ ERRCODE write_member_block(const BYTE* block, uint32_t length, const char* out_d
     // Not owned: the caller frees the block.
     member.open_memory("", const_cast<BYTE*>(block), length, false, 0);
     return write_member_data(member, 0, length, out_dir, member_name, cb, with_progress);
-}
-
-ERRCODE open_shortcut_window(bytestream& s, const char* archive_path, uint32_t offset, uint32_t size) {
-    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, offset, size)) return ERR_OPEN;
-    // The stream's window ends where the file does.
-    return s.size() == size ? ERR_OK : ERR_CORRUPT;
 }
 
 BYTE* shrink_block(BYTE* block, uint32_t length) {

@@ -1,14 +1,8 @@
-// What the archives with packed members share: their shortcut tails, the ExtractShortcut frame over a member's
-// window and writing a member unpacked in memory.
+// What the archives with packed members share: their size tails, the member writer that adds a tail, and
+// writing a member unpacked in memory.
 //
 // A packed member's shortcut names its stored bytes in the archive and carries a tail from which the plug-in's
-// ExtractShortcut rebuilds the member. Tails are a letter and a LF followed by decimal numbers, each ending with
-// a LF or at the end of the tail; the writers print them unsigned.
-//
-// A format struct for the ExtractShortcut frame supplies:
-//   using tail_type = ...;
-//   static bool parse_tail(const char* tail, uint32_t length, tail_type&);        false: ERR_BAD_SHORTCUT
-//   static ERRCODE decode_shortcut(bytestream& window, const tail_type&, BYTE** block, uint32_t* length);
+// ExtractShortcut (the shortcut frame of frames.h) rebuilds the member.
 #pragma once
 
 #include <cstdint>
@@ -35,16 +29,7 @@ lzss_params ring_lzss(int32_t mode, const BYTE* start_pattern = nullptr);
 ERRCODE unpack_lzss_member(bytestream& s, const lzss_params& p, uint32_t offset, uint32_t packed_size,
                            uint32_t unpacked_size, BYTE** out);
 
-// One decimal number of a tail at *p (before end): digits up to a LF, which is consumed, or up to the end; no
-// digits read as 0. With allow_minus a leading "-" gives the same 32-bit value as the number printed signed.
-// False for any other byte and for a value above 0xFFFFFFFF.
-bool parse_tail_number(const char** p, const char* end, bool allow_minus, uint32_t* value);
-
-// The common tail "<letter>\n<number>\n" (the last LF may be missing): longer than 3 bytes, the LF, when there, its
-// last byte, the number not 0.
-bool parse_size_tail(const char* tail, uint32_t length, char letter, uint32_t* value);
-
-// That tail, formatted.
+// The size tail "<letter>\n<number>\n" of read_size_tail (frames.h), formatted.
 struct size_tail {
     char text[16];
     size_tail(char letter, uint32_t value);
@@ -57,11 +42,6 @@ BYTE* shrink_block(BYTE* block, uint32_t length);
 // bytes.
 ERRCODE write_member_block(const BYTE* block, uint32_t length, const char* out_dir, const char* member_name,
                            const _callbackinfo* cb, bool with_progress);
-
-// Opens s on the size bytes at offset of the archive file as they are (a shortcut text there is data, never
-// followed). ERR_OPEN when the file cannot be opened; ERR_CORRUPT when the window does not lie inside it, so that
-// no decoder measures a tail's sizes against bytes that are not there.
-ERRCODE open_shortcut_window(bytestream& s, const char* archive_path, uint32_t offset, uint32_t size);
 
 // The member writer of the packed archives. With CB_WRITE_SHORTCUTS: the shortcut text of the member's stored
 // bytes and `tail` ("" for none). Otherwise a packed member is made by unpack(&block, &length) and written, a
@@ -82,27 +62,3 @@ ERRCODE write_packed_member(bytestream& s, uint32_t offset, uint32_t stored_size
     heap_free(block);
     return r;
 }
-
-template <class F>
-ERRCODE extract_shortcut(const char* archive_path, int offset, int member_size, const char* tail, int tail_length,
-                         _callbackinfo* cb, BYTE** out_data, int* out_size) {
-    typename F::tail_type values{};
-    if (!tail || tail_length < 0 || !F::parse_tail(tail, (uint32_t)tail_length, values)) return ERR_BAD_SHORTCUT;
-    bytestream s(cb);
-    ERRCODE r = open_shortcut_window(s, archive_path, (uint32_t)offset, (uint32_t)member_size);
-    BYTE* block = nullptr;
-    uint32_t length = 0;
-    if (r == ERR_OK) r = F::decode_shortcut(s, values, &block, &length);
-    if (r != ERR_OK) return r;
-    *out_data = block;
-    *out_size = (int)length;  // blocks stay within MAX_BLOCK_SIZE
-    return ERR_OK;
-}
-
-#define VMX_SHORTCUT_EXPORT(F)                                                                             \
-    extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,     \
-                                                  const char* tail, int tail_length, _callbackinfo* cb,     \
-                                                  BYTE** out_data, int* out_size) {                        \
-        return extract_shortcut<F>(archive_path, offset, member_size, tail, tail_length, cb, out_data,      \
-                                   out_size);                                                               \
-    }
