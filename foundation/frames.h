@@ -458,6 +458,10 @@ bool read_size_tail(const char* tail, uint32_t length, char letter, uint32_t* va
 // no decoder measures a tail's sizes against bytes that are not there.
 ERRCODE open_member_window(bytestream& s, const char* archive_path, uint32_t offset, uint32_t size);
 
+// The whole of a window just opened, in a block of its own: for decoders that undo a member's scrambling in
+// place. ERR_NO_MEMORY, or ERR_CORRUPT when fewer bytes come than the window holds.
+ERRCODE read_whole_window(bytestream& s, BYTE** block, uint32_t* length);
+
 namespace frame_detail {
 
 inline ERRCODE tail_code(bool ok) { return ok ? ERR_OK : ERR_BAD_SHORTCUT; }

@@ -29,3 +29,16 @@ ERRCODE open_member_window(bytestream& s, const char* archive_path, uint32_t off
     // The stream's window ends where the file does.
     return s.size() == size ? ERR_OK : ERR_CORRUPT;
 }
+
+ERRCODE read_whole_window(bytestream& s, BYTE** block, uint32_t* length) {
+    const uint32_t size = s.size();
+    BYTE* data = heap_alloc(size);
+    if (!data) return ERR_NO_MEMORY;
+    if (s.read(data, size) != size) {
+        heap_free(data);
+        return ERR_CORRUPT;
+    }
+    *block = data;
+    *length = size;
+    return ERR_OK;
+}

@@ -107,17 +107,9 @@ struct bid_shortcut {
     }
 
     static ERRCODE decode_shortcut(bytestream& window, const tail_type&, BYTE** block, uint32_t* length) {
-        const uint32_t size = window.size();
-        BYTE* data = heap_alloc(size ? size : 1);
-        if (!data) return ERR_NO_MEMORY;
-        if (window.read(data, size) != size) {
-            heap_free(data);
-            return ERR_CORRUPT;
-        }
-        nibble_swap(data, size);
-        *block = data;
-        *length = size;
-        return ERR_OK;
+        const ERRCODE r = read_whole_window(window, block, length);
+        if (r == ERR_OK) nibble_swap(*block, *length);
+        return r;
     }
 };
 

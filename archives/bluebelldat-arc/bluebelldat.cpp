@@ -21,7 +21,6 @@
 // inside the archive file, ERR_NO_MEMORY. ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE, ERR_CANCELLED, ERR_NO_MEMBER as
 // their names say.
 #include "chained.h"
-#include "shortcut_tail.h"
 
 namespace {
 
@@ -103,34 +102,22 @@ struct bluebell_format {
         if (r != ERR_OK) return r;
         return write_member_data(member, 0, e.size, out_dir, name, cb, with_progress);
     }
+
+    // A member stored plus 10, named by a shortcut with the tail "D\n": its window, read back and unscrambled.
+    struct tail_type {};
+
+    static bool parse_tail(const char* tail, uint32_t length, tail_type&) {
+        return length == SCRAMBLED_TAIL_LENGTH && memcmp(tail, SCRAMBLED_TAIL, SCRAMBLED_TAIL_LENGTH) == 0;
+    }
+
+    static ERRCODE decode_shortcut(bytestream& s, tail_type, BYTE** block, uint32_t* length) {
+        const ERRCODE r = read_whole_window(s, block, length);
+        if (r == ERR_OK) unscramble(*block, *length);
+        return r;
+    }
 };
 
 }  // namespace
 
 VMX_ARCHIVE_EXPORTS(bluebell_format)
-
-// A member stored plus 10, named by a shortcut with the tail "D\n": its window, read back and unscrambled.
-extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size, const char* tail,
-                                              int tail_length, _callbackinfo* cb, BYTE** out_data, int* out_size) {
-    if (!tail || tail_length != (int)SCRAMBLED_TAIL_LENGTH || memcmp(tail, SCRAMBLED_TAIL, SCRAMBLED_TAIL_LENGTH) != 0)
-        return ERR_BAD_SHORTCUT;
-    bytestream s(cb);
-    ERRCODE r = open_shortcut_window(s, archive_path, offset, member_size);
-    if (r != ERR_OK) return r;
-    const uint32_t size = (uint32_t)member_size;
-    BYTE* block = heap_alloc(size);
-    if (!block) {
-        s.close();
-        return ERR_NO_MEMORY;
-    }
-    const uint32_t got = s.read(block, size);
-    s.close();
-    if (got != size) {
-        heap_free(block);
-        return ERR_CORRUPT;
-    }
-    unscramble(block, size);
-    *out_data = block;
-    *out_size = (int)size;
-    return ERR_OK;
-}
+VMX_SHORTCUT_EXPORT(bluebell_format)

@@ -23,7 +23,6 @@
 #include "frames.h"
 #include "lzss.h"
 #include "sniff.h"
-#include "shortcut_tail.h"
 #include "tim_header.h"
 
 namespace {
@@ -173,35 +172,30 @@ struct gensspak_format {
         for (uint32_t i = 0; i < count; i++) heap_free(entries[i].unpacked);
         heap_free(entries);
     }
+
+    using tail_type = uint32_t;  // the unpacked size
+
+    static bool parse_tail(const char* tail, uint32_t length, uint32_t& unpacked) {
+        return read_size_tail(tail, length, 'L', &unpacked);
+    }
+
+    static ERRCODE decode_shortcut(bytestream& s, uint32_t unpacked, BYTE** block, uint32_t* length) {
+        const uint32_t size = s.size();
+        if (unpacked > lzss_max_output(size)) return ERR_NOT_SUPPORTED;
+        BYTE* data = heap_alloc(unpacked);
+        if (!data) return ERR_NO_MEMORY;
+        const lzss_params p = member_lzss();
+        if (lzss_decode(&s, &p, data, size, unpacked) != LZSS_OK) {
+            heap_free(data);
+            return ERR_NOT_SUPPORTED;
+        }
+        *block = data;
+        *length = unpacked;
+        return ERR_OK;
+    }
 };
 
 }  // namespace
 
 VMX_ARCHIVE_EXPORTS(gensspak_format)
-
-extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,
-                                              const char* tail, int tail_length, _callbackinfo* cb,
-                                              BYTE** out_data, int* out_size) {
-    uint32_t unpacked = 0;
-    if (!read_tail_single(tail, tail_length, 'L', &unpacked)) return ERR_BAD_SHORTCUT;
-    const uint32_t size = (uint32_t)member_size;
-    bytestream s(cb);
-    ERRCODE r = open_shortcut_window(s, archive_path, offset, member_size);
-    if (r != ERR_OK) return r;
-    BYTE* block = nullptr;
-    const lzss_params p = member_lzss();
-    if (unpacked > lzss_max_output(size))
-        r = ERR_NOT_SUPPORTED;
-    else if (!(block = heap_alloc(unpacked)))
-        r = ERR_NO_MEMORY;
-    else if (lzss_decode(&s, &p, block, size, unpacked) != LZSS_OK)
-        r = ERR_NOT_SUPPORTED;
-    s.close();
-    if (r != ERR_OK) {
-        heap_free(block);
-        return r;
-    }
-    *out_data = block;
-    *out_size = (int)unpacked;
-    return ERR_OK;
-}
+VMX_SHORTCUT_EXPORT(gensspak_format)

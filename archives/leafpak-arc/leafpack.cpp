@@ -182,39 +182,28 @@ struct leafpack_format {
         member.close();
         return r;
     }
+
+    using tail_type = int;  // the key
+
+    // "D\n", the key id, and a LF that ends the tail.
+    static bool parse_tail(const char* tail, uint32_t length, int& key) {
+        uint32_t at = 2, id = 0;
+        if (length <= 3 || tail[0] != 'D' || tail[1] != '\n' || tail[length - 1] != '\n' ||
+            !read_tail_number(tail, length, &at, &id) || at != length || id >= (uint32_t)KEY_COUNT)
+            return false;
+        key = (int)id;
+        return true;
+    }
+
+    // The member's window read and unscrambled from key position 0, as a member stream reads it.
+    static ERRCODE decode_shortcut(bytestream& s, int key, BYTE** block, uint32_t* length) {
+        const ERRCODE r = read_whole_window(s, block, length);
+        if (r == ERR_OK) leafpack_unscramble(*block, *length, key, 0);
+        return r;
+    }
 };
 
 }  // namespace
 
 VMX_AIS3_ARCHIVE_EXPORTS(read_index, leafpack_format)
-
-extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,
-                                              const char* tail, int tail_length, _callbackinfo* cb,
-                                              BYTE** out_data, int* out_size) {
-    // "D\n", the key id, and a LF that ends the tail.
-    uint32_t at = 2, id = 0;
-    if (!tail || tail_length <= 3 || tail[0] != 'D' || tail[1] != '\n' || tail[tail_length - 1] != '\n' ||
-        !read_tail_number(tail, (uint32_t)tail_length, &at, &id) || at != (uint32_t)tail_length ||
-        id >= (uint32_t)KEY_COUNT)
-        return ERR_BAD_SHORTCUT;
-    const int key = (int)id;
-
-    const uint32_t size = (uint32_t)member_size;
-    leafpack_member s(cb, key);
-    const ERRCODE r = open_member_window(s, archive_path, (uint32_t)offset, size);
-    if (r != ERR_OK) return r;
-    BYTE* block = heap_alloc(size);
-    if (!block) {
-        s.close();
-        return ERR_NO_MEMORY;
-    }
-    const uint32_t got = s.read(block, size);
-    s.close();
-    if (got != size) {
-        heap_free(block);
-        return ERR_CORRUPT;
-    }
-    *out_data = block;
-    *out_size = (int)size;
-    return ERR_OK;
-}
+VMX_SHORTCUT_EXPORT(leafpack_format)

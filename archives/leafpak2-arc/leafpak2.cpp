@@ -31,7 +31,6 @@
 #include "le_loads.h"
 #include "leaf_tiles.h"
 #include "named_dir.h"
-#include "shortcut_tail.h"
 
 namespace {
 
@@ -184,6 +183,19 @@ struct leafpak2_format {
         member.close();
         return r;
     }
+
+    struct tail_type {};  // "C\n": no values
+
+    static bool parse_tail(const char* tail, uint32_t length, tail_type&) {
+        return length == 2 && tail[0] == 'C' && tail[1] == '\n';
+    }
+
+    static ERRCODE decode_shortcut(bytestream& s, tail_type, BYTE** block, uint32_t* length) {
+        // The mode now, not the one the shortcut was written under.
+        int mode = 0;
+        read_expand_mode(&mode);
+        return unpack_member(s, s.size(), mode, ERR_NOT_SUPPORTED, block, length);
+    }
 };
 
 // Makes the setting's key, so that the dialog can store its value there; every failure is ignored.
@@ -217,26 +229,7 @@ const bool g_key_made_on_info = (g_before_info = create_settings_key, true);
 }  // namespace
 
 VMX_ARCHIVE_EXPORTS(leafpak2_format)
-
-extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,
-                                              const char* tail, int tail_length, _callbackinfo* cb,
-                                              BYTE** out_data, int* out_size) {
-    if (!tail || tail_length != 2 || tail[0] != 'C' || tail[1] != '\n') return ERR_BAD_SHORTCUT;
-    bytestream s(cb);
-    ERRCODE r = open_shortcut_window(s, archive_path, offset, member_size);
-    if (r != ERR_OK) return r;
-    BYTE* block = nullptr;
-    uint32_t unpacked = 0;
-    // The mode now, not the one the shortcut was written under.
-    int mode = 0;
-    read_expand_mode(&mode);
-    r = unpack_member(s, (uint32_t)member_size, mode, ERR_NOT_SUPPORTED, &block, &unpacked);
-    s.close();
-    if (r != ERR_OK) return r;
-    *out_data = block;
-    *out_size = (int)unpacked;
-    return ERR_OK;
-}
+VMX_SHORTCUT_EXPORT(leafpak2_format)
 
 // A 32-bit DLL exports the procedure as "_DlgWndProc@16", through leafpak2.def.
 #if defined(_WIN32) && !defined(_WIN64)

@@ -39,7 +39,6 @@
 #include "sniff.h"
 #include "named_dir.h"
 #include "opened_archive.h"
-#include "shortcut_tail.h"
 
 namespace {
 
@@ -223,6 +222,35 @@ struct leafpak3_format {
     using entry_type = leafpak3_entry;
     using index_type = leafpak3_index;
     static ERRCODE read_index(bytestream& s, leafpak3_index& index) { return ::read_index(s, index); }
+
+    struct tail_type {};  // "C\n": no values
+
+    static bool parse_tail(const char* tail, uint32_t length, tail_type&) {
+        return length == 2 && tail[0] == 'C' && tail[1] == '\n';
+    }
+
+    // The window is a whole record: its form is found again from its first bytes.
+    static ERRCODE decode_shortcut(bytestream& s, tail_type, BYTE** out, uint32_t* out_size) {
+        member_layout m;
+        ERRCODE r = find_form(s, 0, s.size(), &m);
+        const uint32_t size = m.form == FORM_PACKED ? m.unpacked : m.length;
+        BYTE* block = nullptr;
+        if (r == ERR_OK && !(block = heap_alloc(size))) r = ERR_NO_MEMORY;
+        if (r == ERR_OK) {
+            s.seek_to(m.start);
+            if (m.form == FORM_PACKED)
+                r = leafpak3_unpack(s, block, m.length, m.unpacked);
+            else if (s.read(block, size) != size && size != 0)
+                r = ERR_CORRUPT;
+        }
+        if (r != ERR_OK) {
+            heap_free(block);
+            return r;
+        }
+        *out = block;
+        *out_size = size;
+        return ERR_OK;
+    }
 };
 
 }  // namespace
@@ -292,31 +320,4 @@ extern "C" VMX_EXPORT ERRCODE ExtractOneFile(const char* archive_path, int offse
     return ERR_NO_MEMBER;
 }
 
-extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,
-                                              const char* tail, int tail_length, _callbackinfo* cb,
-                                              BYTE** out_data, int* out_size) {
-    if (!tail || tail_length != 2 || tail[0] != 'C' || tail[1] != '\n') return ERR_BAD_SHORTCUT;
-    bytestream s(cb);
-    ERRCODE r = open_shortcut_window(s, archive_path, offset, member_size);
-    if (r != ERR_OK) return r;
-    member_layout m;
-    r = find_form(s, 0, (uint32_t)member_size, &m);
-    const uint32_t size = m.form == FORM_PACKED ? m.unpacked : m.length;
-    BYTE* block = nullptr;
-    if (r == ERR_OK && !(block = heap_alloc(size))) r = ERR_NO_MEMORY;
-    if (r == ERR_OK) {
-        s.seek_to(m.start);
-        if (m.form == FORM_PACKED)
-            r = leafpak3_unpack(s, block, m.length, m.unpacked);
-        else if (s.read(block, size) != size && size != 0)
-            r = ERR_CORRUPT;
-    }
-    s.close();
-    if (r != ERR_OK) {
-        heap_free(block);
-        return r;
-    }
-    *out_data = block;
-    *out_size = (int)size;
-    return ERR_OK;
-}
+VMX_SHORTCUT_EXPORT(leafpak3_format)
