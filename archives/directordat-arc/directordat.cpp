@@ -485,28 +485,33 @@ struct directordat_format {
         if (!file.is_open()) heap_free(block);
         return r;
     }
+
+    // The member a shortcut names, rebuilt from its tail as extraction writes it: "D\n" and the header of window
+    // positions, the shortcut's size 0.
+    struct tail_type {
+        uint8_t source[BITD_HEADER_SIZE];
+    };
+
+    static bool parse_tail(const char* tail, uint32_t length, uint32_t, uint32_t member_size, tail_type& t) {
+        if (length != SHORTCUT_TAIL_LENGTH || member_size != 0 ||
+            memcmp(tail, SHORTCUT_TAIL_LETTER, sizeof(SHORTCUT_TAIL_LETTER)) != 0)
+            return false;
+        memcpy(t.source, tail + sizeof(SHORTCUT_TAIL_LETTER), BITD_HEADER_SIZE);
+        const bitd_header fields = parse_bitd_header(t.source);
+        return fields.clut_size == 0 || fields.clut_offset != 0;
+    }
+
+    // The archive from the shortcut's offset on, as the extraction opened it: the tail's positions lie in it.
+    static ERRCODE open_window(bytestream& s, const char* archive_path, uint32_t offset, uint32_t) {
+        return s.open_file_resolve(archive_path, GENERIC_READ, OPEN_EXISTING, offset, WHOLE_FILE) ? ERR_OK : ERR_OPEN;
+    }
+
+    static ERRCODE decode_shortcut(bytestream& s, const tail_type& t, BYTE** block, uint32_t* size) {
+        return build_bitd_file(s, t.source, block, size);
+    }
 };
 
 }  // namespace
 
 VMX_ARCHIVE_EXPORTS(directordat_format)
-
-// The member a shortcut names, rebuilt from its tail as extraction writes it.
-extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size, const char* tail,
-                                              int tail_length, _callbackinfo* cb, BYTE** out_data, int* out_size) {
-    if (!tail || tail_length != (int)SHORTCUT_TAIL_LENGTH || member_size != 0 ||
-        memcmp(tail, SHORTCUT_TAIL_LETTER, sizeof(SHORTCUT_TAIL_LETTER)) != 0)
-        return ERR_BAD_SHORTCUT;
-    const uint8_t* source = (const uint8_t*)tail + sizeof(SHORTCUT_TAIL_LETTER);
-    const bitd_header fields = parse_bitd_header(source);
-    if (fields.clut_size != 0 && fields.clut_offset == 0) return ERR_BAD_SHORTCUT;
-    bytestream s(cb);
-    if (!s.open_file_resolve(archive_path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, WHOLE_FILE)) return ERR_OPEN;
-    BYTE* block;
-    uint32_t size;
-    const ERRCODE r = build_bitd_file(s, source, &block, &size);
-    if (r != ERR_OK) return r;
-    *out_data = block;
-    *out_size = (int)size;
-    return ERR_OK;
-}
+VMX_SHORTCUT_EXPORT(directordat_format)

@@ -394,6 +394,67 @@ bool tail_numbers(const char* tail, uint32_t length, uint32_t at, uint32_t* numb
     return true;
 }
 
+// A shortcut's tail read back: U and the file's parts, part 0 the shortcut's own window.
+struct elfarc_tail {
+    uint32_t unpacked = 0;
+    uint32_t count = 0;
+    elfarc_part* parts = nullptr;
+
+    elfarc_tail() = default;
+    elfarc_tail(const elfarc_tail&) = delete;
+    elfarc_tail& operator=(const elfarc_tail&) = delete;
+    ~elfarc_tail() { heap_free(parts); }
+};
+
+struct elfarc4dj_format {
+    using tail_type = elfarc_tail;
+
+    static ERRCODE parse_tail(const char* tail, uint32_t length, uint32_t offset, uint32_t size, elfarc_tail& t) {
+        if (length <= 3 || tail[0] != 'C' || tail[1] != '\n') return ERR_BAD_SHORTCUT;
+        const uint32_t room = length / 2 + 1;  // every number takes at least one digit and, but the last, a LF
+        auto* numbers = (uint32_t*)heap_alloc_array(room, sizeof(uint32_t));
+        if (!numbers) return ERR_NO_MEMORY;
+        uint32_t n = 0;
+        if (!tail_numbers(tail, length, 2, numbers, room, &n) || n < 2 || (uint64_t)n != 2ull * numbers[1]) {
+            heap_free(numbers);
+            return ERR_BAD_SHORTCUT;
+        }
+        t.unpacked = numbers[0];
+        t.count = numbers[1];
+        t.parts = (elfarc_part*)heap_alloc_array(t.count, sizeof(elfarc_part));
+        if (!t.parts) {
+            heap_free(numbers);
+            return ERR_NO_MEMORY;
+        }
+        t.parts[0] = {offset, size};
+        for (uint32_t k = 1; k < t.count; k++) t.parts[k] = {numbers[2 * k], numbers[2 * k + 1]};
+        heap_free(numbers);
+        return ERR_OK;
+    }
+
+    // The parts as the file holds them: a shortcut text there is packed data, not a link to follow.
+    static ERRCODE open_window(bytestream& s, const char* archive_path, uint32_t, uint32_t) {
+        return s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE) ? ERR_OK : ERR_OPEN;
+    }
+
+    static ERRCODE decode_shortcut(bytestream& s, const elfarc_tail& t, BYTE** block, uint32_t* length) {
+        for (uint32_t k = 0; k < t.count; k++)
+            if (!range_fits(t.parts[k].offset, t.parts[k].size, s.size())) return ERR_CORRUPT;
+        ERRCODE r = check_parts_apart(t.parts, t.count);
+        BYTE* data = nullptr;
+        uint32_t size = 0;
+        if (r == ERR_OK) r = unpack_file(s, t.parts, t.count, &data, &size);
+        if (r == ERR_OK && size != t.unpacked) {
+            heap_free(data);
+            r = ERR_NOT_SUPPORTED;
+        }
+        if (r != ERR_OK) return r;
+        *block = data;
+        *length = size;
+        return ERR_OK;
+    }
+};
+
 }  // namespace
 
 VMX_AIS3_IS_SUPPORTED(read_index)
@@ -431,47 +492,4 @@ extern "C" VMX_EXPORT ERRCODE ExtractOneFile(const char* archive_path, int offse
     return ERR_NO_MEMBER;
 }
 
-extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,
-                                              const char* tail, int tail_length, _callbackinfo* cb,
-                                              BYTE** out_data, int* out_size) {
-    if (!tail || tail_length <= 3 || tail[0] != 'C' || tail[1] != '\n') return ERR_BAD_SHORTCUT;
-    const uint32_t length = (uint32_t)tail_length;
-    const uint32_t room = length / 2 + 1;  // every number takes at least one digit and, but the last, a LF
-    auto* numbers = (uint32_t*)heap_alloc_array(room, sizeof(uint32_t));
-    if (!numbers) return ERR_NO_MEMORY;
-    uint32_t n = 0;
-    if (!tail_numbers(tail, length, 2, numbers, room, &n) || n < 2 || (uint64_t)n != 2ull * numbers[1]) {
-        heap_free(numbers);
-        return ERR_BAD_SHORTCUT;
-    }
-    const uint32_t unpacked = numbers[0], count = numbers[1];
-    auto* parts = (elfarc_part*)heap_alloc_array(count, sizeof(elfarc_part));
-    if (!parts) {
-        heap_free(numbers);
-        return ERR_NO_MEMORY;
-    }
-    parts[0] = {(uint32_t)offset, (uint32_t)member_size};
-    for (uint32_t k = 1; k < count; k++) parts[k] = {numbers[2 * k], numbers[2 * k + 1]};
-    heap_free(numbers);
-
-    // The parts as the file holds them: a shortcut text there is packed data, not a link to follow.
-    bytestream s(cb);
-    ERRCODE r = ERR_OK;
-    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE)) r = ERR_OPEN;
-    for (uint32_t k = 0; k < count && r == ERR_OK; k++)
-        if (!range_fits(parts[k].offset, parts[k].size, s.size())) r = ERR_CORRUPT;
-    if (r == ERR_OK) r = check_parts_apart(parts, count);
-    BYTE* data = nullptr;
-    uint32_t size = 0;
-    if (r == ERR_OK) r = unpack_file(s, parts, count, &data, &size);
-    s.close();
-    heap_free(parts);
-    if (r == ERR_OK && size != unpacked) {
-        heap_free(data);
-        r = ERR_NOT_SUPPORTED;
-    }
-    if (r != ERR_OK) return r;
-    *out_data = data;
-    *out_size = (int)size;
-    return ERR_OK;
-}
+VMX_SHORTCUT_EXPORT(elfarc4dj_format)

@@ -144,57 +144,33 @@ struct emv_format {
         member.close();
         return r;
     }
-};
 
-// One decimal number of the tail ended by a LF: 1..0x7FFF, else false. Moves *at past the LF.
-bool parse_tail_number(const char* tail, uint32_t length, uint32_t* at, uint32_t* value) {
-    uint32_t v = 0, i = *at;
-    for (; i < length && tail[i] != '\n'; i++) {
-        if (tail[i] < '0' || tail[i] > '9') return false;
-        v = v * 10 + (uint32_t)(tail[i] - '0');
-        if (v > MAX_SIDE) return false;  // before it could grow past what 32 bits hold
+    struct tail_type {
+        uint32_t width, height;
+    };
+
+    // "E\n", then the width and the height, 1..0x7FFF each and each ended by a LF, and nothing after them.
+    static bool parse_tail(const char* tail, uint32_t length, uint32_t, uint32_t entry_size, tail_type& t) {
+        uint32_t at = 2;
+        if (length <= 4 || tail[0] != 'E' || tail[1] != '\n' || !read_tail_number(tail, length, &at, &t.width) ||
+            !read_tail_number(tail, length, &at, &t.height) || at != length || tail[length - 1] != '\n' ||
+            t.width < 1 || t.width > MAX_SIDE || t.height < 1 || t.height > MAX_SIDE)
+            return false;
+        // An entry holds its 8-byte head and at least one code byte; a smaller size would wrap the code length.
+        return entry_size >= ENTRY_HEAD_SIZE + 1;
     }
-    if (i == length || v == 0) return false;
-    *value = v;
-    *at = i + 1;
-    return true;
-}
+
+    // The entry's bytes as they are: a shortcut text there is code, not a link to follow.
+    static ERRCODE decode_shortcut(bytestream& s, const tail_type& t, BYTE** out, uint32_t* out_size) {
+        s.seek((int32_t)ENTRY_HEAD_SIZE, SEEK_FROM_START);
+        BYTE* file = make_g16_emvs(s, s.size() - ENTRY_HEAD_SIZE, t.width, t.height, out_size);
+        if (!file) return ERR_NO_MEMORY;
+        *out = file;
+        return ERR_OK;
+    }
+};
 
 }  // namespace
 
 VMX_ARCHIVE_EXPORTS(emv_format)
-
-extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,
-                                              const char* tail, int tail_length, _callbackinfo* cb,
-                                              BYTE** out_data, int* out_size) {
-    if (!tail || tail_length <= 4 || tail[0] != 'E' || tail[1] != '\n') return ERR_BAD_SHORTCUT;
-    uint32_t at = 2, width = 0, height = 0;
-    const uint32_t length = (uint32_t)tail_length;
-    if (!parse_tail_number(tail, length, &at, &width) || !parse_tail_number(tail, length, &at, &height) ||
-        at != length)
-        return ERR_BAD_SHORTCUT;
-    // An entry holds its 8-byte head and at least one code byte; a smaller size would wrap the code length.
-    const uint32_t entry_offset = (uint32_t)offset, entry_size = (uint32_t)member_size;
-    if (entry_size < ENTRY_HEAD_SIZE + 1) return ERR_BAD_SHORTCUT;
-
-    // The entry's bytes as they are: a shortcut text there is code, not a link to follow.
-    bytestream s(cb);
-    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, entry_offset, entry_size)) {
-        s.close();
-        return ERR_OPEN;
-    }
-    // A window past the end of the file would hand out zeros as if they were the member.
-    const DWORD file_size = GetFileSize(s.handle(), nullptr);
-    if (file_size == INVALID_FILE_SIZE || !range_fits(entry_offset, entry_size, file_size)) {
-        s.close();
-        return ERR_CORRUPT;
-    }
-    s.seek((int32_t)ENTRY_HEAD_SIZE, SEEK_FROM_START);
-    uint32_t size = 0;
-    BYTE* file = make_g16_emvs(s, entry_size - ENTRY_HEAD_SIZE, width, height, &size);
-    s.close();
-    if (!file) return ERR_NO_MEMORY;
-    *out_data = file;
-    *out_size = (int)size;
-    return ERR_OK;
-}
+VMX_SHORTCUT_EXPORT(emv_format)

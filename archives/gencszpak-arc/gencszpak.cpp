@@ -221,64 +221,56 @@ struct gencszpak_format {
         for (uint32_t i = 0; i < count; i++) heap_free(entries[i].unpacked);
         heap_free(entries);
     }
-};
 
-// The tail's unpacked size: decimal digits ending with a LF or at the end of the tail, nothing after the LF,
-// not 0. False for any other form.
-bool parse_tail_size(const char* digits, int length, uint32_t* value) {
-    uint64_t v = 0;
-    int i = 0;
-    for (; i < length && digits[i] != '\n'; i++) {
-        if (digits[i] < '0' || digits[i] > '9') return false;
-        v = v * 10 + (uint64_t)(digits[i] - '0');
-        if (v > 0x7FFFFFFF) return false;  // the writer prints the size as an int
+    struct tail_type {
+        uint32_t type;
+        uint32_t unpacked_size;
+    };
+
+    static bool parse_tail(const char* tail, uint32_t length, tail_type& t) {
+        if (length <= 3) return false;
+        switch (tail[0]) {
+        case 'A': t.type = MEMBER_A; break;
+        case 'B': t.type = MEMBER_B; break;
+        case 'C': t.type = MEMBER_C; break;
+        default: return false;
+        }
+        // The writer prints the size as an int.
+        return read_size_tail(tail, length, tail[0], &t.unpacked_size) && t.unpacked_size <= 0x7FFFFFFF;
     }
-    if (i < length && i + 1 != length) return false;  // something follows the LF
-    if (v == 0) return false;
-    *value = (uint32_t)v;
-    return true;
-}
+
+    // The member's bytes as they are: a shortcut text there is packed data, not a link to follow. The window
+    // must lie in the file, so that the size the tail announces is measured against real data; ERR_OPEN when it
+    // does not.
+    static ERRCODE open_window(bytestream& s, const char* archive_path, uint32_t offset, uint32_t stored_size) {
+        if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, offset, stored_size)) return ERR_OPEN;
+        const DWORD file_size = GetFileSize(s.handle(), nullptr);
+        return file_size != INVALID_FILE_SIZE && range_fits(offset, stored_size, file_size) ? ERR_OK : ERR_OPEN;
+    }
+
+    static ERRCODE decode_shortcut(bytestream& s, const tail_type& t, BYTE** out, uint32_t* out_size) {
+        const uint32_t stored_size = s.size(), value = t.unpacked_size;
+        // What the stored bytes can produce at most, checked before the block is allocated.
+        const uint32_t head = t.type == MEMBER_A ? 2 : 6;
+        const uint64_t payload = stored_size > head ? stored_size - head : 0;
+        const uint64_t most = t.type == MEMBER_C ? payload : lzss_max_output(payload);
+        if (value > most) return ERR_NOT_SUPPORTED;
+        BYTE* block = heap_alloc(value);
+        if (!block) return ERR_NO_MEMORY;
+        if (t.type == MEMBER_C) {
+            s.seek(6, SEEK_FROM_START);
+            s.read(block, value);
+        } else if (lzss_result unpacked = unpack_member(s, stored_size, block, value, t.type); unpacked != LZSS_OK) {
+            heap_free(block);
+            return unpacked == LZSS_NO_MEMORY ? ERR_NO_MEMORY : ERR_NOT_SUPPORTED;
+        }
+        *out = block;
+        *out_size = value;
+        return ERR_OK;
+    }
+};
 
 }  // namespace
 
 VMX_ARCHIVE_EXPORTS(gencszpak_format)
-
-extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,
-                                              const char* tail, int tail_length, _callbackinfo* cb,
-                                              BYTE** out_data, int* out_size) {
-    if (!tail || tail_length <= 3 || tail[1] != '\n') return ERR_BAD_SHORTCUT;
-    uint32_t type;
-    switch (tail[0]) {
-    case 'A': type = MEMBER_A; break;
-    case 'B': type = MEMBER_B; break;
-    case 'C': type = MEMBER_C; break;
-    default: return ERR_BAD_SHORTCUT;
-    }
-    uint32_t value = 0;
-    if (!parse_tail_size(tail + 2, tail_length - 2, &value)) return ERR_BAD_SHORTCUT;
-
-    // The member's bytes as they are: a shortcut text there is packed data, not a link to follow.
-    const uint32_t member_offset = (uint32_t)offset, stored_size = (uint32_t)member_size;
-    bytestream s(cb);
-    if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, member_offset, stored_size)) return ERR_OPEN;
-    // The window must lie in the file, so that the size the tail announces is measured against real data.
-    const DWORD file_size = GetFileSize(s.handle(), nullptr);
-    if (file_size == INVALID_FILE_SIZE || !range_fits(member_offset, stored_size, file_size)) return ERR_OPEN;
-    // What the stored bytes can produce at most, checked before the block is allocated.
-    const uint32_t head = type == MEMBER_A ? 2 : 6;
-    const uint64_t payload = stored_size > head ? stored_size - head : 0;
-    const uint64_t most = type == MEMBER_C ? payload : lzss_max_output(payload);
-    if (value > most) return ERR_NOT_SUPPORTED;
-    BYTE* block = heap_alloc(value);
-    if (!block) return ERR_NO_MEMORY;
-    if (type == MEMBER_C) {
-        s.seek(6, SEEK_FROM_START);
-        s.read(block, value);
-    } else if (lzss_result unpacked = unpack_member(s, stored_size, block, value, type); unpacked != LZSS_OK) {
-        heap_free(block);
-        return unpacked == LZSS_NO_MEMORY ? ERR_NO_MEMORY : ERR_NOT_SUPPORTED;
-    }
-    *out_data = block;
-    *out_size = (int)value;
-    return ERR_OK;
-}
+VMX_SHORTCUT_EXPORT(gencszpak_format)
