@@ -239,4 +239,4 @@ struct elfdat_format {
 }  // namespace
 
 VMX_ARCHIVE_EXPORTS(elfdat_format)
-VMX_PACKED_SHORTCUT_EXPORT(elfdat_codec)
+VMX_SHORTCUT_EXPORT(packed_member_shortcut<elfdat_codec>)

@@ -241,4 +241,4 @@ struct elfdat2_format {
 }  // namespace
 
 VMX_AIS4_ARCHIVE_EXPORTS(elfdat2_format)
-VMX_PACKED_SHORTCUT_EXPORT(elfdat2_codec)
+VMX_SHORTCUT_EXPORT(packed_member_shortcut<elfdat2_codec>)

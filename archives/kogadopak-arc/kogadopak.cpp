@@ -223,4 +223,4 @@ struct hypack_format {
 }  // namespace
 
 VMX_ARCHIVE_EXPORTS(hypack_format)
-VMX_PACKED_SHORTCUT_EXPORT(hypack_codec)
+VMX_SHORTCUT_EXPORT(packed_member_shortcut<hypack_codec>)

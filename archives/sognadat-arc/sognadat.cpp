@@ -161,4 +161,4 @@ struct sgs_format {
 }  // namespace
 
 VMX_ARCHIVE_EXPORTS(sgs_format)
-VMX_PACKED_SHORTCUT_EXPORT(sgs_codec)
+VMX_SHORTCUT_EXPORT(packed_member_shortcut<sgs_codec>)

@@ -14,7 +14,7 @@ TEST(size_tail, formats_unsigned_and_parses_its_own_form_only) {
     EXPECT_EQ(format_size_tail(buf, 4294967295u), 13u);
     EXPECT_STREQ(buf, "C\n4294967295\n");
     uint32_t v = 0;
-    EXPECT_TRUE(parse_size_tail(buf, 13, &v));
+    EXPECT_TRUE(read_size_tail(buf, 13, 'C', &v));
     EXPECT_EQ(v, 4294967295u);
     struct {
         const char* tail;
@@ -29,12 +29,12 @@ TEST(size_tail, formats_unsigned_and_parses_its_own_form_only) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.tail);
         uint32_t got = 0;
-        EXPECT_EQ(parse_size_tail(r.tail, (int)strlen(r.tail), &got), r.ok);
+        EXPECT_EQ(read_size_tail(r.tail, (uint32_t)strlen(r.tail), 'C', &got), r.ok);
         if (r.ok) {
             EXPECT_EQ(got, r.value);
         }
     }
-    EXPECT_FALSE(parse_size_tail(nullptr, 5, &v));
+    EXPECT_FALSE(read_size_tail(nullptr, 5, 'C', &v));
 }
 
 // A codec of another archive: every stored byte unpacks to itself twice.
@@ -67,8 +67,8 @@ TEST(packed_shortcut, decodes_with_the_codec_it_is_given) {
         SCOPED_TRACE(r.what);
         BYTE* data = nullptr;
         int size = -1;
-        EXPECT_EQ(extract_packed_shortcut(doubled, archive.c_str(), r.offset, r.size, r.tail, (int)strlen(r.tail),
-                                          nullptr, &data, &size),
+        EXPECT_EQ(extract_shortcut<packed_member_shortcut<doubled>>(archive.c_str(), r.offset, r.size, r.tail,
+                                                                    (int)strlen(r.tail), nullptr, &data, &size),
                   r.expected);
         if (r.expected == ERR_OK) {
             ASSERT_NE(data, nullptr);
@@ -80,7 +80,8 @@ TEST(packed_shortcut, decodes_with_the_codec_it_is_given) {
     }
     BYTE* data = nullptr;
     int size = 0;
-    EXPECT_EQ(extract_packed_shortcut(doubled, dir.file("ABSENT.PAK").c_str(), 0, 1, "C\n2\n", 4, nullptr, &data, &size),
+    EXPECT_EQ(extract_shortcut<packed_member_shortcut<doubled>>(dir.file("ABSENT.PAK").c_str(), 0, 1, "C\n2\n", 4, nullptr,
+                                                                &data, &size),
               ERR_OPEN);
 }
 

@@ -1,6 +1,6 @@
 // What archives with stored and packed members share when a shortcut names a packed member by its stored bytes
-// and the tail "C\n<unpacked size>\n": the tail's form, the member writer that adds it, and ExtractShortcut,
-// which decodes such a request with the archive's own member decoder.
+// and the tail "C\n<unpacked size>\n": the tail's form, the member writer that adds it, and the hooks of the
+// shortcut frame (frames.h) that decode such a request with the archive's own member decoder.
 //
 // Members are named by the foundation's numbered_member_name and parsed back by parse_numbered_member_name
 // (the extraction frames in frames.h do both); stored names go through member_output_path as ever.
@@ -8,18 +8,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "frames.h"
 
 // "C\n", at most ten digits, "\n" and the terminator.
 constexpr uint32_t SIZE_TAIL_BUFFER = 16;
 
-// The tail of a packed member: "C\n%u\n". Returns its length.
+// The tail of a packed member: "C\n%u\n", which read_size_tail (frames.h) reads back. Returns its length.
 uint32_t format_size_tail(char (&buf)[SIZE_TAIL_BUFFER], uint32_t unpacked_size);
-
-// The tail's size: longer than 3 bytes, "C\n", decimal digits, then either the end or one "\n" that is the last
-// byte. False for any other form, for 0, and for a number that does not fit in 32 bits.
-bool parse_size_tail(const char* tail, int tail_length, uint32_t* unpacked_size);
 
 // Where a member lies in its archive's window and what it unpacks to.
 struct packed_member_place {
@@ -70,6 +67,7 @@ ERRCODE scan_each_place_once(Entry* entries, uint32_t count, Needs needs, Scan s
 // bitstream of a bit-coded member code). Both read from the stream's position.
 template <class S>
 struct member_codec_over {
+    using stream_type = S;
     // Whether stored_size bytes unpack to exactly unpacked_size (the most they can give, for a code that stops
     // only at the size it is asked for), allocating nothing: the claim of a shortcut is checked before its block
     // is allocated.
@@ -79,19 +77,32 @@ struct member_codec_over {
 };
 using member_codec = member_codec_over<bytestream>;
 
-// ExtractShortcut: the tail's size (ERR_BAD_SHORTCUT), the window of member_size bytes at offset of the archive
-// file read as it is (ERR_OPEN when the file cannot be opened, ERR_CORRUPT when the window does not lie inside
-// it), the claim checked by the codec (ERR_CORRUPT), then the block (ERR_NO_MEMORY) and the unpack (ERR_CORRUPT).
-// Built for bytestream and bitstream.
-template <class S>
-ERRCODE extract_packed_shortcut(const member_codec_over<S>& codec, const char* archive_path, int offset, int member_size,
-                                const char* tail, int tail_length, _callbackinfo* cb, BYTE** out_data,
-                                int* out_size);
+// The shortcut frame's hooks over a codec (a member_codec_over object of static storage), for
+// VMX_SHORTCUT_EXPORT(packed_member_shortcut<codec>): the tail's size (ERR_BAD_SHORTCUT), the window of the
+// stored bytes, read through the codec's stream class, the claim checked by the codec (ERR_CORRUPT), then the block
+// (ERR_NO_MEMORY) and the unpack (ERR_CORRUPT).
+template <const auto& codec>
+struct packed_member_shortcut {
+    using stream_type = typename std::remove_cvref_t<decltype(codec)>::stream_type;
+    using tail_type = uint32_t;  // the unpacked size
 
-#define VMX_PACKED_SHORTCUT_EXPORT(codec)                                                                     \
-    extern "C" VMX_EXPORT ERRCODE ExtractShortcut(const char* archive_path, int offset, int member_size,       \
-                                                  const char* tail, int tail_length, _callbackinfo* cb,       \
-                                                  BYTE** out_data, int* out_size) {                          \
-        return extract_packed_shortcut(codec, archive_path, offset, member_size, tail, tail_length, cb,       \
-                                       out_data, out_size);                                                  \
+    static bool parse_tail(const char* tail, uint32_t length, uint32_t& unpacked_size) {
+        return read_size_tail(tail, length, 'C', &unpacked_size);
     }
+
+    // The claim is checked before its block is allocated.
+    static ERRCODE decode_shortcut(stream_type& s, uint32_t unpacked_size, BYTE** block, uint32_t* length) {
+        const uint32_t stored_size = s.size();
+        if (!codec.unpacks_to(s, stored_size, unpacked_size)) return ERR_CORRUPT;
+        BYTE* data = heap_alloc(unpacked_size);
+        if (!data) return ERR_NO_MEMORY;
+        s.seek(0, SEEK_FROM_START);
+        if (codec.unpack(s, data, stored_size, unpacked_size) != unpacked_size) {
+            heap_free(data);
+            return ERR_CORRUPT;
+        }
+        *block = data;
+        *length = unpacked_size;
+        return ERR_OK;
+    }
+};
