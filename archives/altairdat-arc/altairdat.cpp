@@ -20,7 +20,6 @@
 // ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE, ERR_CANCELLED, ERR_NO_MEMBER as their names say.
 #include <cstring>
 
-#include "ais4.h"
 #include "altairdats_check.h"
 #include "bitstreams.h"
 #include "directory.h"
@@ -90,4 +89,4 @@ struct altairdat_format {
 
 }  // namespace
 
-VMX_AIS4_ARCHIVE_EXPORTS(altairdat_format)
+VMX_ARCHIVE_EXPORTS(altairdat_format)

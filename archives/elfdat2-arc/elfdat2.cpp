@@ -28,7 +28,6 @@
 // for a window not inside the archive file or a size the stored bytes do not give exactly.
 #include <cstring>
 
-#include "ais4.h"
 #include "bitstreams.h"
 #include "frames.h"
 #include "packed_member.h"
@@ -240,5 +239,5 @@ struct elfdat2_format {
 
 }  // namespace
 
-VMX_AIS4_ARCHIVE_EXPORTS(elfdat2_format)
+VMX_ARCHIVE_EXPORTS(elfdat2_format)
 VMX_SHORTCUT_EXPORT(packed_member_shortcut<elfdat2_codec>)

@@ -25,8 +25,9 @@
 // ERR_NO_MEMBER as their names say.
 #include <cstring>
 
-#include "ais4.h"
+#include "bitstreams.h"
 #include "directory.h"
+#include "frames.h"
 #include "le_loads.h"
 #include "plain_dir.h"
 
@@ -132,4 +133,4 @@ struct fpa_format {
 
 }  // namespace
 
-VMX_AIS4_ARCHIVE_EXPORTS(fpa_format)
+VMX_ARCHIVE_EXPORTS(fpa_format)
