@@ -365,13 +365,33 @@ struct member_list {
     }
 };
 
-// AIS-1 and AIS-2: the directory parses, through a buffered borrowed handle with the shortcut resolved.
+namespace frame_detail {
+
+// What a table reader of the form (stream, &table, &count, &extra) answers; the table is freed after ERR_OK.
+template <class S, class T, class X>
+ERRCODE table_answer(S& s, ERRCODE (*read_table)(S&, T**, uint32_t*, X*)) {
+    T* table = nullptr;
+    uint32_t count = 0;
+    X extra{};
+    const ERRCODE r = read_table(s, &table, &count, &extra);
+    if (r == ERR_OK) heap_free(table);
+    return r;
+}
+
+}  // namespace frame_detail
+
+// The directory parses (or the table it is built from is read), through a buffered borrowed handle with the
+// shortcut resolved.
 template <class F>
 ERRCODE archive_is_supported(const char* file_name, HANDLE file_handle, int offset, _callbackinfo* cb) {
     typename frame_detail::stream_of<F>::type s(cb);
     if (!s.open_handle_resolve(file_name, file_handle, (uint32_t)offset, 0)) return ERR_OPEN;
-    member_list<F> index;
-    return index.read(s);
+    if constexpr (requires { F::read_table; }) {
+        return frame_detail::table_answer(s, F::read_table);
+    } else {
+        member_list<F> index;
+        return index.read(s);
+    }
 }
 
 template <class F>

@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ais3.h"
 #include "frames.h"
 #include "le_loads.h"
 
@@ -107,6 +106,8 @@ void ald_member_name(bytestream& s, const BYTE* table, uint32_t base, uint32_t i
 
 struct ald_format {
     using entry_type = ald_member;
+    // Recognising the archive needs the table alone: IsSupported reads it and builds no members.
+    static constexpr auto read_table = ::read_index;
 
     static ERRCODE read_index(bytestream& s, ald_member** out, uint32_t* count) {
         BYTE* table = nullptr;
@@ -125,4 +126,4 @@ struct ald_format {
 
 }  // namespace
 
-VMX_AIS3_ARCHIVE_EXPORTS(read_index, ald_format)
+VMX_ARCHIVE_EXPORTS(ald_format)

@@ -12,7 +12,6 @@
 // the archive; s1 = 0 (member 1 would begin before the archive); sector numbers that do not rise, that end past
 // the archive, or a non-zero word after the first 0; no member. ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE,
 // ERR_CANCELLED, ERR_NO_MEMBER as their names say.
-#include "ais3.h"
 #include "frames.h"
 
 namespace {
@@ -75,6 +74,8 @@ struct sector_member {
 struct alicedat_format {
     using entry_type = sector_member;
     static constexpr bool numbered = true;
+    // Recognising the archive needs the table alone: IsSupported reads it and builds no members.
+    static constexpr auto read_table = ::read_index;
 
     static ERRCODE read_index(bytestream& s, sector_member** out, uint32_t* count) {
         uint16_t* words = nullptr;
@@ -101,4 +102,4 @@ struct alicedat_format {
 
 }  // namespace
 
-VMX_AIS3_ARCHIVE_EXPORTS(read_index, alicedat_format)
+VMX_ARCHIVE_EXPORTS(alicedat_format)

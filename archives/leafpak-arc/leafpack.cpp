@@ -24,7 +24,6 @@
 // ERR_WRITE and ERR_CANCELLED as their names say.
 #include <cstring>
 
-#include "ais3.h"
 #include "frames.h"
 #include "le_loads.h"
 #include "named_dir.h"
@@ -205,5 +204,5 @@ struct leafpack_format {
 
 }  // namespace
 
-VMX_AIS3_ARCHIVE_EXPORTS(read_index, leafpack_format)
+VMX_ARCHIVE_EXPORTS(leafpack_format)
 VMX_SHORTCUT_EXPORT(leafpack_format)

@@ -16,7 +16,6 @@
 // ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE and ERR_CANCELLED as their names say.
 #include <cstring>
 
-#include "ais3.h"
 #include "frames.h"
 #include "le_loads.h"
 #include "named_dir.h"
@@ -90,4 +89,4 @@ struct silkysdat_format {
 
 }  // namespace
 
-VMX_AIS3_ARCHIVE_EXPORTS(read_index, silkysdat_format)
+VMX_ARCHIVE_EXPORTS(silkysdat_format)
