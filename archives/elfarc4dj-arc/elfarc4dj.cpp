@@ -31,11 +31,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ais3.h"
 #include "elfarc_index.h"
 #include "frames.h"
 #include "lzss.h"
-#include "opened_archive.h"
 #include "packed.h"
 
 namespace {
@@ -47,14 +45,17 @@ constexpr uint32_t MAX_PARTS = 1000;  // part numbers have three digits
 constexpr uint32_t RING_SIZE = 4096;
 constexpr uint32_t NOT_FOUND = 0xFFFFFFFFu;
 
+// The archive's members are its files: the frames take the file records of the index block as their entries.
 struct elfarc_file {
-    char name[20];      // NAME "." extension
-    uint32_t size;      // of the .000 part
-    uint32_t offset;    // of the .000 part, from the window start
-    uint32_t parts;     // P
-    uint32_t unpacked;  // U
+    char name[20];         // NAME "." extension
+    uint32_t size;         // of the .000 part
+    uint32_t offset;       // of the .000 part, from the window start
+    uint32_t parts;        // P
+    uint32_t unpacked;     // U
+    uint32_t number;       // this record's place among the file records
+    uint32_t table_count;  // N: the table's entries, which lie before the file records in the index block
 };
-static_assert(sizeof(elfarc_file) == 36, "a file record is 36 bytes");
+static_assert(sizeof(elfarc_file) == 44, "a file record is 44 bytes");
 
 // One block holds the index: the N descrambled entries, up to N file records, and the entry numbers sorted by
 // name (then by number) that find_part searches.
@@ -70,6 +71,12 @@ struct index_view {
 index_view view_of(BYTE* block, uint32_t count) {
     return {block, (elfarc_file*)(block + (uint64_t)ENTRY_SIZE * count),
             (uint32_t*)(block + (uint64_t)(ENTRY_SIZE + sizeof(elfarc_file)) * count), count};
+}
+
+// The index block a file record lies in, found from the record itself: its place among the file records, which
+// follow the table's N entries.
+BYTE* index_block(const elfarc_file& f) {
+    return (BYTE*)(&f - f.number) - (uint64_t)ENTRY_SIZE * f.table_count;
 }
 
 const char* entry_name(const index_view& v, uint32_t i) { return (const char*)v.entries + (uint64_t)i * ENTRY_SIZE; }
@@ -176,12 +183,14 @@ ERRCODE read_index(bytestream& s, BYTE** out_block, uint32_t* out_count, uint32_
             if (find_part(v, wanted) == NOT_FOUND) return fail(ERR_NOT_SUPPORTED);
             found++;
         }
-        elfarc_file& f = v.files[files++];
+        elfarc_file& f = v.files[files];
         format_bounded(f.name, sizeof(f.name), "%s.%s", base, h.extension);
         f.size = elfarc_size(e, LAYOUT);
         f.offset = elfarc_offset(e, LAYOUT);
         f.parts = h.parts;
         f.unpacked = h.unpacked;
+        f.number = files++;
+        f.table_count = count;
     }
     if (files == 0) return fail(ERR_NOT_SUPPORTED);
     heap_free(found_parts);
@@ -371,17 +380,6 @@ ERRCODE write_file(bytestream& s, const index_view& v, const elfarc_file& f, con
     return r;
 }
 
-// What read_index hands out, as the extraction exports keep it.
-struct elfarc_index {
-    BYTE* entries;  // the index block
-    uint32_t count;
-    uint32_t files;
-};
-
-ERRCODE read_index_record(bytestream& s, elfarc_index& index) {
-    return read_index(s, &index.entries, &index.count, &index.files);
-}
-
 // The numbers of a shortcut tail from `at` to its end, none of them 0; at most `room` are stored, their count
 // goes to *count.
 bool tail_numbers(const char* tail, uint32_t length, uint32_t at, uint32_t* numbers, uint32_t room, uint32_t* count) {
@@ -406,7 +404,32 @@ struct elfarc_tail {
     ~elfarc_tail() { heap_free(parts); }
 };
 
+// The file records, as read_index hands them to the frames.
+struct elfarc_index {
+    elfarc_file* entries;
+    uint32_t count;
+};
+
 struct elfarc4dj_format {
+    using entry_type = elfarc_file;
+    using index_type = elfarc_index;
+
+    static ERRCODE read_index(bytestream& s, elfarc_index& index) {
+        BYTE* block = nullptr;
+        uint32_t count = 0;
+        const ERRCODE r = ::read_index(s, &block, &count, &index.count);
+        if (r == ERR_OK) index.entries = view_of(block, count).files;
+        return r;
+    }
+
+    static ERRCODE write_member(bytestream& s, const elfarc_file& f, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
+        return write_file(s, view_of(index_block(f), f.table_count), f, out_dir, name, cb, with_progress);
+    }
+
+    // The whole index block goes with its file records.
+    static void free_entries(elfarc_file* files, uint32_t) { heap_free(index_block(files[0])); }
+
     using tail_type = elfarc_tail;
 
     static ERRCODE parse_tail(const char* tail, uint32_t length, uint32_t offset, uint32_t size, elfarc_tail& t) {
@@ -457,39 +480,5 @@ struct elfarc4dj_format {
 
 }  // namespace
 
-VMX_AIS3_IS_SUPPORTED(read_index)
-
-extern "C" VMX_EXPORT ERRCODE ExtractFiles(const char* archive_path, int offset, const char* out_dir,
-                                           _callbackinfo* cb_in) {
-    const _callbackinfo* cb = callbackinfo_or_empty(cb_in);
-    opened_archive<elfarc_index> a(cb);
-    ERRCODE r = a.open(archive_path, offset, read_index_record);
-    if (r != ERR_OK) return r;
-    const index_view v = view_of(a.index.entries, a.index.count);
-    progress_reporter reporter(100, 2, cb);
-    char path[PATH_BUFFER];
-    for (uint32_t i = 0; i < a.index.files && r == ERR_OK; i++) {
-        if (reporter.update((int)((uint64_t)i * 100 / a.index.files), false)) return ERR_CANCELLED;
-        r = member_output_path(path, out_dir, v.files[i].name);
-        if (r == ERR_OK) r = write_file(a.s, v, v.files[i], out_dir, v.files[i].name, cb, false);
-    }
-    return r;
-}
-
-extern "C" VMX_EXPORT ERRCODE ExtractOneFile(const char* archive_path, int offset, const char* out_dir,
-                                             const char* member_name, _callbackinfo* cb_in) {
-    const _callbackinfo* cb = callbackinfo_or_empty(cb_in);
-    opened_archive<elfarc_index> a(cb);
-    ERRCODE r = a.open(archive_path, offset, read_index_record);
-    if (r != ERR_OK) return r;
-    const index_view v = view_of(a.index.entries, a.index.count);
-    for (uint32_t i = 0; i < a.index.files; i++) {
-        if (!member_names_equal(v.files[i].name, member_name, cb)) continue;
-        char path[PATH_BUFFER];
-        r = member_output_path(path, out_dir, member_name);
-        return r == ERR_OK ? write_file(a.s, v, v.files[i], out_dir, member_name, cb, true) : r;
-    }
-    return ERR_NO_MEMBER;
-}
-
+VMX_ARCHIVE_EXPORTS(elfarc4dj_format)
 VMX_SHORTCUT_EXPORT(elfarc4dj_format)
