@@ -184,12 +184,18 @@ ERRCODE write_member(S& s, const typename F::entry_type& e, const char* out_dir,
         return write_stored_member(s, e.offset, e.size, out_dir, name, cb, with_progress, false);
 }
 
+// The extension a member's content asks for, from a hook that answers it or one that may fail.
 template <class F, class S>
-const char* content_extension(S& s, const typename F::entry_type& e) {
-    if constexpr (requires { F::content_extension(s, e); })
-        return F::content_extension(s, e);
-    else
-        return "";
+ERRCODE content_extension(S& s, const typename F::entry_type& e, const char** extension) {
+    if constexpr (requires { F::content_extension(s, e, extension); }) {
+        return F::content_extension(s, e, extension);
+    } else {
+        if constexpr (requires { F::content_extension(s, e); })
+            *extension = F::content_extension(s, e);
+        else
+            *extension = "";
+        return ERR_OK;
+    }
 }
 
 template <class F>
@@ -208,6 +214,15 @@ constexpr bool is_numbered() {
         return false;
 }
 
+// Members with stored names whose extension their content chooses.
+template <class F>
+constexpr bool is_named_by_content() {
+    using S = typename stream_of<F>::type;
+    using E = typename F::entry_type;
+    return !is_numbered<F>() && (requires(S& s, const E& e) { F::content_extension(s, e); } ||
+                                 requires(S& s, const E& e, const char** x) { F::content_extension(s, e, x); });
+}
+
 }  // namespace frame_detail
 // Name comparison of member names under the host's CB_CASE_SENSITIVE flag (double-byte characters whole).
 bool member_names_equal(const char* a, const char* b, const _callbackinfo* cb);
@@ -221,6 +236,12 @@ ERRCODE numbered_member_name(char* out, const char* out_dir, const char* archive
 // ERR_NO_MEMBER.
 ERRCODE parse_numbered_member_name(const char* member_name, const char* archive_path, const _callbackinfo* cb,
                                    uint32_t* index_from_1, const char** extension);
+
+// out = the base of stored_name (without drive, directory and extension) + extension, in a PATH_BUFFER-byte
+// buffer; ERR_WRITE when it does not fit.
+ERRCODE content_member_name(char* out, const char* stored_name, const char* extension);
+// Whether the base of stored_name is `base` under the host's CB_CASE_SENSITIVE flag.
+bool member_base_equal(const char* stored_name, const char* base, const _callbackinfo* cb);
 
 // ---------------------------------------------------------------------------------------------------------
 // Picture frames. Streams close and headers free their blocks when they go out of scope, on every path.
@@ -404,16 +425,22 @@ ERRCODE extract_files(const char* archive_path, int offset, const char* out_dir,
     ERRCODE r = index.read(s);
     if (r != ERR_OK) return r;
     progress_reporter reporter(100, 2, cb);
-    char numbered[PATH_BUFFER], path[PATH_BUFFER];
+    char made[PATH_BUFFER], path[PATH_BUFFER];
     for (uint32_t i = 0; i < index.count; i++) {
         if (reporter.update((int)((uint64_t)i * 100 / index.count), false)) return ERR_CANCELLED;
         const auto& e = index.entries[i];
         if (!frame_detail::in_use<F>(e)) continue;
-        const char* name = numbered;
-        if constexpr (frame_detail::is_numbered<F>())
-            r = numbered_member_name(numbered, "", archive_path, i + 1, frame_detail::content_extension<F>(s, e));
-        else
+        const char* name = made;
+        const char* extension = "";
+        if constexpr (frame_detail::is_numbered<F>()) {
+            r = frame_detail::content_extension<F>(s, e, &extension);
+            if (r == ERR_OK) r = numbered_member_name(made, "", archive_path, i + 1, extension);
+        } else if constexpr (frame_detail::is_named_by_content<F>()) {
+            r = frame_detail::content_extension<F>(s, e, &extension);
+            if (r == ERR_OK) r = content_member_name(made, frame_detail::member_name<F>(e), extension);
+        } else {
             name = frame_detail::member_name<F>(e);
+        }
         // An unsafe or too long name fails before any work on the member.
         if (r == ERR_OK) r = member_output_path(path, out_dir, name);
         if (r == ERR_OK) r = frame_detail::write_member<F>(s, e, out_dir, name, cb, false);
@@ -428,10 +455,16 @@ ERRCODE extract_one_file(const char* archive_path, int offset, const char* out_d
     const _callbackinfo* cb = callbackinfo_or_empty(cb_in);
     uint32_t wanted = 0;
     const char* wanted_extension = nullptr;
+    char wanted_base[_MAX_FNAME], wanted_ext[_MAX_EXT];
     if constexpr (frame_detail::is_numbered<F>()) {
         ERRCODE r = parse_numbered_member_name(member_name, archive_path, cb, &wanted, &wanted_extension);
         if (r != ERR_OK) return r;
         if (!frame_detail::extension_possible<F>(wanted_extension, cb)) return ERR_NO_MEMBER;
+    } else if constexpr (frame_detail::is_named_by_content<F>()) {
+        // A name too long to be written names no member.
+        if (strlen(member_name) >= PATH_BUFFER) return ERR_NO_MEMBER;
+        _splitpath(member_name, nullptr, nullptr, wanted_base, wanted_ext);
+        wanted_extension = wanted_ext;
     }
     typename frame_detail::stream_of<F>::type s(const_cast<_callbackinfo*>(cb));
     if (!s.open_file_resolve(archive_path, GENERIC_READ, OPEN_EXISTING, (uint32_t)offset, WHOLE_FILE))
@@ -440,11 +473,23 @@ ERRCODE extract_one_file(const char* archive_path, int offset, const char* out_d
     ERRCODE r = index.read(s);
     if (r != ERR_OK) return r;
     const typename F::entry_type* found = nullptr;
+    const char* extension = "";
     if constexpr (frame_detail::is_numbered<F>()) {
-        if (wanted <= index.count && frame_detail::in_use<F>(index.entries[wanted - 1]) &&
-            member_names_equal(frame_detail::content_extension<F>(s, index.entries[wanted - 1]), wanted_extension,
-                               cb))
-            found = &index.entries[wanted - 1];
+        if (wanted <= index.count && frame_detail::in_use<F>(index.entries[wanted - 1])) {
+            r = frame_detail::content_extension<F>(s, index.entries[wanted - 1], &extension);
+            if (r != ERR_OK) return r;
+            if (member_names_equal(extension, wanted_extension, cb)) found = &index.entries[wanted - 1];
+        }
+    } else if constexpr (frame_detail::is_named_by_content<F>()) {
+        // The base first: only a member it names is opened to see which extension it takes.
+        for (uint32_t i = 0; i < index.count && !found; i++) {
+            const auto& e = index.entries[i];
+            if (!frame_detail::in_use<F>(e) || !member_base_equal(frame_detail::member_name<F>(e), wanted_base, cb))
+                continue;
+            r = frame_detail::content_extension<F>(s, e, &extension);
+            if (r != ERR_OK) return r;
+            if (member_names_equal(extension, wanted_extension, cb)) found = &e;
+        }
     } else {
         for (uint32_t i = 0; i < index.count && !found; i++)
             if (frame_detail::in_use<F>(index.entries[i]) &&

@@ -1,4 +1,5 @@
-// Member names: comparison under the host's case flag, and the numbered names of archives without stored names.
+// Member names: comparison under the host's case flag, the numbered names of archives without stored names, and
+// names whose extension the member's content chooses.
 #include <cstring>
 
 #include "frames.h"
@@ -50,4 +51,16 @@ ERRCODE parse_numbered_member_name(const char* member_name, const char* archive_
     *index_from_1 = n;
     *extension = member_name + strlen(member_name) - strlen(ext);
     return ERR_OK;
+}
+
+ERRCODE content_member_name(char* out, const char* stored_name, const char* extension) {
+    char base[_MAX_FNAME];
+    _splitpath(stored_name, nullptr, nullptr, base, nullptr);
+    return format_bounded(out, PATH_BUFFER, "%s%s", base, extension) ? ERR_OK : ERR_WRITE;
+}
+
+bool member_base_equal(const char* stored_name, const char* base, const _callbackinfo* cb) {
+    char stored_base[_MAX_FNAME];
+    _splitpath(stored_name, nullptr, nullptr, stored_base, nullptr);
+    return member_names_equal(stored_base, base, cb);
 }

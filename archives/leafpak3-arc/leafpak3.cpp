@@ -38,7 +38,6 @@
 #include "leafchunks.h"
 #include "sniff.h"
 #include "named_dir.h"
-#include "opened_archive.h"
 
 namespace {
 
@@ -52,6 +51,9 @@ struct leafpak3_entry {
     char name[13];    // restored, terminated
     uint32_t offset;  // from the window start
     uint32_t size;    // 0: not in use
+    // How much of the member is written (0: all of it), found with its extension: the frames name a member
+    // before they write it.
+    mutable uint32_t written_length;
 };
 
 struct leafpak3_index {
@@ -186,10 +188,12 @@ ERRCODE leafpak3_open_member(bytestream& s, bytestream& member, const leafpak3_e
 }
 
 // The extension a member is written under, and how much of it is written (0: all of it).
-const char* member_extension(const leafpak3_entry& e, bytestream& member, char* stored_ext, uint32_t* length) {
+const char* member_extension(const leafpak3_entry& e, bytestream& member, uint32_t* length) {
     *length = 0;
+    char stored_ext[_MAX_EXT];
     _splitpath(e.name, nullptr, nullptr, nullptr, stored_ext);
-    if (stored_ext[0]) return stored_ext;
+    // The stored extension ends the stored name.
+    if (stored_ext[0]) return e.name + strlen(e.name) - strlen(stored_ext);
     leafgrp2_info grp;
     if (parse_leafgrp2(&member, &grp) == ERR_OK) return ".LeafGRP2";
     member.seek(0, SEEK_FROM_START);
@@ -205,23 +209,44 @@ const char* member_extension(const leafpak3_entry& e, bytestream& member, char* 
     return ".WAV";
 }
 
-ERRCODE leafpak3_write_member(bytestream& s, bytestream& member, const leafpak3_entry& e, const member_layout& m,
-                              uint32_t length_override, const char* out_dir, const char* name,
-                              const _callbackinfo* cb, bool with_progress) {
-    if (cb->flags & CB_WRITE_SHORTCUTS) {
-        // A stored member's window is what is written; a wrapped or packed one needs its whole record.
-        const uint32_t size = m.form == FORM_STORED && length_override ? length_override : e.size;
-        return write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, size, cb,
-                                     with_progress, "C\n", 2);
-    }
-    return write_member_data(member, 0, length_override ? length_override : member.size(), out_dir, name, cb,
-                             with_progress);
-}
-
 struct leafpak3_format {
     using entry_type = leafpak3_entry;
     using index_type = leafpak3_index;
     static ERRCODE read_index(bytestream& s, leafpak3_index& index) { return ::read_index(s, index); }
+
+    static bool in_use(const leafpak3_entry& e) { return e.size != 0; }
+
+    // The member is opened (a packed one unpacked) to see what it holds, also when its stored extension stays.
+    static ERRCODE content_extension(bytestream& s, const leafpak3_entry& e, const char** extension) {
+        bytestream member(s.callback_info());
+        member_layout m;
+        const ERRCODE r = leafpak3_open_member(s, member, e, &m);
+        if (r == ERR_OK) *extension = member_extension(e, member, &e.written_length);
+        member.close();
+        return r;
+    }
+
+    // Opened again to be written: keeping the blocks that naming unpacked would let a directory that names one
+    // member over and over hold them all at once.
+    static ERRCODE write_member(bytestream& s, const leafpak3_entry& e, const char* out_dir, const char* name,
+                                const _callbackinfo* cb, bool with_progress) {
+        member_layout m;
+        if (cb->flags & CB_WRITE_SHORTCUTS) {
+            const ERRCODE r = find_form(s, e.offset, e.size, &m);
+            if (r != ERR_OK) return r;
+            // A stored member's window is what is written; a wrapped or packed one needs its whole record.
+            const uint32_t size = m.form == FORM_STORED && e.written_length ? e.written_length : e.size;
+            return write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, size, cb,
+                                         with_progress, "C\n", 2);
+        }
+        bytestream member(s.callback_info());
+        ERRCODE r = leafpak3_open_member(s, member, e, &m);
+        if (r == ERR_OK)
+            r = write_member_data(member, 0, e.written_length ? e.written_length : member.size(), out_dir, name, cb,
+                                  with_progress);
+        member.close();
+        return r;
+    }
 
     struct tail_type {};  // "C\n": no values
 
@@ -255,69 +280,5 @@ struct leafpak3_format {
 
 }  // namespace
 
-extern "C" VMX_EXPORT ERRCODE IsSupported(const char* file_name, HANDLE file_handle, int offset, _callbackinfo* cb) {
-    return archive_is_supported<leafpak3_format>(file_name, file_handle, offset, cb);
-}
-
-extern "C" VMX_EXPORT ERRCODE ExtractFiles(const char* archive_path, int offset, const char* out_dir,
-                                           _callbackinfo* cb_in) {
-    const _callbackinfo* cb = callbackinfo_or_empty(cb_in);
-    opened_archive<leafpak3_index> a(cb);
-    ERRCODE r = a.open(archive_path, offset, read_index);
-    if (r != ERR_OK) return r;
-    char base[_MAX_FNAME], ext[_MAX_EXT], path[PATH_BUFFER], name[PATH_BUFFER];
-    progress_reporter reporter(100, 2, cb);
-    for (uint32_t i = 0; i < a.index.count && r == ERR_OK; i++) {
-        if (reporter.update((int)((uint64_t)i * 100 / a.index.count), false)) return ERR_CANCELLED;
-        const leafpak3_entry& e = a.index.entries[i];
-        if (e.size == 0) continue;
-        bytestream member(a.s.callback_info());
-        member_layout m;
-        r = leafpak3_open_member(a.s, member, e, &m);
-        uint32_t length = 0;
-        if (r == ERR_OK) {
-            _splitpath(e.name, nullptr, nullptr, base, nullptr);
-            const char* extension = member_extension(e, member, ext, &length);
-            if (!format_bounded(name, sizeof(name), "%s%s", base, extension)) r = ERR_WRITE;
-        }
-        if (r == ERR_OK) r = member_output_path(path, out_dir, name);
-        if (r == ERR_OK) r = leafpak3_write_member(a.s, member, e, m, length, out_dir, name, cb, false);
-        member.close();
-    }
-    return r;
-}
-
-extern "C" VMX_EXPORT ERRCODE ExtractOneFile(const char* archive_path, int offset, const char* out_dir,
-                                             const char* member_name, _callbackinfo* cb_in) {
-    const _callbackinfo* cb = callbackinfo_or_empty(cb_in);
-    if (strlen(member_name) >= PATH_BUFFER) return ERR_NO_MEMBER;
-    opened_archive<leafpak3_index> a(cb);
-    ERRCODE r = a.open(archive_path, offset, read_index);
-    if (r != ERR_OK) return r;
-    char wanted_base[_MAX_FNAME], wanted_ext[_MAX_EXT], base[_MAX_FNAME], ext[_MAX_EXT];
-    _splitpath(member_name, nullptr, nullptr, wanted_base, wanted_ext);
-    for (uint32_t i = 0; i < a.index.count; i++) {
-        const leafpak3_entry& e = a.index.entries[i];
-        _splitpath(e.name, nullptr, nullptr, base, nullptr);
-        if (e.size == 0 || !member_names_equal(base, wanted_base, cb)) continue;
-        bytestream member(a.s.callback_info());
-        member_layout m;
-        r = leafpak3_open_member(a.s, member, e, &m);
-        if (r != ERR_OK) {
-            member.close();
-            return r;
-        }
-        uint32_t length = 0;
-        if (member_names_equal(member_extension(e, member, ext, &length), wanted_ext, cb)) {
-            char path[PATH_BUFFER];
-            r = member_output_path(path, out_dir, member_name);
-            if (r == ERR_OK) r = leafpak3_write_member(a.s, member, e, m, length, out_dir, member_name, cb, true);
-            member.close();
-            return r;
-        }
-        member.close();
-    }
-    return ERR_NO_MEMBER;
-}
-
+VMX_ARCHIVE_EXPORTS(leafpak3_format)
 VMX_SHORTCUT_EXPORT(leafpak3_format)
