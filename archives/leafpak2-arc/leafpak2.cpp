@@ -29,6 +29,7 @@
 #include "directory.h"
 #include "frames.h"
 #include "le_loads.h"
+#include "leaf_settings.h"
 #include "leaf_tiles.h"
 #include "named_dir.h"
 
@@ -38,9 +39,6 @@ constexpr uint32_t RECORD_SIZE = 28;
 constexpr uint32_t PACKED_HEADER = 8;
 // A flag byte and eight three-byte references (25 code bytes) give at most 8 x 273 bytes: less than 88 each.
 constexpr uint64_t LZSS_MAX_RATIO = 88;
-constexpr char SETTINGS_KEY[] = "Software\\Tessaroon\\leafpak2-arc";
-constexpr int DIALOG_ID = 101;
-constexpr int MODE_BUTTON = 1000;  // radio buttons 1000, 1001 and 1002 choose modes 0, 1 and 2
 
 struct leafpak2_entry {
     char name[13];  // the stored 12 bytes, terminated
@@ -198,67 +196,9 @@ struct leafpak2_format {
     }
 };
 
-// Makes the setting's key, so that the dialog can store its value there; every failure is ignored.
-void create_settings_key() {
-    HKEY software = nullptr, maker = nullptr, plugin = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ | KEY_WRITE, &software) != ERROR_SUCCESS) return;
-    if (RegCreateKeyExA(software, "Tessaroon", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &maker, nullptr) ==
-        ERROR_SUCCESS) {
-        if (RegCreateKeyExA(maker, "leafpak2-arc", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &plugin, nullptr) ==
-            ERROR_SUCCESS)
-            RegCloseKey(plugin);
-        RegCloseKey(maker);
-    }
-    RegCloseKey(software);
-}
-
-void write_expand_mode(int value) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    const DWORD v = (DWORD)value;
-    RegSetValueExA(key, "ExpandMode", 0, REG_DWORD, (const BYTE*)&v, sizeof(v));
-    RegCloseKey(key);
-}
-
-// The dialog's choice while Configure runs it.
-int g_choice = 0;
-
-// The information export asks for the key first.
-const bool g_key_made_on_info = (g_before_info = create_settings_key, true);
-
 }  // namespace
 
 VMX_ARCHIVE_EXPORTS(leafpak2_format)
 VMX_SHORTCUT_EXPORT(leafpak2_format)
 
-// A 32-bit DLL exports the procedure as "_DlgWndProc@16", through leafpak2.def.
-#if defined(_WIN32) && !defined(_WIN64)
-#define DIALOG_PROC_EXPORT
-#else
-#define DIALOG_PROC_EXPORT VMX_EXPORT
-#endif
-
-extern "C" DIALOG_PROC_EXPORT INT_PTR CALLBACK DlgWndProc(HWND dialog, UINT message, WPARAM wparam, LPARAM) {
-    if (message == WM_INITDIALOG) {
-        if (g_choice >= 0 && g_choice <= 2) CheckDlgButton(dialog, MODE_BUTTON + g_choice, BST_CHECKED);
-        return 1;
-    }
-    if (message != WM_COMMAND) return 0;
-    switch (wparam) {
-    case IDOK: EndDialog(dialog, 1); return 1;
-    case IDCANCEL: EndDialog(dialog, 0); return 1;
-    case MODE_BUTTON:
-    case MODE_BUTTON + 1:
-    case MODE_BUTTON + 2: g_choice = (int)(wparam - MODE_BUTTON); return 1;
-    default: return 0;
-    }
-}
-
-extern "C" VMX_EXPORT int Configure(HWND parent, int request) {
-    if (request != 1) return -1;
-    read_expand_mode(&g_choice);
-    const INT_PTR r = DialogBoxParamA((HINSTANCE)g_module, MAKEINTRESOURCEA(DIALOG_ID), parent, DlgWndProc, 0);
-    if (r < 0) return ERR_DIALOG;
-    if (r > 0) write_expand_mode(g_choice);
-    return 0;
-}
+VMX_EXPAND_MODE_SETTINGS_EXPORTS
