@@ -12,8 +12,9 @@
 // past it; a name of more than 12 characters, empty, with a byte below 0x20, more than one dot, a drive or a
 // directory part, or no file part. ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE, ERR_CANCELLED, ERR_NO_MEMBER as their
 // names say.
-#include "companion_dir.h"
 #include "directory.h"
+#include "frames.h"
+#include "leaf_tiles.h"
 #include "named_dir.h"
 
 namespace {
@@ -26,7 +27,7 @@ struct blackpkgdat_format {
 
     static ERRCODE read_index(bytestream& s, named_entry** entries_out, uint32_t* count_out) {
         bytestream lst(s.callback_info());
-        if (!open_directory_companion(s, ".LST", lst)) return ERR_NOT_SUPPORTED;
+        if (open_companion(lst, s.input_path(), ".LST", s.callback_info()) != ERR_OK) return ERR_NOT_SUPPORTED;
         const uint64_t window = s.size();
         const uint32_t size = lst.size();
         if (size < LST_RECORD || size % LST_RECORD != 0) return ERR_NOT_SUPPORTED;

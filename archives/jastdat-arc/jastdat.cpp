@@ -15,8 +15,9 @@
 // name or offset. ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE, ERR_CANCELLED, ERR_NO_MEMBER as their names say.
 #include <cstring>
 
-#include "companion_dir.h"
 #include "directory.h"
+#include "frames.h"
+#include "leaf_tiles.h"
 #include "named_dir.h"
 
 namespace {
@@ -32,7 +33,7 @@ struct jastdat_format {
     static ERRCODE read_index(bytestream& s, named_entry** entries_out, uint32_t* count_out) {
         if (!s.input_path()) return ERR_NOT_SUPPORTED;
         bytestream hed(s.callback_info());
-        if (!open_directory_companion(s, ".HED", hed)) return ERR_NOT_SUPPORTED;
+        if (open_companion(hed, s.input_path(), ".HED", s.callback_info()) != ERR_OK) return ERR_NOT_SUPPORTED;
         const uint64_t window = s.size();
         char fname[_MAX_FNAME], ext[_MAX_EXT], own_name[PATH_BUFFER], head[PATH_BUFFER];
         _splitpath(s.input_path(), nullptr, nullptr, fname, ext);
