@@ -18,9 +18,9 @@
 #include <cstring>
 
 #include "directory.h"
+#include "frames.h"
 #include "le_loads.h"
 #include "named_dir.h"
-#include "packed.h"
 
 namespace {
 
