@@ -26,27 +26,46 @@
 //       only works in comes from alloc_work_block.
 //
 // Archive format struct F, for VMX_ARCHIVE_EXPORTS(F):
-//   using stream_type = ...;   (optional, default bytestream) the archive read through a bit reader, by every
-//                              export (with a bit reader, IsSupported is AIS-4, archives/shared/ais4)
+//   using stream_type = ...;   (optional, default bytestream) the archive is read through it by every export (a
+//                              bit reader for archives whose directory or members are bit-coded)
 //   using entry_type = ...;    records with `offset` and `size` (uint32) and, for stored names, `name`
 //   static ERRCODE read_index(stream_type&, entry_type** entries, uint32_t* count);
 //       or, where the directory comes as one record (`entries` and `count`, perhaps more):
-//   using index_type = ...;  static ERRCODE read_index(bytestream&, index_type&);
+//   using index_type = ...;  static ERRCODE read_index(stream_type&, index_type&);
+//   static constexpr auto read_table = ...;   (optional) a function (stream_type&, T** table, uint32_t* count,
+//       X* extra) -> ERRCODE that reads the table read_index builds its members from: IsSupported answers what
+//       it answers (freeing the table after ERR_OK) and builds no members
 //   static constexpr bool numbered = true;     (optional) members named by numbered_member_name
-//   static const char* content_extension(bytestream&, const entry_type&);   (optional, numbered only)
+//   static const char* content_extension(stream_type&, const entry_type&);   (optional) the extension a
+//       member's content asks for ("" for none): numbered members get it after their number, members with
+//       stored names after their stored name's base (which then matches by base, then by that extension);
+//       or static ERRCODE content_extension(stream_type&, const entry_type&, const char** extension), which
+//       may fail: the failure stops the extraction before the member's output path is made
 //   static bool extension_possible(const char* extension, const _callbackinfo*);   (optional, numbered only)
 //       whether any member can be named with this extension ("" for none); ExtractOneFile answers
 //       ERR_NO_MEMBER for a name whose extension is not, before it opens the archive
 //   static const char* member_name(const entry_type&);   (optional, default e.name)
 //   static bool in_use(const entry_type&);   (optional, default true) an entry not in use is skipped by
 //                                            extraction but counted by its progress
-//   static ERRCODE write_member(bytestream&, const entry_type&, const char* out_dir, const char* name,
+//   static ERRCODE write_member(stream_type&, const entry_type&, const char* out_dir, const char* name,
 //                               const _callbackinfo*, bool with_progress);   (optional, default the stored
 //                               member writer; files are created by create_member_file(out_dir, name))
 //   static void free_entries(entry_type*, uint32_t count);   (optional, default heap_free)
 //
-// The archive IsSupported frames AIS-1 and AIS-2 are
-// VMX_ARCHIVE_EXPORTS with the first and the second read_index form, and AIS-4 is AIS-1 over a bit reader.
+// Shortcut format struct F, for VMX_SHORTCUT_EXPORT(F), the ExtractShortcut of archives whose members'
+// shortcuts carry a tail (often the archive's own format struct):
+//   using stream_type = ...;   (optional, default bytestream) the shortcut's bytes are read through it
+//   using tail_type = ...;     what the tail says; its destructor frees any block it owns
+//   static bool-or-ERRCODE parse_tail(const char* tail, uint32_t length, tail_type&);
+//       or, where the shortcut's own offset and size belong to the tail's check:
+//       parse_tail(const char* tail, uint32_t length, uint32_t offset, uint32_t size, tail_type&);
+//       runs before anything is opened; a bool parse answers ERR_BAD_SHORTCUT for false. read_tail_number and
+//       read_size_tail (below) read the numbers of a tail.
+//   static ERRCODE open_window(stream_type&, const char* archive_path, uint32_t offset, uint32_t size);
+//       (optional) the bytes the tail is read against, where they are not the member's stored bytes (default
+//       open_member_window: ERR_OPEN, or ERR_CORRUPT when the file cuts the window short)
+//   static ERRCODE decode_shortcut(stream_type& window, const tail_type&, BYTE** block, uint32_t* length);
+//       the member, in a block of the process heap that the host takes
 #pragma once
 
 #include <cstring>
