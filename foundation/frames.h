@@ -44,7 +44,6 @@
 //   static bool extension_possible(const char* extension, const _callbackinfo*);   (optional, numbered only)
 //       whether any member can be named with this extension ("" for none); ExtractOneFile answers
 //       ERR_NO_MEMBER for a name whose extension is not, before it opens the archive
-//   static const char* member_name(const entry_type&);   (optional, default e.name)
 //   static bool in_use(const entry_type&);   (optional, default true) an entry not in use is skipped by
 //                                            extraction but counted by its progress
 //   static ERRCODE write_member(stream_type&, const entry_type&, const char* out_dir, const char* name,
@@ -176,14 +175,6 @@ void free_entries(typename F::entry_type* entries, uint32_t count) {
         F::free_entries(entries, count);
     else
         heap_free(entries);
-}
-
-template <class F>
-const char* member_name(const typename F::entry_type& e) {
-    if constexpr (requires { F::member_name(e); })
-        return F::member_name(e);
-    else
-        return e.name;
 }
 
 template <class F>
@@ -456,9 +447,9 @@ ERRCODE extract_files(const char* archive_path, int offset, const char* out_dir,
             if (r == ERR_OK) r = numbered_member_name(made, "", archive_path, i + 1, extension);
         } else if constexpr (frame_detail::is_named_by_content<F>()) {
             r = frame_detail::content_extension<F>(s, e, &extension);
-            if (r == ERR_OK) r = content_member_name(made, frame_detail::member_name<F>(e), extension);
+            if (r == ERR_OK) r = content_member_name(made, e.name, extension);
         } else {
-            name = frame_detail::member_name<F>(e);
+            name = e.name;
         }
         // An unsafe or too long name fails before any work on the member.
         if (r == ERR_OK) r = member_output_path(path, out_dir, name);
@@ -503,8 +494,7 @@ ERRCODE extract_one_file(const char* archive_path, int offset, const char* out_d
         // The base first: only a member it names is opened to see which extension it takes.
         for (uint32_t i = 0; i < index.count && !found; i++) {
             const auto& e = index.entries[i];
-            if (!frame_detail::in_use<F>(e) || !member_base_equal(frame_detail::member_name<F>(e), wanted_base, cb))
-                continue;
+            if (!frame_detail::in_use<F>(e) || !member_base_equal(e.name, wanted_base, cb)) continue;
             r = frame_detail::content_extension<F>(s, e, &extension);
             if (r != ERR_OK) return r;
             if (member_names_equal(extension, wanted_extension, cb)) found = &e;
@@ -512,7 +502,7 @@ ERRCODE extract_one_file(const char* archive_path, int offset, const char* out_d
     } else {
         for (uint32_t i = 0; i < index.count && !found; i++)
             if (frame_detail::in_use<F>(index.entries[i]) &&
-                member_names_equal(frame_detail::member_name<F>(index.entries[i]), member_name, cb))
+                member_names_equal(index.entries[i].name, member_name, cb))
                 found = &index.entries[i];
     }
     if (!found) return ERR_NO_MEMBER;
