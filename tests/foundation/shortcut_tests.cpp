@@ -428,6 +428,94 @@ TEST(numbered_names, format_and_parse_back) {
     }
 }
 
+TEST(content_names, the_stored_base_and_the_extension_the_content_chose) {
+    char out[PATH_BUFFER];
+    EXPECT_EQ(content_member_name(out, "SUNSET.BMP", ".LeafGRP2"), ERR_OK);
+    EXPECT_STREQ(out, "SUNSET.LeafGRP2");
+    EXPECT_EQ(content_member_name(out, "AGAIN", ""), ERR_OK);
+    EXPECT_STREQ(out, "AGAIN");
+    EXPECT_EQ(content_member_name(out, "AGAIN", std::string(PATH_BUFFER, 'x').c_str()), ERR_WRITE);
+
+    _callbackinfo sensitive{};
+    sensitive.flags = CB_CASE_SENSITIVE;
+    EXPECT_TRUE(member_base_equal("SUNSET.BMP", "sunset", nullptr));
+    EXPECT_FALSE(member_base_equal("SUNSET.BMP", "sunset", &sensitive));
+    EXPECT_TRUE(member_base_equal("SUNSET", "SUNSET", &sensitive));
+    EXPECT_FALSE(member_base_equal("SUNSET.BMP", "SUNSET.BMP", nullptr));
+}
+
+// Every tail reader of the archives is this one: a number ends at its LF, which is passed over, or at the end.
+TEST(tail_numbers, each_ends_at_its_lf_or_at_the_end_of_the_tail) {
+    struct {
+        const char* tail;
+        tail_number_form form;
+        bool ok;
+        uint32_t value;
+        uint32_t at_after;  // from 2
+    } rows[] = {
+        {"C\n12\nrest", TAIL_NUMBER_UNSIGNED, true, 12, 5},
+        {"C\n12", TAIL_NUMBER_UNSIGNED, true, 12, 4},
+        {"C\n\n", TAIL_NUMBER_UNSIGNED, true, 0, 3},
+        {"C\n", TAIL_NUMBER_UNSIGNED, true, 0, 2},
+        {"C\n4294967295\n", TAIL_NUMBER_UNSIGNED, true, 4294967295u, 13},
+        {"C\n4294967296\n", TAIL_NUMBER_UNSIGNED, false, 0, 0},
+        {"C\n00000000000000000007", TAIL_NUMBER_UNSIGNED, true, 7, 22},
+        {"C\n1 2\n", TAIL_NUMBER_UNSIGNED, false, 0, 0},
+        {"C\n12\r\n", TAIL_NUMBER_UNSIGNED, false, 0, 0},
+        {"C\n-1\n", TAIL_NUMBER_UNSIGNED, false, 0, 0},
+        {"C\n-1\n", TAIL_NUMBER_MAY_BE_NEGATIVE, true, 0xFFFFFFFFu, 5},
+        {"C\n-2147483648", TAIL_NUMBER_MAY_BE_NEGATIVE, true, 0x80000000u, 13},
+        {"C\n-\n", TAIL_NUMBER_MAY_BE_NEGATIVE, true, 0, 4},
+        {"C\n--1\n", TAIL_NUMBER_MAY_BE_NEGATIVE, false, 0, 0},
+        {"C\n1-\n", TAIL_NUMBER_MAY_BE_NEGATIVE, false, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.tail);
+        uint32_t at = 2, value = 99;
+        EXPECT_EQ(read_tail_number(r.tail, (uint32_t)strlen(r.tail), &at, &value, r.form), r.ok);
+        if (r.ok) {
+            EXPECT_EQ(value, r.value);
+            EXPECT_EQ(at, r.at_after);
+        } else {
+            EXPECT_EQ(at, 2u);
+            EXPECT_EQ(value, 99u);
+        }
+    }
+    // A tail is read up to its length, not to a terminator.
+    uint32_t at = 2, value = 0;
+    EXPECT_TRUE(read_tail_number("C\n12345", 4, &at, &value));
+    EXPECT_EQ(value, 12u);
+    EXPECT_EQ(at, 4u);
+}
+
+// The window a shortcut names: inside the file, cut short by it, or in a file that is not there.
+TEST(member_windows, lie_inside_the_archive_file) {
+    temp_dir dir;
+    const std::string archive = dir.write("A.PAK", pattern(100));
+    struct {
+        uint32_t offset, size;
+        ERRCODE r;
+    } rows[] = {
+        {0, 100, ERR_OK}, {90, 10, ERR_OK}, {100, 0, ERR_OK}, {90, 11, ERR_CORRUPT}, {101, 1, ERR_CORRUPT},
+        {0xFFFFFFFFu, 2, ERR_CORRUPT},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.offset << " " << r.size);
+        bytestream s(nullptr);
+        EXPECT_EQ(open_member_window(s, archive.c_str(), r.offset, r.size), r.r);
+        if (r.r == ERR_OK) {
+            BYTE* block = nullptr;
+            uint32_t length = 0;
+            ASSERT_EQ(read_whole_window(s, &block, &length), ERR_OK);
+            const bytes whole = pattern(100);
+            EXPECT_EQ(bytes(block, block + length), bytes(whole.begin() + r.offset, whole.begin() + r.offset + r.size));
+            heap_free(block);
+        }
+    }
+    bytestream s(nullptr);
+    EXPECT_EQ(open_member_window(s, dir.file("ABSENT.PAK").c_str(), 0, 1), ERR_OPEN);
+}
+
 TEST(member_names, comparison_follows_the_case_flag) {
     _callbackinfo sensitive{};
     sensitive.flags = CB_CASE_SENSITIVE;
