@@ -609,10 +609,6 @@ ERRCODE extract_shortcut(const char* archive_path, int offset, int member_size, 
                                               _callbackinfo* cb) {                                        \
         return archive_is_supported<F>(file_name, file_handle, offset, cb);                               \
     }                                                                                                      \
-    VMX_ARCHIVE_EXTRACT_EXPORTS(F)
-
-// The extraction exports alone, for plug-ins whose IsSupported is another frame's.
-#define VMX_ARCHIVE_EXTRACT_EXPORTS(F)                                                                     \
     extern "C" VMX_EXPORT ERRCODE ExtractFiles(const char* archive_path, int offset, const char* out_dir,    \
                                                _callbackinfo* cb) {                                       \
         return extract_files<F>(archive_path, offset, out_dir, cb);                                       \
