@@ -12,10 +12,6 @@ void put_count(bytes& b, uint32_t v, bool words) {
         put_u8(b, v);
 }
 
-void patch_u32le(bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
-}
-
 bytes make_table(const std::vector<std::optional<c24_picture>>& slots, bool c25, c24_layout* layout,
                  uint32_t row_pad) {
     bytes out;
@@ -32,7 +28,7 @@ bytes make_table(const std::vector<std::optional<c24_picture>>& slots, bool c25,
         const c24_picture& p = *slots[i];
         uint32_t at = (uint32_t)out.size();
         l.picture_offsets[i] = at;
-        patch_u32le(out, 8 + 4 * i, at);
+        set_u32(out, 8 + 4 * i, at);
         put_u32le(out, p.width);
         put_u32le(out, p.height);
         put_u32le(out, (uint32_t)p.x);
@@ -40,7 +36,7 @@ bytes make_table(const std::vector<std::optional<c24_picture>>& slots, bool c25,
         size_t table = out.size();
         for (uint32_t j = 0; j < p.height; j++) put_u32le(out, 0);
         for (uint32_t j = 0; j < p.height; j++) {
-            patch_u32le(out, table + 4 * j, (uint32_t)out.size());
+            set_u32(out, table + 4 * j, (uint32_t)out.size());
             l.row_offsets[i].push_back((uint32_t)out.size());
             if (c25) {
                 out.insert(out.end(), p.pixels.begin() + 3 * p.width * j, p.pixels.begin() + 3 * p.width * (j + 1));

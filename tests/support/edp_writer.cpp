@@ -8,9 +8,6 @@ void put_u32(bytes& b, uint32_t v) {
     put_u16(b, v & 0xFFFF);
     put_u16(b, v >> 16);
 }
-void set_u32(bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; i++) b[at + i] = (uint8_t)(v >> (8 * i));
-}
 
 bytes pack_bits(const std::vector<int>& bits) {
     bytes b((bits.size() + 7) / 8, 0);

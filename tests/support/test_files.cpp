@@ -107,6 +107,13 @@ void put_u32be(bytes& b, uint32_t v) {
     put_u16be(b, v & 0xFFFF);
 }
 void put_str(bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+void set_u16(bytes& b, size_t at, uint32_t v) {
+    b.at(at) = (uint8_t)v;
+    b.at(at + 1) = (uint8_t)(v >> 8);
+}
+void set_u32(bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; i++) b.at(at + i) = (uint8_t)(v >> (8 * i));
+}
 
 bytes offset_table_archive(const std::string& magic, const std::vector<bytes>& members) {
     bytes b;

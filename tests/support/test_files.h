@@ -36,6 +36,10 @@ void put_u32le(bytes& b, uint32_t v);
 void put_u16be(bytes& b, uint32_t v);
 void put_u32be(bytes& b, uint32_t v);
 void put_str(bytes& b, const std::string& s);  // without NUL
+// The little-endian field at `at` overwritten with v, for a test's edit of a valid input (the bytes must be
+// there already).
+void set_u16(bytes& b, size_t at, uint32_t v);
+void set_u32(bytes& b, size_t at, uint32_t v);
 
 // The archive layout of a magic text, a u32 count, one u32 offset and u32 size per member (little-endian, from
 // the start of the archive) and the members back to back in order.

@@ -107,6 +107,19 @@ void sweep_damaged_inputs(const vmx::plugin& p, const std::string& path, const b
     }
 }
 
+void expect_refused(plugin_runner& p, const bytes& file, ERRCODE code) {
+    EXPECT_EQ(p.is_supported(file), code);
+    if (p.get()->info().kind == vmx::plugin_kind::multi) {
+        std::vector<vmx::picture> pics;
+        EXPECT_EQ(p.get_multi(file, &pics), code);
+        EXPECT_TRUE(pics.empty());
+    } else {
+        vmx::picture pic;
+        EXPECT_EQ(p.get_picture(file, &pic), code);
+        EXPECT_EQ(pic.info(), nullptr);
+    }
+}
+
 void sweep_damaged_inputs(plugin_runner& p, const bytes& valid, const damage_sweep& how) {
     sweep_damaged_inputs(*p.get(), p.write({}, "sweep"), valid, how);
 }

@@ -34,6 +34,10 @@ private:
     int files_ = 0;
 };
 
+// IsSupported and the decode of the plug-in's kind (GetPicture or GetMultiPicture) both answer `code` for file,
+// and nothing is handed out.
+void expect_refused(plugin_runner& p, const bytes& file, ERRCODE code = ERR_NOT_SUPPORTED);
+
 // How a damaged-input sweep runs.
 struct damage_sweep {
     std::vector<ERRCODE> allowed;         // besides ERR_OK and ERR_OPEN, which every input may answer
