@@ -230,7 +230,7 @@ TEST_F(leafpak3, shortcuts_read_back_and_hand_the_pictures_to_their_readers) {
     host.cb()->flags = 0;
     const extraction d = extract_all(p, file);
     for (const char* reader : {"leafgrp2-multi", "leafspr2-multi"}) {
-        if (!plugin_built(reader)) continue;
+        if (!built_or_skipped(reader)) continue;
         SCOPED_TRACE(reader);
         vmx::plugin* r = plugin(reader);
         const std::string name = reader[4] == 'g' ? "FACE.LeafGRP2" : "WALK.LeafSPR2";

@@ -64,7 +64,7 @@ TEST_F(packed_plugins, shortcut_texts_open_in_a_picture_plugin_as_the_bitmaps_th
     ASSERT_EQ(reader->get_picture(dir.write("leaves.bmp", sample_bitmap_24bit()), 0, host.cb(), &want[1]), ERR_OK);
     for (const plugin_case& c : cases()) {
         SCOPED_TRACE(c.deliverable);
-        if (!plugin_built(c.deliverable)) continue;
+        if (!built_or_skipped(c.deliverable)) continue;
         vmx::plugin* p = plugin(c.deliverable);
         ASSERT_TRUE(p);
         const std::string archive = dir.write(c.file_name, c.archive);
@@ -85,7 +85,7 @@ TEST_F(packed_plugins, shortcut_texts_open_in_a_picture_plugin_as_the_bitmaps_th
 TEST_F(packed_plugins, write_failures_and_cancels_keep_what_was_written) {
     for (const plugin_case& c : cases()) {
         SCOPED_TRACE(c.deliverable);
-        if (!plugin_built(c.deliverable)) continue;
+        if (!built_or_skipped(c.deliverable)) continue;
         vmx::plugin* p = plugin(c.deliverable);
         ASSERT_TRUE(p);
         const std::string archive = dir.write(c.file_name, c.archive);

@@ -90,7 +90,8 @@ class saved_crasher_replay : public ::testing::TestWithParam<saved_crasher> {};
 TEST_P(saved_crasher_replay, runs_clean) {
     const saved_crasher& c = GetParam();
     // A build configured for some plug-ins only has not built the others.
-    if (!exists(std::string(VMX_PLUGIN_DIR) + "/" + c.deliverable + ".vmx")) return;
+    if (!exists(std::string(VMX_PLUGIN_DIR) + "/" + c.deliverable + ".vmx"))
+        GTEST_SKIP() << c.deliverable << " is not built";
     std::string error;
     auto d = vmx_fuzz::driver::create(c.deliverable, VMX_PLUGIN_DIR, &error);
     ASSERT_TRUE(d) << c.deliverable << ": " << error;

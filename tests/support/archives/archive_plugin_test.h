@@ -60,9 +60,9 @@ protected:
     }
 
     // A viewer's picture plug-in reads `file` (an extracted member or its shortcut) as the picture `original`
-    // holds. Nothing is checked when that plug-in is not built.
+    // holds. Nothing is checked when that plug-in is not built, and the test says so.
     void expect_reader_sees(const std::string& reader, const std::string& file, const bytes& original) {
-        if (!plugin_built(reader)) return;
+        if (!built_or_skipped(reader)) return;
         vmx::plugin* r = plugin(reader);
         ASSERT_TRUE(r);
         const uint8_t flags = host.cb()->flags;

@@ -82,6 +82,13 @@ protected:
     }
     static std::string plugin_path(const std::string& name) { return std::string(VMX_PLUGIN_DIR) + "/" + name + ".vmx"; }
     static bool plugin_built(const std::string& name) { return file_exists(plugin_path(name)); }
+    // Whether the build made plug-in `name`. When it did not, the running test is reported as skipped, saying
+    // which; what it checks without that plug-in is still checked.
+    static bool built_or_skipped(const std::string& name) {
+        if (plugin_built(name)) return true;
+        [&] { GTEST_SKIP() << name << " is not built"; }();
+        return false;
+    }
 
     // A fresh, empty output directory (with its trailing separator).
     std::string new_out_dir() {
