@@ -419,20 +419,18 @@ TEST(chained_damage, damaged_archives_give_a_code) {
         std::string error;
         vmx::plugin* p = host.load(std::string(VMX_PLUGIN_DIR) + "/" + c.plugin + ".vmx", &error);
         ASSERT_TRUE(p) << error;
-        auto run = [&](const bytes& b) {
+        archive_damage how;
+        how.cut_step = 3;
+        how.flip_step = 2;
+        sweep_damaged_archive(c.valid, how, [&](const bytes& b, const std::string& what) {
+            SCOPED_TRACE(what);
             const std::string file = dir.write("X.DAT", b);
             const ERRCODE r = p->is_supported(file, 0, host.cb());
             EXPECT_TRUE(r == ERR_OK || r == NO) << r;
             temp_dir out;
             const ERRCODE x = p->extract_files(file, 0, out.path() + "/", host.cb());
             EXPECT_TRUE(x == ERR_OK || x == NO || x == ERR_WRITE) << x;
-        };
-        for (size_t n = 0; n < c.valid.size(); n += 3) run(bytes(c.valid.begin(), c.valid.begin() + (long)n));
-        for (size_t i = 0; i < c.valid.size(); i += 2) {
-            bytes b = c.valid;
-            b[i] ^= 0xFF;
-            run(b);
-        }
+        });
     }
 }
 

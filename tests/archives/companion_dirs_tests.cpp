@@ -59,14 +59,9 @@ protected:
             EXPECT_TRUE(e.result == ERR_OK || e.result == NO) << e.result;
             std::filesystem::remove_all(e.out_dir);
         };
-        for (size_t n = 0; n < valid.size(); n++) run(bytes(valid.begin(), valid.begin() + (long)n), "cut");
-        for (size_t i = 0; i < valid.size(); i++) {
-            for (uint8_t mask : {0x01, 0x80, 0xFF}) {
-                bytes b = valid;
-                b[i] ^= mask;
-                run(b, "byte " + std::to_string(i) + " ^ " + std::to_string(mask));
-            }
-        }
+        archive_damage how;
+        how.masks = BOUNDS_MASKS;
+        sweep_damaged_archive(valid, how, run);
         for (const std::string& f : list_files(dir.path()))
             EXPECT_TRUE(f.rfind("out", 0) == 0 || f == std::filesystem::path(archive).filename() || f == directory_name)
                 << f;

@@ -430,16 +430,19 @@ TEST_F(director_archives, damaged_movies_and_projectors_give_a_code_never_a_cras
     const std::vector<ERRCODE> allowed = {ERR_OK, NO, ERR_CORRUPT, ERR_NO_MEMBER, ERR_NO_MEMORY};
     auto allowed_code = [&](ERRCODE r) { return std::find(allowed.begin(), allowed.end(), r) != allowed.end(); };
     for (const bytes& valid : files) {
-        for (size_t cut = 0; cut < valid.size(); cut += 3) {
-            const std::string path = dir.write("CUT.DIR", bytes(valid.begin(), valid.begin() + (ptrdiff_t)cut));
-            EXPECT_TRUE(allowed_code(arc->is_supported(path, 0, host.cb()))) << "cut " << cut;
-            EXPECT_TRUE(allowed_code(extract_all(arc, path).result)) << "cut " << cut;
-        }
-        for (size_t at = 0; at < valid.size(); at += 2) {
-            bytes changed = valid;
-            changed[at] ^= 0xFF;
-            EXPECT_TRUE(allowed_code(extract_all(arc, dir.write("FLIP.DIR", changed)).result)) << "byte " << at;
-        }
+        archive_damage how;
+        how.cut_step = 3;
+        how.flip_step = 2;
+        sweep_damaged_archive(valid, how, [&](const bytes& damaged, const std::string& what) {
+            SCOPED_TRACE(what);
+            if (damaged.size() < valid.size()) {
+                const std::string path = dir.write("CUT.DIR", damaged);
+                EXPECT_TRUE(allowed_code(arc->is_supported(path, 0, host.cb())));
+                EXPECT_TRUE(allowed_code(extract_all(arc, path).result));
+            } else {
+                EXPECT_TRUE(allowed_code(extract_all(arc, dir.write("FLIP.DIR", damaged)).result));
+            }
+        });
     }
 }
 

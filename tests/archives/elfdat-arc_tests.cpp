@@ -369,22 +369,23 @@ TEST_F(elfdat, extract_shortcut_checks_the_tail_the_window_and_the_claimed_size)
 
 TEST_F(elfdat, damaged_archives_give_a_code) {
     const bytes valid = mixed.archive;
-    for (size_t n = 0; n < valid.size(); n += 7) {
-        SCOPED_TRACE("cut to " + std::to_string(n));
-        const std::string file = dir.write("CUT.DAT", bytes(valid.begin(), valid.begin() + (long)n));
-        const ERRCODE r = p->is_supported(file, 0, host.cb());
-        EXPECT_TRUE(r == ERR_OK || r == NO || r == ERR_OPEN) << r;
-        const ERRCODE x = extract_all(p, file).result;
-        EXPECT_TRUE(x == ERR_OK || x == NO || x == ERR_OPEN) << x;
-    }
-    for (size_t i = 256; i < valid.size(); i += 5) {
-        SCOPED_TRACE("byte " + std::to_string(i) + " inverted");
-        bytes b = valid;
-        b[i] ^= 0xFF;
-        const std::string file = dir.write("FLIP.DAT", b);
-        const ERRCODE x = extract_all(p, file).result;
-        EXPECT_TRUE(x == ERR_OK || x == NO) << x;
-    }
+    archive_damage how;
+    how.cut_step = 7;
+    how.flip_from = 256;
+    how.flip_step = 5;
+    sweep_damaged_archive(valid, how, [&](const bytes& damaged, const std::string& what) {
+        SCOPED_TRACE(what);
+        if (damaged.size() < valid.size()) {
+            const std::string file = dir.write("CUT.DAT", damaged);
+            const ERRCODE r = p->is_supported(file, 0, host.cb());
+            EXPECT_TRUE(r == ERR_OK || r == NO || r == ERR_OPEN) << r;
+            const ERRCODE x = extract_all(p, file).result;
+            EXPECT_TRUE(x == ERR_OK || x == NO || x == ERR_OPEN) << x;
+        } else {
+            const ERRCODE x = extract_all(p, dir.write("FLIP.DAT", damaged)).result;
+            EXPECT_TRUE(x == ERR_OK || x == NO) << x;
+        }
+    });
 }
 
 #ifdef VMX_TOOL

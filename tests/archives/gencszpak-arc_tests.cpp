@@ -455,30 +455,32 @@ TEST_F(gencszpak, truncated_or_damaged_archives_give_a_result_and_never_more) {
                                           gencszpak_member(gencszpak_kind::stored, text_bytes("plain"))});
     const uint32_t first_offset = 4 + 4 * 4, first_size = (uint32_t)first.size();
     const auto allowed = [](ERRCODE r) { return r == ERR_OK || r == ERR_NOT_SUPPORTED; };
-    for (size_t n = 0; n < good.size(); n++) {
-        const std::string file = dir.write("CUT.DAT", bytes(good.begin(), good.begin() + n));
-        ERRCODE r = p->is_supported(file, 0, host.cb());
-        EXPECT_TRUE(allowed(r) || r == ERR_OPEN) << n;
-        EXPECT_TRUE(allowed(extract_all(p, file).result)) << n;
-    }
-    for (size_t i = 0; i < good.size(); i++) {
-        for (uint8_t mask : {0x01, 0x10, 0x80, 0xFF}) {
-            bytes bad = good;
-            bad[i] ^= mask;
-            const std::string file = dir.write("FLIP.DAT", bad);
-            EXPECT_TRUE(allowed(p->is_supported(file, 0, host.cb())));
-            host.cb()->flags = 0;
-            EXPECT_TRUE(allowed(extract_all(p, file).result)) << i << " " << (int)mask;
-            host.cb()->flags = CB_WRITE_SHORTCUTS;
-            EXPECT_TRUE(allowed(extract_all(p, file).result)) << i << " " << (int)mask;
-            // The first member's shortcut over damaged bytes.
-            for (const char* tail : {"A\n25\n", "B\n17\n", "C\n6\n"}) {
-                bytes out;
-                ERRCODE r = shortcut(file, first_offset, first_size, tail, &out);
-                EXPECT_TRUE(r == ERR_OK || r == ERR_NOT_SUPPORTED) << i << " " << (int)mask << " " << tail;
-            }
+    archive_damage how;
+    // BOUNDS_MASKS and 0x10, which this sweep has always changed: a bit from the middle of a byte, which none of
+    // the others changes alone.
+    how.masks = {0x01, 0x10, 0x80, 0xFF};
+    sweep_damaged_archive(good, how, [&](const bytes& damaged, const std::string& what) {
+        SCOPED_TRACE(what);
+        if (damaged.size() < good.size()) {
+            const std::string file = dir.write("CUT.DAT", damaged);
+            ERRCODE r = p->is_supported(file, 0, host.cb());
+            EXPECT_TRUE(allowed(r) || r == ERR_OPEN);
+            EXPECT_TRUE(allowed(extract_all(p, file).result));
+            return;
         }
-    }
+        const std::string file = dir.write("FLIP.DAT", damaged);
+        EXPECT_TRUE(allowed(p->is_supported(file, 0, host.cb())));
+        host.cb()->flags = 0;
+        EXPECT_TRUE(allowed(extract_all(p, file).result));
+        host.cb()->flags = CB_WRITE_SHORTCUTS;
+        EXPECT_TRUE(allowed(extract_all(p, file).result));
+        // The first member's shortcut over damaged bytes.
+        for (const char* tail : {"A\n25\n", "B\n17\n", "C\n6\n"}) {
+            bytes out;
+            ERRCODE r = shortcut(file, first_offset, first_size, tail, &out);
+            EXPECT_TRUE(r == ERR_OK || r == ERR_NOT_SUPPORTED) << tail;
+        }
+    });
     for (const std::string& f : list_files(dir.path()))
         EXPECT_TRUE(f.rfind("out", 0) == 0 || f == "CUT.DAT" || f == "FLIP.DAT" || f == "BOX.DAT") << f;
 }

@@ -202,23 +202,23 @@ TEST_P(named_dir, truncated_or_damaged_archives_give_a_result_and_never_more) {
     ASSERT_TRUE(p);
     const bytes good = GetParam().build(two_members());
     const auto allowed = [](ERRCODE r) { return r == ERR_OK || r == ERR_NOT_SUPPORTED || r == ERR_WRITE; };
-    for (size_t n = 0; n < good.size(); n++) {
-        const std::string archive = dir.write("cut.arc", bytes(good.begin(), good.begin() + n));
-        ERRCODE r = p->is_supported(archive, 0, host.cb());
-        EXPECT_TRUE(r == ERR_OK || r == ERR_NOT_SUPPORTED || r == ERR_OPEN) << n;
-        EXPECT_TRUE(allowed(extract_all(p, archive).result)) << n;
-    }
-    for (size_t i = 0; i < good.size(); i++) {
-        for (uint8_t mask : {0x01, 0x80, 0xFF}) {
-            bytes bad = good;
-            bad[i] ^= mask;
-            const std::string archive = dir.write("flip.arc", bad);
+    archive_damage how;
+    how.masks = BOUNDS_MASKS;
+    sweep_damaged_archive(good, how, [&](const bytes& damaged, const std::string& what) {
+        SCOPED_TRACE(what);
+        if (damaged.size() < good.size()) {
+            const std::string archive = dir.write("cut.arc", damaged);
+            ERRCODE r = p->is_supported(archive, 0, host.cb());
+            EXPECT_TRUE(r == ERR_OK || r == ERR_NOT_SUPPORTED || r == ERR_OPEN);
+            EXPECT_TRUE(allowed(extract_all(p, archive).result));
+        } else {
+            const std::string archive = dir.write("flip.arc", damaged);
             ERRCODE r = p->is_supported(archive, 0, host.cb());
             extraction e = extract_all(p, archive);
-            EXPECT_TRUE(allowed(e.result)) << i << " " << (int)mask;
-            EXPECT_EQ(r == ERR_OK, e.result == ERR_OK || e.result == ERR_WRITE) << i << " " << (int)mask;
+            EXPECT_TRUE(allowed(e.result));
+            EXPECT_EQ(r == ERR_OK, e.result == ERR_OK || e.result == ERR_WRITE);
         }
-    }
+    });
     for (const std::string& f : list_files(dir.path()))
         EXPECT_TRUE(f.rfind("out", 0) == 0 || f == "cut.arc" || f == "flip.arc") << f;
 }

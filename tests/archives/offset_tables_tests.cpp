@@ -202,19 +202,15 @@ TEST_F(offset_tables, damaged_archives_give_a_code) {
     for (const auto& a : archives) {
         vmx::plugin* p = load(a.first);
         const bytes& valid = a.second;
-        for (size_t n = 0; n < valid.size(); n += 5) {
-            SCOPED_TRACE(std::string(a.first) + " cut to " + std::to_string(n));
-            const std::string file = dir.write("CUT.ARC", bytes(valid.begin(), valid.begin() + (long)n));
-            const ERRCODE x = extract_all(p, file).result;
-            EXPECT_TRUE(x == ERR_OK || x == NO || x == ERR_OPEN) << x;
-        }
-        for (size_t i = 0; i < valid.size(); i += 3) {
-            SCOPED_TRACE(std::string(a.first) + " byte " + std::to_string(i) + " inverted");
-            bytes b = valid;
-            b[i] ^= 0xFF;
-            const ERRCODE x = extract_all(p, dir.write("FLIP.ARC", b)).result;
-            EXPECT_TRUE(x == ERR_OK || x == NO) << x;
-        }
+        archive_damage how;
+        how.cut_step = 5;
+        how.flip_step = 3;
+        sweep_damaged_archive(valid, how, [&](const bytes& damaged, const std::string& what) {
+            SCOPED_TRACE(std::string(a.first) + " " + what);
+            const bool cut = damaged.size() < valid.size();
+            const ERRCODE x = extract_all(p, dir.write(cut ? "CUT.ARC" : "FLIP.ARC", damaged)).result;
+            EXPECT_TRUE(x == ERR_OK || x == NO || (cut && x == ERR_OPEN)) << x;
+        });
     }
 }
 

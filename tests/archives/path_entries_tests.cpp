@@ -366,20 +366,18 @@ TEST_F(path_archive, damaged_archives_give_a_code) {
     for (const plugin_case& c : cases) {
         SCOPED_TRACE(c.plugin);
         vmx::plugin* p = load(c.plugin);
-        auto run = [&](const bytes& b) {
+        archive_damage how;
+        how.cut_step = 3;
+        how.flip_step = 2;
+        sweep_damaged_archive(c.valid, how, [&](const bytes& b, const std::string& what) {
+            SCOPED_TRACE(what);
             const std::string file = dir.write("X.DAT", b);
             const ERRCODE r = p->is_supported(file, 0, host.cb());
             EXPECT_TRUE(r == ERR_OK || r == NO) << r;
             temp_dir out;
             const ERRCODE x = p->extract_files(file, 0, out.path() + "/", host.cb());
             EXPECT_TRUE(x == ERR_OK || x == NO || x == ERR_WRITE || x == ERR_CORRUPT) << x;
-        };
-        for (size_t n = 0; n < c.valid.size(); n += 3) run(bytes(c.valid.begin(), c.valid.begin() + (long)n));
-        for (size_t i = 0; i < c.valid.size(); i += 2) {
-            bytes b = c.valid;
-            b[i] ^= 0xFF;
-            run(b);
-        }
+        });
     }
 }
 

@@ -342,20 +342,22 @@ TEST_F(petit_archives, damaged_archives_give_a_code_never_a_crash) {
         kingdom_data.insert(kingdom_data.end(), p.begin(), p.end());
     for (auto [p, valid] : {std::pair{petitdat, petit}, std::pair{kingdom, kingdom_data}}) {
         SCOPED_TRACE(p->name());
-        for (size_t cut = 0; cut < valid.size(); cut += 3) {
-            const std::string path = dir.write("CUT.DAT", bytes(valid.begin(), valid.begin() + cut));
-            const ERRCODE r = p->is_supported(path, 0, host.cb());
-            EXPECT_TRUE(r == ERR_OK || r == NO) << "cut " << cut;
-            const ERRCODE x = extract_all(p, path).result;
-            EXPECT_TRUE(x == ERR_OK || x == NO) << "cut " << cut;
-        }
-        for (size_t at = 0; at < valid.size(); at += 2) {
-            bytes changed = valid;
-            changed[at] ^= 0xFF;
-            const std::string path = dir.write("FLIP.DAT", changed);
-            const ERRCODE x = extract_all(p, path).result;
-            EXPECT_TRUE(x == ERR_OK || x == NO || x == ERR_NO_MEMORY) << "byte " << at;
-        }
+        archive_damage how;
+        how.cut_step = 3;
+        how.flip_step = 2;
+        sweep_damaged_archive(valid, how, [&](const bytes& damaged, const std::string& what) {
+            SCOPED_TRACE(what);
+            if (damaged.size() < valid.size()) {
+                const std::string path = dir.write("CUT.DAT", damaged);
+                const ERRCODE r = p->is_supported(path, 0, host.cb());
+                EXPECT_TRUE(r == ERR_OK || r == NO);
+                const ERRCODE x = extract_all(p, path).result;
+                EXPECT_TRUE(x == ERR_OK || x == NO);
+            } else {
+                const ERRCODE x = extract_all(p, dir.write("FLIP.DAT", damaged)).result;
+                EXPECT_TRUE(x == ERR_OK || x == NO || x == ERR_NO_MEMORY);
+            }
+        });
     }
 }
 

@@ -191,13 +191,9 @@ TEST(tactics_archive_index, damaged_archives_end_in_their_codes) {
                           << vmx::errcode_name(r);
         }
     };
-    for (size_t n = 0; n < archive.size(); n++) run(bytes(archive.begin(), archive.begin() + n), "cut to " + std::to_string(n));
-    for (size_t i = 0; i < archive.size(); i++)
-        for (uint8_t mask : {0xFF, 0x01, 0x80}) {
-            bytes b = archive;
-            b[i] ^= mask;
-            run(b, "byte " + std::to_string(i) + " xor " + std::to_string(mask));
-        }
+    archive_damage how;
+    how.masks = BOUNDS_MASKS;
+    sweep_damaged_archive(archive, how, run);
     EXPECT_EQ(list_files(dir.path()).size(), list_files(out).size() + 1) << "nothing written beside the output";
 }
 

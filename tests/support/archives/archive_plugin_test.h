@@ -75,8 +75,9 @@ protected:
         if (seen.info() && want.info()) expect_same_picture(seen, want);
     }
 
-    // IsSupported, ExtractFiles and ExtractFiles writing shortcuts answer one of `allowed` (IsSupported may also
-    // answer ERR_OPEN for an empty file); `also` runs on each damaged file for checks of the plug-in's own. In
+    // Each damaged copy of `valid` (every step-th cut and byte, BOUNDS_MASKS): IsSupported, ExtractFiles
+    // and ExtractFiles writing shortcuts answer one of `allowed` (IsSupported may also answer ERR_OPEN for an empty
+    // file); `also` runs on each damaged file for checks of the plug-in's own. In
     // the end nothing lies in the scratch directory but the output directories and the files named in `keep`.
     void sweep(vmx::plugin* p, const bytes& valid, const std::string& name, std::initializer_list<ERRCODE> allowed,
                size_t step = 1, const std::function<void(const std::string&)>& also = nullptr,
@@ -98,15 +99,10 @@ protected:
             host.cb()->flags = saved_flags;
             if (also) also(file);
         };
-        for (size_t n = 0; n < valid.size(); n += step)
-            run(bytes(valid.begin(), valid.begin() + (long)n), "cut to " + std::to_string(n));
-        for (size_t i = 0; i < valid.size(); i += step) {
-            for (uint8_t mask : {0x01, 0x80, 0xFF}) {
-                bytes b = valid;
-                b[i] ^= mask;
-                run(b, "byte " + std::to_string(i) + " ^ " + std::to_string(mask));
-            }
-        }
+        archive_damage how;
+        how.cut_step = how.flip_step = step;
+        how.masks = BOUNDS_MASKS;
+        sweep_damaged_archive(valid, how, run);
         for (const std::string& f : list_files(dir.path())) {
             const bool kept = f == name || std::find(keep.begin(), keep.end(), f) != keep.end();
             EXPECT_TRUE(f.rfind("out", 0) == 0 || f.rfind("original-", 0) == 0 || kept) << f;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "archive_member.h"
+#include "plugin_runner.h"
 #include "test_files.h"
 #include "vmxhost.h"
 
@@ -172,24 +173,20 @@ protected:
         expect_same_picture(through_shortcut, want);
     }
 
-    // `valid` cut at every `cut_step`-th length, and with each of its first `flips` bytes inverted in turn, written
+    // `valid` cut at every `cut_step`-th length, and with each of its first `flips` bytes changed in turn, written
     // as CUT and FLIP with `extension`: each whole extraction answers ERR_OK or refuses the archive (a cut may also
     // leave nothing to open), never crashes.
     void expect_damage_gives_a_code(vmx::plugin* p, const bytes& valid, const std::string& extension,
                                     size_t cut_step = 3, size_t flips = SIZE_MAX) {
-        for (size_t n = 0; n < valid.size(); n += cut_step) {
-            SCOPED_TRACE("cut to " + std::to_string(n));
-            const bytes cut(valid.begin(), valid.begin() + (long)n);
-            const ERRCODE x = extract_all(p, dir.write("CUT" + extension, cut)).result;
-            EXPECT_TRUE(x == ERR_OK || x == ERR_NOT_SUPPORTED || x == ERR_OPEN) << x;
-        }
-        for (size_t i = 0; i < valid.size() && i < flips; i++) {
-            SCOPED_TRACE("byte " + std::to_string(i) + " inverted");
-            bytes b = valid;
-            b[i] ^= 0xFF;
-            const ERRCODE x = extract_all(p, dir.write("FLIP" + extension, b)).result;
-            EXPECT_TRUE(x == ERR_OK || x == ERR_NOT_SUPPORTED) << x;
-        }
+        archive_damage how;
+        how.cut_step = cut_step;
+        how.flip_end = flips;
+        sweep_damaged_archive(valid, how, [&](const bytes& damaged, const std::string& what) {
+            SCOPED_TRACE(what);
+            const bool cut = damaged.size() < valid.size();
+            const ERRCODE x = extract_all(p, dir.write((cut ? "CUT" : "FLIP") + extension, damaged)).result;
+            EXPECT_TRUE(x == ERR_OK || x == ERR_NOT_SUPPORTED || (cut && x == ERR_OPEN)) << x;
+        });
     }
 
     vmx::host host{{VMX_PLUGIN_DIR}};

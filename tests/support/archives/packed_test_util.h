@@ -133,7 +133,7 @@ protected:
         return tails;
     }
 
-    // Every cut of the archive (every `step` bytes) and every `step`-th byte flipped four ways: IsSupported, a data
+    // Every cut of the archive (every `step` bytes) and every `step`-th byte changed four ways: IsSupported, a data
     // extraction, a shortcut extraction and the read-back of each shortcut written must each answer one of
     // `allowed` (ERR_OK among them), and nothing may be written outside the output directories.
     void sweep(vmx::plugin* p, const bytes& good, std::initializer_list<ERRCODE> allowed, size_t step = 1) {
@@ -159,14 +159,12 @@ protected:
                 EXPECT_TRUE(ok.count(r) || r == ERR_CORRUPT) << what << ": ExtractShortcut " << name << " " << r;
             }
         };
-        for (size_t n = 0; n < good.size(); n += step) run(bytes(good.begin(), good.begin() + (long)n), "cut " + std::to_string(n));
-        for (size_t i = 0; i < good.size(); i += step) {
-            for (uint8_t mask : {0x01, 0x10, 0x80, 0xFF}) {
-                bytes bad = good;
-                bad[i] ^= mask;
-                run(bad, "flip " + std::to_string(i) + "^" + std::to_string(mask));
-            }
-        }
+        archive_damage how;
+        how.cut_step = how.flip_step = step;
+        // BOUNDS_MASKS and 0x10, which these archives' sweeps have always changed: a bit from the middle of a byte,
+        // which none of the others changes alone.
+        how.masks = {0x01, 0x10, 0x80, 0xFF};
+        sweep_damaged_archive(good, how, run);
         host.cb()->flags = flags;
         std::set<std::string> after = files_outside_outputs();
         after.erase("SWEEP.ARC");

@@ -107,6 +107,19 @@ void sweep_damaged_inputs(const vmx::plugin& p, const std::string& path, const b
     }
 }
 
+void sweep_damaged_archive(const bytes& valid, const archive_damage& how,
+                           const std::function<void(const bytes& damaged, const std::string& what)>& run) {
+    for (size_t n = 0; n < valid.size(); n += how.cut_step) run(bytes(valid.begin(), valid.begin() + (long)n),
+                                                                  "cut to " + std::to_string(n) + " bytes");
+    for (size_t i = how.flip_from; i < valid.size() && i < how.flip_end; i += how.flip_step) {
+        for (uint8_t mask : how.masks) {
+            bytes b = valid;
+            b[i] ^= mask;
+            run(b, "byte " + std::to_string(i) + " xor " + std::to_string(mask));
+        }
+    }
+}
+
 void expect_refused(plugin_runner& p, const bytes& file, ERRCODE code) {
     EXPECT_EQ(p.is_supported(file), code);
     if (p.get()->info().kind == vmx::plugin_kind::multi) {

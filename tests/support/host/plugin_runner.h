@@ -2,6 +2,8 @@
 // sweep every picture plug-in's tests run.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -33,6 +35,25 @@ private:
     temp_dir dir_;
     int files_ = 0;
 };
+
+// Which damaged copies of a valid archive an archive test's sweep reads.
+struct archive_damage {
+    size_t cut_step = 1;          // every cut_step-th shorter length, from 0
+    size_t flip_from = 0;         // the bytes changed: from flip_from, every flip_step-th, up to flip_end
+    size_t flip_step = 1;
+    size_t flip_end = SIZE_MAX;
+    // Each changed byte is xored with each mask. 0xFF changes every bit, so that a signature, flag or count byte is
+    // surely broken, at one copy a byte, as the picture sweep does; a sweep that looks for more names its masks
+    // (BOUNDS_MASKS, or its own list).
+    std::vector<uint8_t> masks = {0xFF};
+};
+// The masks of the sweeps that also look for a bound off by one (0x01) and for a size or offset whose top bit
+// changed, so that it passes the end of the file or turns negative where it is read signed (0x80).
+inline const std::vector<uint8_t> BOUNDS_MASKS = {0x01, 0x80, 0xFF};
+// The damaged-archive sweep of the archive tests: run(damaged, what) for each shorter cut of `valid`, then for
+// each changed byte, `what` naming the change. The test's run reads each copy and checks what its format allows.
+void sweep_damaged_archive(const bytes& valid, const archive_damage& how,
+                           const std::function<void(const bytes& damaged, const std::string& what)>& run);
 
 // IsSupported and the decode of the plug-in's kind (GetPicture or GetMultiPicture) both answer `code` for file,
 // and nothing is handed out.
