@@ -11,11 +11,11 @@ protected:
     void SetUp() override { use_plugin("ald-arc"); }
 
     sector_archive archive(const std::vector<bytes>& blocks) {
-        sector_archive_spec spec;
-        spec.entry_bytes = 3;
-        spec.members = blocks;
-        spec.trailer = bytes(16, 0x77);
-        return build_sector_archive(spec);
+        sector_archive_layout layout;
+        layout.entry_bytes = 3;
+        layout.members = blocks;
+        layout.trailer = bytes(16, 0x77);
+        return build_sector_archive(layout);
     }
     // The whole padded block i, as an ALDs member is written.
     static bytes whole(const sector_archive& a, size_t i) {

@@ -9,7 +9,7 @@ namespace {
 
 // A 256-colour VSP-type picture of 1100 bytes: five sectors as a member, with 180 bytes after its codes.
 bytes small_vsp() {
-    vsp256_spec s;
+    vsp256_fields s;
     s.x2 = 14;
     s.y2 = 19;
     for (int i = 0; i < 768; i++) s.palette[i] = (uint8_t)(i * 5);
@@ -29,17 +29,17 @@ protected:
 TEST_F(alicedat, members_with_and_without_the_shift_are_numbered_and_found_again) {
     for (bool shift : {false, true}) {
         SCOPED_TRACE(shift);
-        sector_archive_spec spec;
-        spec.shift = shift;
-        spec.table_sectors = 2;
-        spec.members = members();
-        const sector_archive a = build_sector_archive(spec);
+        sector_archive_layout layout;
+        layout.shift = shift;
+        layout.table_sectors = 2;
+        layout.members = members();
+        const sector_archive a = build_sector_archive(layout);
         const std::string file = dir.write("CG.DAT", a.file);
         EXPECT_EQ(p->is_supported(file, 0, host.cb()), ERR_OK);
         const extraction e = extract_all(p, file);
         ASSERT_EQ(e.result, ERR_OK);
         std::map<std::string, bytes> want;
-        for (size_t i = 0; i < spec.members.size(); i++) {
+        for (size_t i = 0; i < layout.members.size(); i++) {
             char name[32];
             snprintf(name, sizeof(name), "CG-%05u.ALICEDATs", (unsigned)i + 1);
             want[name] = bytes(a.file.begin() + a.offsets[i], a.file.begin() + a.offsets[i] + a.sizes[i]);
@@ -48,20 +48,20 @@ TEST_F(alicedat, members_with_and_without_the_shift_are_numbered_and_found_again
         }
         EXPECT_EQ(e.files, want);
         // Whole sectors: the picture with bytes after it, from the data and through its shortcut.
-        expect_reader_sees("alicedats-pic", e.out_dir + "CG-00001.ALICEDATs", spec.members[0]);
+        expect_reader_sees("alicedats-pic", e.out_dir + "CG-00001.ALICEDATs", layout.members[0]);
         host.cb()->flags = CB_WRITE_SHORTCUTS;
         const extraction s = extract_all(p, file);
         host.cb()->flags = 0;
         ASSERT_EQ(s.result, ERR_OK);
         EXPECT_EQ(text_of(s.files.at("CG-00002.ALICEDATs")), shortcut_text(file, a.offsets[1], 256, "alicedat"));
-        expect_reader_sees("alicedats-pic", s.out_dir + "CG-00001.ALICEDATs", spec.members[0]);
+        expect_reader_sees("alicedats-pic", s.out_dir + "CG-00001.ALICEDATs", layout.members[0]);
     }
 }
 
 TEST_F(alicedat, member_names_outside_the_archive_are_no_members) {
-    sector_archive_spec spec;
-    spec.members = members();
-    const std::string file = dir.write("CG.DAT", build_sector_archive(spec).file);
+    sector_archive_layout layout;
+    layout.members = members();
+    const std::string file = dir.write("CG.DAT", build_sector_archive(layout).file);
     for (const char* name : {"CG-00001.ALICEDAT", "CG-00004.ALICEDATs", "CG-00000.ALICEDATs", "XX-00001.ALICEDATs",
                              "CG-0001.ALICEDATs", "sub/CG-00001.ALICEDATs"}) {
         SCOPED_TRACE(name);
@@ -74,9 +74,9 @@ TEST_F(alicedat, member_names_outside_the_archive_are_no_members) {
 }
 
 TEST_F(alicedat, table_rules) {
-    sector_archive_spec spec;
-    spec.members = members();
-    const sector_archive good = build_sector_archive(spec);
+    sector_archive_layout layout;
+    layout.members = members();
+    const sector_archive good = build_sector_archive(layout);
     auto with_word = [&](size_t index, uint32_t v) {
         bytes b = good.file;
         set_u16(b, 2 * index, v);  // word 0 is S0
@@ -113,10 +113,10 @@ TEST_F(alicedat, table_rules) {
 }
 
 TEST_F(alicedat, damaged_archives_give_a_result) {
-    sector_archive_spec spec;
-    spec.shift = true;
-    spec.members = {bytes(10, 1), bytes(300, 2)};
-    sweep(p, build_sector_archive(spec).file, "D.DAT", {ERR_OK, ERR_NOT_SUPPORTED}, 7);
+    sector_archive_layout layout;
+    layout.shift = true;
+    layout.members = {bytes(10, 1), bytes(300, 2)};
+    sweep(p, build_sector_archive(layout).file, "D.DAT", {ERR_OK, ERR_NOT_SUPPORTED}, 7);
 }
 
 }  // namespace

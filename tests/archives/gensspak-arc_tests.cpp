@@ -13,7 +13,7 @@
 namespace {
 
 bytes small_tim() {
-    tim_spec s;
+    tim_fields s;
     s.mode = 1;
     s.tables = {std::vector<uint16_t>(256)};
     for (size_t i = 0; i < 256; i++) s.tables[0][i] = tim_word((uint32_t)i & 31, (uint32_t)(i >> 3) & 31, 31 - ((uint32_t)i & 31));

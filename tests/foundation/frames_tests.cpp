@@ -135,8 +135,8 @@ TEST_F(frames, every_test_plugin_is_found_in_its_directory) {
 // Pictures
 
 TEST_F(frames, picture_decodes_to_bottom_up_rows_with_zero_padding) {
-    tpic_spec spec = sample_tpic(5, 3, 16);
-    std::string file = tmp.write("p.tpic", make_tpic(spec));
+    tpic_fields fields = sample_tpic(5, 3, 16);
+    std::string file = tmp.write("p.tpic", make_tpic(fields));
     ASSERT_EQ(tpic->is_supported(file, 0, h.cb()), ERR_OK);
     vmx::picture pic;
     ASSERT_EQ(tpic->get_picture(file, 0, h.cb(), &pic), ERR_OK);
@@ -154,9 +154,9 @@ TEST_F(frames, picture_decodes_to_bottom_up_rows_with_zero_padding) {
         SCOPED_TRACE(i);
         const RGBQUAD& q = info.palette[i];
         if (i < 16) {
-            EXPECT_EQ(q.rgbRed, spec.palette[i][0]);
-            EXPECT_EQ(q.rgbGreen, spec.palette[i][1]);
-            EXPECT_EQ(q.rgbBlue, spec.palette[i][2]);
+            EXPECT_EQ(q.rgbRed, fields.palette[i][0]);
+            EXPECT_EQ(q.rgbGreen, fields.palette[i][1]);
+            EXPECT_EQ(q.rgbBlue, fields.palette[i][2]);
         } else {
             EXPECT_EQ(q.rgbRed | q.rgbGreen | q.rgbBlue, 0);
         }
@@ -165,21 +165,21 @@ TEST_F(frames, picture_decodes_to_bottom_up_rows_with_zero_padding) {
     // Stride 8: five indices and three pad bytes per row, bottom row first.
     for (int row = 0; row < 3; row++) {
         for (int x = 0; x < 8; x++) {
-            uint8_t want = x < 5 ? spec.pixels[(2 - row) * 5 + x] : 0;
+            uint8_t want = x < 5 ? fields.pixels[(2 - row) * 5 + x] : 0;
             EXPECT_EQ(pic.bits()[row * 8 + x], want) << "row " << row << " byte " << x;
         }
     }
     vmx::image img;
     std::string error;
     ASSERT_TRUE(vmx::picture_to_image(pic, &img, &error)) << error;
-    expect_same_image(img, expected_image(spec));
+    expect_same_image(img, expected_image(fields));
 }
 
 TEST_F(frames, transparent_index_reaches_the_record_and_the_alpha) {
-    tpic_spec spec = sample_tpic(7, 2, 5);
-    spec.keyed = true;
-    spec.transparent = 3;
-    std::string file = tmp.write("k.tpic", make_tpic(spec));
+    tpic_fields fields = sample_tpic(7, 2, 5);
+    fields.keyed = true;
+    fields.transparent = 3;
+    std::string file = tmp.write("k.tpic", make_tpic(fields));
     vmx::picture pic;
     ASSERT_EQ(tpic->get_picture(file, 0, h.cb(), &pic), ERR_OK);
     EXPECT_EQ(pic.info()->transparent[0], 3);
@@ -187,22 +187,22 @@ TEST_F(frames, transparent_index_reaches_the_record_and_the_alpha) {
     vmx::image img;
     std::string error;
     ASSERT_TRUE(vmx::picture_to_image(pic, &img, &error)) << error;
-    vmx::image want = expected_image(spec);
+    vmx::image want = expected_image(fields);
     ASSERT_EQ(want.channels, 4u);
     expect_same_image(img, want);
 }
 
 TEST_F(frames, picture_exports_work_without_callbacks) {
-    tpic_spec spec = sample_tpic(4, 4);
-    std::string file = tmp.write("n.tpic", make_tpic(spec));
+    tpic_fields fields = sample_tpic(4, 4);
+    std::string file = tmp.write("n.tpic", make_tpic(fields));
     EXPECT_EQ(tpic->is_supported(file, 0, nullptr), ERR_OK);
-    expect_same_image(decode_tpic(file, nullptr), expected_image(spec));
+    expect_same_image(decode_tpic(file, nullptr), expected_image(fields));
 }
 
 TEST_F(frames, picture_at_an_offset_is_read_from_there) {
-    tpic_spec spec = sample_tpic(3, 2);
+    tpic_fields fields = sample_tpic(3, 2);
     bytes data(37, 0xEE);
-    bytes pic = make_tpic(spec);
+    bytes pic = make_tpic(fields);
     data.insert(data.end(), pic.begin(), pic.end());
     std::string file = tmp.write("o.bin", data);
     EXPECT_EQ(tpic->is_supported(file, 0, h.cb()), ERR_NOT_SUPPORTED);
@@ -212,7 +212,7 @@ TEST_F(frames, picture_at_an_offset_is_read_from_there) {
     vmx::image img;
     std::string error;
     ASSERT_TRUE(vmx::picture_to_image(out, &img, &error));
-    expect_same_image(img, expected_image(spec));
+    expect_same_image(img, expected_image(fields));
 }
 
 TEST_F(frames, picture_progress_reports_each_row_then_the_total) {
@@ -244,8 +244,8 @@ TEST_F(frames, cancelled_picture_leaves_outputs_alone) {
 }
 
 TEST_F(frames, rejected_picture_gives_one_code_from_both_exports) {
-    auto spec_with = [](auto change) {
-        tpic_spec s = sample_tpic(4, 3);
+    auto file_with = [](auto change) {
+        tpic_fields s = sample_tpic(4, 3);
         bytes b = make_tpic(s);
         change(b);
         return b;
@@ -256,12 +256,12 @@ TEST_F(frames, rejected_picture_gives_one_code_from_both_exports) {
         ERRCODE want;
     } rows[] = {
         {"empty file", {}, ERR_OPEN},  // no window can start at the end of the file
-        {"wrong magic", spec_with([](bytes& b) { b[3] = 'X'; }), ERR_NOT_SUPPORTED},
-        {"zero width", spec_with([](bytes& b) { b[4] = b[5] = 0; }), ERR_NOT_SUPPORTED},
-        {"too tall", spec_with([](bytes& b) { b[6] = 0x01, b[7] = 0x04; }), ERR_NOT_SUPPORTED},
-        {"unknown mode", spec_with([](bytes& b) { b[8] = 3; }), ERR_NOT_SUPPORTED},
-        {"header only", spec_with([](bytes& b) { b.resize(12); }), ERR_CORRUPT},
-        {"one pixel short", spec_with([](bytes& b) { b.pop_back(); }), ERR_CORRUPT},
+        {"wrong magic", file_with([](bytes& b) { b[3] = 'X'; }), ERR_NOT_SUPPORTED},
+        {"zero width", file_with([](bytes& b) { b[4] = b[5] = 0; }), ERR_NOT_SUPPORTED},
+        {"too tall", file_with([](bytes& b) { b[6] = 0x01, b[7] = 0x04; }), ERR_NOT_SUPPORTED},
+        {"unknown mode", file_with([](bytes& b) { b[8] = 3; }), ERR_NOT_SUPPORTED},
+        {"header only", file_with([](bytes& b) { b.resize(12); }), ERR_CORRUPT},
+        {"one pixel short", file_with([](bytes& b) { b.pop_back(); }), ERR_CORRUPT},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.fault);
@@ -275,9 +275,9 @@ TEST_F(frames, rejected_picture_gives_one_code_from_both_exports) {
 
 TEST_F(frames, decode_failing_after_allocation_leaves_nothing_behind) {
     // The sanitizer build reports the pixel block or the record if the failure path keeps either.
-    tpic_spec spec = sample_tpic(9, 6);
-    spec.mode = 1;
-    std::string file = tmp.write("f.tpic", make_tpic(spec));
+    tpic_fields fields = sample_tpic(9, 6);
+    fields.mode = 1;
+    std::string file = tmp.write("f.tpic", make_tpic(fields));
     EXPECT_EQ(tpic->is_supported(file, 0, h.cb()), ERR_OK);
     bool untouched = false;
     EXPECT_EQ(raw_get_picture(file, h.cb(), &untouched), ERR_CORRUPT);
@@ -298,36 +298,36 @@ TEST_F(frames, missing_or_unreadable_input_is_an_open_failure) {
 // Companion files
 
 TEST_F(frames, default_companion_lookup_folds_case_beside_the_input) {
-    tpic_spec spec = sample_tpic(3, 3, 9);
-    spec.mode = 2;
-    std::string file = tmp.write("pic.tpic", make_tpic(spec));
+    tpic_fields fields = sample_tpic(3, 3, 9);
+    fields.mode = 2;
+    std::string file = tmp.write("pic.tpic", make_tpic(fields));
     EXPECT_EQ(tpic->is_supported(file, 0, h.cb()), ERR_OK);
     vmx::picture pic;
     EXPECT_EQ(tpic->get_picture(file, 0, h.cb(), &pic), ERR_OPEN);  // no palette yet
 
-    tmp.write("Pic.tPal", make_tpal(spec));
-    expect_same_image(decode_tpic(file, h.cb()), expected_image(spec));
+    tmp.write("Pic.tPal", make_tpal(fields));
+    expect_same_image(decode_tpic(file, h.cb()), expected_image(fields));
 }
 
 TEST_F(frames, companion_lookup_can_be_replaced_by_the_caller) {
-    tpic_spec spec = sample_tpic(3, 3, 9);
-    spec.mode = 2;
-    std::string file = tmp.write("pic.tpic", make_tpic(spec));
+    tpic_fields fields = sample_tpic(3, 3, 9);
+    fields.mode = 2;
+    std::string file = tmp.write("pic.tpic", make_tpic(fields));
     mkdir(tmp.file("elsewhere").c_str(), 0755);
     static std::string asked, answer;
     asked.clear();
-    answer = tmp.write("elsewhere/colours.bin", make_tpal(spec));
+    answer = tmp.write("elsewhere/colours.bin", make_tpal(fields));
 
     h.cb()->find_companion = [](const char* wanted, char* found, const _callbackinfo*) {
         asked = wanted;
         strcpy(found, answer.c_str());
         return 1;
     };
-    expect_same_image(decode_tpic(file, h.cb()), expected_image(spec));
+    expect_same_image(decode_tpic(file, h.cb()), expected_image(fields));
     EXPECT_EQ(asked, tmp.path() + "/pic.TPAL");
 
     // Declining wins over a palette lying beside the input.
-    tmp.write("pic.TPAL", make_tpal(spec));
+    tmp.write("pic.TPAL", make_tpal(fields));
     h.cb()->find_companion = [](const char*, char*, const _callbackinfo*) { return 0; };
     vmx::picture pic;
     EXPECT_EQ(tpic->get_picture(file, 0, h.cb(), &pic), ERR_OPEN);
@@ -687,8 +687,8 @@ shortcut_text parse_shortcut(const bytes& data) {
 }
 
 TEST_F(frames, stored_member_shortcut_opens_as_a_window_into_the_archive) {
-    tpic_spec spec = sample_tpic(6, 5);
-    bytes pic = make_tpic(spec);
+    tpic_fields fields = sample_tpic(6, 5);
+    bytes pic = make_tpic(fields);
     std::string archive = tmp.write("x.tarc", make_tarc({{"first.bin", to_bytes("abc")}, {"pic.tpic", pic}}));
     temp_dir out;
     h.cb()->flags = CB_WRITE_SHORTCUTS;
@@ -705,15 +705,15 @@ TEST_F(frames, stored_member_shortcut_opens_as_a_window_into_the_archive) {
     EXPECT_EQ(t.tail, "");
 
     EXPECT_EQ(tpic->is_supported(out.file("pic.tpic"), 0, h.cb()), ERR_OK);
-    expect_same_image(decode_tpic(out.file("pic.tpic"), h.cb()), expected_image(spec));
-    expect_same_image(decode_tpic(out.file("pic.tpic"), nullptr), expected_image(spec));
+    expect_same_image(decode_tpic(out.file("pic.tpic"), h.cb()), expected_image(fields));
+    expect_same_image(decode_tpic(out.file("pic.tpic"), nullptr), expected_image(fields));
 }
 
 TEST_F(frames, scrambled_member_shortcut_is_decoded_through_the_host_reader) {
-    tpic_spec spec = sample_tpic(6, 5);
-    spec.keyed = true;
-    spec.transparent = 2;
-    bytes pic = make_tpic(spec);
+    tpic_fields fields = sample_tpic(6, 5);
+    fields.keyed = true;
+    fields.transparent = 2;
+    bytes pic = make_tpic(fields);
     std::string archive =
         tmp.write("x.tscr", make_tscr({{"other", to_bytes("zz"), 7}, {"pic.tpic", pic, 0x90}}));
 
@@ -736,7 +736,7 @@ TEST_F(frames, scrambled_member_shortcut_is_decoded_through_the_host_reader) {
     EXPECT_EQ(t.tail, "K\n144");
 
     EXPECT_EQ(tpic->is_supported(shortcut, 0, h.cb()), ERR_OK);
-    expect_same_image(decode_tpic(shortcut, h.cb()), expected_image(spec));
+    expect_same_image(decode_tpic(shortcut, h.cb()), expected_image(fields));
 
     // What the reader is handed: the shortcut's lines and its tail.
     struct call {
@@ -750,7 +750,7 @@ TEST_F(frames, scrambled_member_shortcut_is_decoded_through_the_host_reader) {
         calls.push_back({a, tag, std::string((const char*)tail, (size_t)tail_length), offset, size});
         return vmx::host::shortcut_reader_callback(a, offset, size, tag, tail, tail_length, cb, data, data_size);
     };
-    expect_same_image(decode_tpic(shortcut, h.cb()), expected_image(spec));
+    expect_same_image(decode_tpic(shortcut, h.cb()), expected_image(fields));
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].archive, archive);
     EXPECT_EQ(calls[0].tag, "tscr");
@@ -765,10 +765,10 @@ TEST_F(frames, scrambled_member_shortcut_is_decoded_through_the_host_reader) {
 }
 
 TEST_F(frames, shortcut_with_an_unknown_tag_or_bad_tail_falls_back_to_the_stored_bytes) {
-    tpic_spec spec = sample_tpic(2, 2);
-    std::string archive = tmp.write("x.tscr", make_tscr({{"pic.tpic", make_tpic(spec), 0x21}}));
+    tpic_fields fields = sample_tpic(2, 2);
+    std::string archive = tmp.write("x.tscr", make_tscr({{"pic.tpic", make_tpic(fields), 0x21}}));
     const uint32_t offset = 8 + 76;
-    const size_t size = make_tpic(spec).size();
+    const size_t size = make_tpic(fields).size();
     auto shortcut = [&](const std::string& tag, const std::string& tail) {
         std::string text = "Vexilmora Archive Shortcut 2\n" + archive + "\n" + std::to_string(offset) + "\n" +
                            std::to_string(size) + "\n" + tag + "\n" + tail;
@@ -828,10 +828,10 @@ TEST_F(frames, host_reader_declines_what_it_cannot_serve) {
 // The picture plug-in built once per frame option: each decodes the same picture, and differs from the plain
 // frame only where its option says.
 TEST_F(frames, picture_frame_options_change_only_what_they_name) {
-    tpic_spec spec = sample_tpic(6, 5, 12);
-    std::string good = tmp.write("good.tpic", make_tpic(spec));
+    tpic_fields fields = sample_tpic(6, 5, 12);
+    std::string good = tmp.write("good.tpic", make_tpic(fields));
     std::string empty = tmp.write("empty.tpic", {});
-    bytes short_data = make_tpic(spec);
+    bytes short_data = make_tpic(fields);
     short_data.pop_back();
     std::string corrupt = tmp.write("short.tpic", short_data);
     struct row {
@@ -857,7 +857,7 @@ TEST_F(frames, picture_frame_options_change_only_what_they_name) {
         ASSERT_EQ(p->get_picture(good, 0, h.cb(), &pic), ERR_OK);
         vmx::image img;
         ASSERT_TRUE(vmx::picture_to_image(pic, &img, &error)) << error;
-        expect_same_image(img, expected_image(spec));
+        expect_same_image(img, expected_image(fields));
         EXPECT_EQ(pic.info()->header.biXPelsPerMeter, 1);
         EXPECT_EQ(pic.info()->transparent[3], 0xFF);
 

@@ -134,23 +134,23 @@ TEST_F(vmx_cli, identify_lists_the_plugins_that_read_a_file) {
 }
 
 TEST_F(vmx_cli, decode_writes_png_with_the_exact_pixels) {
-    tpic_spec spec = sample_tpic(7, 5, 20);
-    spec.keyed = true;
-    spec.transparent = 4;
-    tmp.write("pic.tpic", make_tpic(spec));
+    tpic_fields fields = sample_tpic(7, 5, 20);
+    fields.keyed = true;
+    fields.transparent = 4;
+    tmp.write("pic.tpic", make_tpic(fields));
 
     run_result r = run({"decode", "pic.tpic", "-o", "out.png"});
     EXPECT_EQ(r.code, 0) << r.err;
-    expect_same_image(png(tmp.file("out.png")), expected_image(spec));
+    expect_same_image(png(tmp.file("out.png")), expected_image(fields));
 
     // Default: the input's name plus ".png", in the current directory.
     temp_dir cwd;
     r = run({"decode", tmp.file("pic.tpic")}, "", cwd.path());
     EXPECT_EQ(r.code, 0) << r.err;
-    expect_same_image(png(cwd.file("pic.tpic.png")), expected_image(spec));
+    expect_same_image(png(cwd.file("pic.tpic.png")), expected_image(fields));
     EXPECT_EQ(list_files(cwd.path()), std::vector<std::string>{"pic.tpic.png"});
 
-    tpic_spec plain = sample_tpic(4, 2, 3);
+    tpic_fields plain = sample_tpic(4, 2, 3);
     tmp.write("plain.bin", make_tpic(plain));
     r = run({"decode", "plain.bin", "--plugin", "tpic-test", "-o", "plain.png"});
     EXPECT_EQ(r.code, 0) << r.err;
@@ -172,12 +172,12 @@ TEST_F(vmx_cli, multi_picture_becomes_numbered_pngs) {
 }
 
 TEST_F(vmx_cli, decode_failures_name_the_code) {
-    tpic_spec spec = sample_tpic(4, 4);
-    bytes cut = make_tpic(spec);
+    tpic_fields fields = sample_tpic(4, 4);
+    bytes cut = make_tpic(fields);
     cut.pop_back();
     tmp.write("cut.tpic", cut);
-    spec.mode = 1;
-    tmp.write("fails.tpic", make_tpic(spec));
+    fields.mode = 1;
+    tmp.write("fails.tpic", make_tpic(fields));
     tmp.write("arc.tarc", make_tarc({{"a", to_bytes("a")}}));
     tmp.write("good.tpic", make_tpic(sample_tpic(2, 2)));
 
@@ -349,13 +349,13 @@ TEST_F(vmx_cli, batch_runs_each_line_as_its_own_command) {
 }
 
 TEST_F(vmx_cli, scrambled_member_shortcut_decodes_through_the_tool) {
-    tpic_spec spec = sample_tpic(5, 4);
-    tmp.write("x.tscr", make_tscr({{"pic.tpic", make_tpic(spec), 0x77}}));
+    tpic_fields fields = sample_tpic(5, 4);
+    tmp.write("x.tscr", make_tscr({{"pic.tpic", make_tpic(fields), 0x77}}));
     run_result r = run({"extract", tmp.file("x.tscr"), "-d", "short", "--shortcuts"});
     EXPECT_EQ(r.code, 0) << r.err;
     r = run({"decode", "short/pic.tpic", "-o", "pic.png"});
     EXPECT_EQ(r.code, 0) << r.err;
-    expect_same_image(png(tmp.file("pic.png")), expected_image(spec));
+    expect_same_image(png(tmp.file("pic.png")), expected_image(fields));
 }
 
 TEST_F(vmx_cli, configure_drives_the_settings_dialog_headless) {

@@ -20,13 +20,13 @@ protected:
 
 using bgr = std::array<uint8_t, 3>;
 
-spr2_cell_spec solid(int16_t x, int16_t y, uint16_t w, uint16_t h, uint16_t colour) {
+spr2_cell solid(int16_t x, int16_t y, uint16_t w, uint16_t h, uint16_t colour) {
     return {x, y, w, h, std::vector<uint16_t>((size_t)w * h, colour)};
 }
 
 TEST_F(leaf_spr2, frames_become_positioned_pictures) {
     // Frame 0: a 2 x 2 cell at (3, 4) with distinct pixels (stored bottom row first); frame 1: two cells.
-    spr2_cell_spec a = {3, 4, 2, 2, {rgb15(31, 0, 0), rgb15(0, 31, 0), rgb15(0, 0, 31), rgb15(1, 2, 3)}};
+    spr2_cell a = {3, 4, 2, 2, {rgb15(31, 0, 0), rgb15(0, 31, 0), rgb15(0, 0, 31), rgb15(1, 2, 3)}};
     std::vector<vmx::picture> pics;
     ASSERT_EQ(decode(make_leafspr2({0, 1, 1}, {a, solid(0, 0, 1, 1, 0x7FFF), solid(2, 1, 1, 1, 0x8000)}), &pics),
               ERR_OK);
@@ -53,7 +53,7 @@ TEST_F(leaf_spr2, frames_become_positioned_pictures) {
 TEST_F(leaf_spr2, signed_positions_move_to_the_frame_origin) {
     struct row {
         const char* name;
-        std::vector<spr2_cell_spec> cells;
+        std::vector<spr2_cell> cells;
         int left, width;
         std::vector<int> columns;  // where each cell's pixels land
     } rows[] = {
@@ -107,7 +107,7 @@ TEST_F(leaf_spr2, structure_faults_are_refused_by_both_exports) {
         const char* name;
         bytes data;
     } rows[] = {
-        {"frame starts going back", make_leafspr2({0, 3, 2}, std::vector<spr2_cell_spec>(5, solid(0, 0, 1, 1, 1)))},
+        {"frame starts going back", make_leafspr2({0, 3, 2}, std::vector<spr2_cell>(5, solid(0, 0, 1, 1, 1)))},
         {"21 bytes after the pixel chunk", [&] { bytes b = good; b.push_back(0); return b; }()},
         {"cut short", bytes(good.begin(), good.end() - 1)},
         {"32 bytes", bytes(good.begin(), good.begin() + 32)},
@@ -119,7 +119,7 @@ TEST_F(leaf_spr2, structure_faults_are_refused_by_both_exports) {
 }
 
 TEST_F(leaf_spr2, reports_per_frame_and_a_cancel_frees_earlier_frames) {
-    const bytes data = make_leafspr2({0, 1, 2}, std::vector<spr2_cell_spec>(3, solid(0, 0, 2, 2, 5)));
+    const bytes data = make_leafspr2({0, 1, 2}, std::vector<spr2_cell>(3, solid(0, 0, 2, 2, 5)));
     std::vector<std::pair<int, int>> reports;
     h.progress_observer = [&](int done, int total) {
         reports.push_back({done, total});

@@ -44,7 +44,7 @@ bytes crop(const bytes& px, uint32_t w, uint32_t x0, uint32_t y0, uint32_t cw, u
 }
 
 bytes tim8(uint32_t w, uint32_t h, const bytes& px, const std::vector<uint16_t>& table) {
-    tim_spec t;
+    tim_fields t;
     t.mode = 1;
     t.tables = {table};
     t.units = (uint16_t)(w / 2);
@@ -109,7 +109,7 @@ TEST(ptm_multi, reads_four_bit_tables_and_makes_every_transparent_index_the_lowe
     table[3] = 0;
     table[9] = 0;
     bytes px = index_pixels(8, 4, 16);
-    tim_spec t;
+    tim_fields t;
     t.mode = 0;
     t.tables = {table, ramp_table(16)};  // only the first table is used
     t.units = 2;
@@ -144,7 +144,7 @@ TEST(ptm_multi, orders_colour_words_by_block_kind_and_keys_fifteen_bit_zero_pixe
     plugin_runner p("ptm-multi");
     // Pixels 0x001F, 0x0000, 0x8000, 0x7C00; in a kind 2 block bits 0-4 are red, in a kind 0 block blue.
     const std::vector<uint16_t> words = {0x001F, 0x0000, 0x8000, 0x7C00, 0x03E0, 0x0421, 0x0000, 0x5294};
-    tim_spec t;
+    tim_fields t;
     t.mode = 2;
     t.clut = false;
     t.units = 4;
@@ -189,7 +189,7 @@ TEST(ptm_multi, orders_colour_words_by_block_kind_and_keys_fifteen_bit_zero_pixe
 TEST(ptm_multi, reads_24_bit_rows_plain_headers_row_lengths_and_chains_of_blocks) {
     plugin_runner p("ptm-multi");
     // 24 bits: units 3 are two pixels of red, green, blue.
-    tim_spec t;
+    tim_fields t;
     t.mode = 3;
     t.clut = false;
     t.units = 3;
@@ -200,7 +200,7 @@ TEST(ptm_multi, reads_24_bit_rows_plain_headers_row_lengths_and_chains_of_blocks
 
     // An 8-bit TIM whose image block gives 3 bytes a row: 3 pixels a row, whatever its width says.
     const auto table = ramp_table(256);
-    tim_spec rows;
+    tim_fields rows;
     rows.mode = 1;
     rows.tables = {table};
     rows.units = 5;
@@ -385,18 +385,18 @@ TEST(ptm_multi, refuses_blocks_and_tims_outside_the_rules) {
     bytes exactly_256 = ptm_text_header("Comment   ", {"e"});
     bytes short_last = ptm_text_header("Comment   ", {ptm_n_line(256), "e"});
     short_last.resize(256 + 255, ' ');
-    tim_spec wrap;  // 2 x 0xFFFF x 0x8001 wraps in 32 bits to the 65534 bytes the block holds
+    tim_fields wrap;  // 2 x 0xFFFF x 0x8001 wraps in 32 bits to the 65534 bytes the block holds
     wrap.mode = 2;
     wrap.clut = false;
     wrap.units = 0xFFFF;
     wrap.height = 0x8001;
     wrap.rows = bytes(65534, 0);
-    tim_spec short_image = wrap;
+    tim_fields short_image = wrap;
     short_image.units = 1;
     short_image.height = 1;
     short_image.rows = bytes(2, 0);
     short_image.image_block_length = 11;
-    tim_spec no_pixel = short_image;  // one byte a row: no whole 15-bit pixel
+    tim_fields no_pixel = short_image;  // one byte a row: no whole 15-bit pixel
     no_pixel.rows = bytes(1, 0);
     no_pixel.image_block_length = 13;
     struct row {

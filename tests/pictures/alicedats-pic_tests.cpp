@@ -59,7 +59,7 @@ expected_picture expected(int32_t left, int32_t top, uint32_t width, uint32_t he
 
 TEST(vsp, column_codes_of_the_four_plane_kind) {
     plugin_runner p("alicedats-pic");
-    vsp_columns_spec s;
+    vsp_columns_fields s;
     s.x1 = 2;
     s.x2 = 4;
     s.y1 = 10;
@@ -95,7 +95,7 @@ TEST(vsp, column_codes_of_the_four_plane_kind) {
 
 TEST(vsp, three_plane_kind_doubles_its_lines_in_fixed_colours) {
     plugin_runner p("alicedats-pic");
-    vsp_columns_spec s;
+    vsp_columns_fields s;
     s.three_planes = true;
     s.x1 = 0;
     s.x2 = 1;
@@ -139,7 +139,7 @@ TEST(vsp, row_codes_in_both_row_kinds) {
     plugin_runner p("alicedats-pic");
     {
         // Fixed colours: position 80 is the start of the second line pair.
-        vsp_rows_spec s;
+        vsp_rows_fields s;
         s.position = 80;
         s.w = 2;
         s.h = 3;
@@ -152,7 +152,7 @@ TEST(vsp, row_codes_in_both_row_kinds) {
         expect_picture(pic, e);
     }
     {
-        vsp_rows_spec s;
+        vsp_rows_fields s;
         s.palette = palette48();
         s.position = 80 * 3 + 5;
         s.w = 2;
@@ -180,7 +180,7 @@ std::vector<RGBQUAD> rgb_quads(const bytes& p) {
 
 TEST(vsp, codes_of_the_256_colour_kind) {
     plugin_runner p("alicedats-pic");
-    vsp256_spec s;
+    vsp256_fields s;
     s.x1 = 10;
     s.x2 = 17;
     s.y1 = 3;
@@ -228,7 +228,7 @@ TEST(vsp256, runs_stop_at_the_row_end_without_the_check) {
 // A four-plane picture of one column and `lines` lines whose codes take lines x 4 + extra bytes (extra code-7
 // escapes in plane 3), padded with `trailing` bytes after them.
 bytes trailing_case(uint16_t lines, uint32_t extra, uint32_t trailing) {
-    vsp_columns_spec s;
+    vsp_columns_fields s;
     s.y2 = lines;
     for (int plane = 0; plane < 3; plane++) s.codes.insert(s.codes.end(), lines, (uint8_t)(0x20 + plane));
     for (uint32_t i = 0; i < lines; i++) {
@@ -263,16 +263,16 @@ TEST(vsp, bytes_after_the_codes_follow_the_sector_rule) {
 
 TEST(vsp, header_and_code_rules_refuse_the_file) {
     plugin_runner p("alicedats-pic");
-    vsp_columns_spec four;
+    vsp_columns_fields four;
     four.x2 = 1;
     four.y2 = 1;
     four.codes = {0x20, 0x21, 0x22, 0x23};
-    vsp_rows_spec rows;
+    vsp_rows_fields rows;
     rows.palette = palette48();
     rows.w = 1;
     rows.h = 1;
     rows.codes = {0x20, 0x21, 0x22, 0x23};
-    vsp256_spec k5;
+    vsp256_fields k5;
     k5.codes = {0x42};
     struct row {
         const char* what;
@@ -280,39 +280,39 @@ TEST(vsp, header_and_code_rules_refuse_the_file) {
     };
     std::vector<row> table;
     auto columns = [&](auto change, const char* what) {
-        vsp_columns_spec s = four;
+        vsp_columns_fields s = four;
         change(s);
         table.push_back({what, vsp_columns_file(s)});
     };
-    columns([](vsp_columns_spec& s) { s.x1 = 1; s.x2 = 1; }, "x2 = x1: no columns");
-    columns([](vsp_columns_spec& s) { s.y1 = 1; s.y2 = 1; }, "y2 = y1: no lines");
-    columns([](vsp_columns_spec& s) { s.x1 = 3; s.x2 = 2; }, "x2 < x1");
-    columns([](vsp_columns_spec& s) { s.byte8 = 1; }, "byte 8 not 0");
-    columns([](vsp_columns_spec& s) { s.byte9 = 16; }, "byte 9 above 15");
-    columns([](vsp_columns_spec& s) { s.x2 = 81; }, "x2 past 80");
-    columns([](vsp_columns_spec& s) { s.codes = {1, 1, 0x20, 0x21, 0x22, 0x23}; }, "a fill past the column");
-    columns([](vsp_columns_spec& s) { s.codes = {0x20, 0x21, 0x22, 2}; }, "operands past the end");
+    columns([](vsp_columns_fields& s) { s.x1 = 1; s.x2 = 1; }, "x2 = x1: no columns");
+    columns([](vsp_columns_fields& s) { s.y1 = 1; s.y2 = 1; }, "y2 = y1: no lines");
+    columns([](vsp_columns_fields& s) { s.x1 = 3; s.x2 = 2; }, "x2 < x1");
+    columns([](vsp_columns_fields& s) { s.byte8 = 1; }, "byte 8 not 0");
+    columns([](vsp_columns_fields& s) { s.byte9 = 16; }, "byte 9 above 15");
+    columns([](vsp_columns_fields& s) { s.x2 = 81; }, "x2 past 80");
+    columns([](vsp_columns_fields& s) { s.codes = {1, 1, 0x20, 0x21, 0x22, 0x23}; }, "a fill past the column");
+    columns([](vsp_columns_fields& s) { s.codes = {0x20, 0x21, 0x22, 2}; }, "operands past the end");
     auto row_kind = [&](auto change, const char* what) {
-        vsp_rows_spec s = rows;
+        vsp_rows_fields s = rows;
         change(s);
         table.push_back({what, vsp_rows_file(s)});
     };
-    row_kind([](vsp_rows_spec& s) { s.position_flag = false; }, "P without bit 15");
-    row_kind([](vsp_rows_spec& s) { s.position = 32000; }, "position past 31999");
-    row_kind([](vsp_rows_spec& s) { s.w = 0; }, "W = 0");
-    row_kind([](vsp_rows_spec& s) { s.w = 81; }, "W = 81");
-    row_kind([](vsp_rows_spec& s) { s.h = 401; }, "H = 401");
-    row_kind([](vsp_rows_spec& s) { s.codes = {2, 0x20, 0x21, 0x22, 0x23}; }, "a run past the plane row");
-    row_kind([](vsp_rows_spec& s) { s.palette[0] = 16; }, "a palette value above 15");
+    row_kind([](vsp_rows_fields& s) { s.position_flag = false; }, "P without bit 15");
+    row_kind([](vsp_rows_fields& s) { s.position = 32000; }, "position past 31999");
+    row_kind([](vsp_rows_fields& s) { s.w = 0; }, "W = 0");
+    row_kind([](vsp_rows_fields& s) { s.w = 81; }, "W = 81");
+    row_kind([](vsp_rows_fields& s) { s.h = 401; }, "H = 401");
+    row_kind([](vsp_rows_fields& s) { s.codes = {2, 0x20, 0x21, 0x22, 0x23}; }, "a run past the plane row");
+    row_kind([](vsp_rows_fields& s) { s.palette[0] = 16; }, "a palette value above 15");
     auto k5_kind = [&](auto change, const char* what) {
-        vsp256_spec s = k5;
+        vsp256_fields s = k5;
         change(s);
         table.push_back({what, vsp256_file(s)});
     };
-    k5_kind([](vsp256_spec& s) { s.x1 = 2; s.x2 = 1; }, "256 colours, x2 < x1");
-    k5_kind([](vsp256_spec& s) { s.y2 = 480; s.y1 = 480; }, "256 colours, y1 past 479");
-    k5_kind([](vsp256_spec& s) { s.codes = {0xFD, 0}; }, "256 colours, a fill past the row");
-    k5_kind([](vsp256_spec& s) { s.codes = {}; }, "256 colours, no codes");
+    k5_kind([](vsp256_fields& s) { s.x1 = 2; s.x2 = 1; }, "256 colours, x2 < x1");
+    k5_kind([](vsp256_fields& s) { s.y2 = 480; s.y1 = 480; }, "256 colours, y1 past 479");
+    k5_kind([](vsp256_fields& s) { s.codes = {0xFD, 0}; }, "256 colours, a fill past the row");
+    k5_kind([](vsp256_fields& s) { s.codes = {}; }, "256 colours, no codes");
     for (const row& r : table) {
         SCOPED_TRACE(r.what);
         EXPECT_EQ(p.is_supported(r.file), ERR_NOT_SUPPORTED);
@@ -324,7 +324,7 @@ TEST(vsp, header_and_code_rules_refuse_the_file) {
 TEST(vsp, kinds_are_tried_in_their_order) {
     plugin_runner p("alicedats-pic");
     // 48 zero bytes, P, W and H: the fixed-colour row kind, never the palette one.
-    vsp_rows_spec s;
+    vsp_rows_fields s;
     s.w = 1;
     s.h = 1;
     s.codes = {0x20, 0x21, 0x22, 0x23};
@@ -333,7 +333,7 @@ TEST(vsp, kinds_are_tried_in_their_order) {
     EXPECT_EQ(pic.info()->header.biHeight, 2);
     // A column file whose 48 bytes at 10 are all 4-bit values is the four-plane kind, however the three-plane
     // walk would go.
-    vsp_columns_spec c;
+    vsp_columns_fields c;
     c.x2 = 1;
     c.y2 = 1;
     c.codes = {0x20, 0x21, 0x22, 0x23};
@@ -343,7 +343,7 @@ TEST(vsp, kinds_are_tried_in_their_order) {
 
 TEST(vsp, cancelling_frees_the_picture) {
     plugin_runner p("alicedats-pic");
-    vsp256_spec s;
+    vsp256_fields s;
     s.x2 = 15;
     s.y2 = 63;
     s.codes = bytes(16 * 64, 0x10);
@@ -356,19 +356,19 @@ TEST(vsp, truncated_or_damaged_files_give_a_result) {
     plugin_runner p("alicedats-pic");
     damage_sweep how;
     how.allowed = {ERR_NOT_SUPPORTED};
-    vsp_columns_spec four;
+    vsp_columns_fields four;
     four.x2 = 2;
     four.y2 = 3;
     four.palette = palette48();
     four.codes = {1, 2, 0x55, 0x20, 0x21, 0x22, 6, 3, 2, 7, 1, 0x30, 0x31, 0, 2, 2, 0, 1, 2, 0x99, 5, 2, 0x40, 0x41, 0x42};
     sweep_damaged_inputs(p, vsp_columns_file(four), how);
-    vsp_rows_spec rows;
+    vsp_rows_fields rows;
     rows.palette = palette48();
     rows.w = 2;
     rows.h = 3;
     rows.codes = row_codes;
     sweep_damaged_inputs(p, vsp_rows_file(rows), how);
-    vsp256_spec k5;
+    vsp256_fields k5;
     k5.x2 = 7;
     k5.y2 = 2;
     k5.codes = {0xFD, 4, 1, 0xFC, 0, 2, 3, 0x44, 0x45, 0xFE, 5};

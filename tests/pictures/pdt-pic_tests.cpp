@@ -88,7 +88,7 @@ TEST(pdt, pdt10_copies_pass_row_ends_in_narrow_pictures) {
         m.pixel(10, 20, 30);
         m.pixel(40, 50, 60);
         while (m.pixels.size() < (size_t)width * height) m.copy(16, 2);
-        pdt10_spec s;
+        pdt10_fields s;
         s.width = width;
         s.height = height;
         s.x = 7;
@@ -107,7 +107,7 @@ TEST(pdt, pdt10_data_ending_early_leave_zero_codes) {
     pdt10_model m;
     m.pixel(1, 2, 3);
     m.pixel(4, 5, 6);
-    pdt10_spec s;
+    pdt10_fields s;
     s.width = 4;
     s.height = 3;
     s.colour = m.codes.finish();
@@ -159,7 +159,7 @@ TEST(pdt, pdt10_mask_composes_with_the_first_free_key) {
         for (size_t i = first; i < c.colours.size(); i++) m.pixel(c.colours[i].b, c.colours[i].g, c.colours[i].r);
         flagged_codes mask;
         for (uint8_t a : c.alpha) pdt10_alpha(mask, a);
-        pdt10_spec s;
+        pdt10_fields s;
         s.width = 4;
         s.height = 2;
         s.colour = m.codes.finish();
@@ -185,7 +185,7 @@ TEST(pdt, pdt10_key_search_falls_back_to_the_colour_tables) {
         flagged_codes mask;
         pdt10_alpha(mask, 0);
         pdt10_alpha_copy(mask, 255, 1);  // alpha 0 for every pixel
-        pdt10_spec s;
+        pdt10_fields s;
         s.width = 16;
         s.height = 16;
         s.colour = m.codes.finish();
@@ -207,7 +207,7 @@ TEST(pdt, pdt10_key_search_falls_back_to_the_colour_tables) {
         flagged_codes mask;
         pdt10_alpha(mask, 255);
         for (uint32_t n = 1; n < 512 * 513; n += 257) pdt10_alpha_copy(mask, 257, 1);
-        pdt10_spec s;
+        pdt10_fields s;
         s.width = 512;
         s.height = 513;
         s.colour = m.codes.finish();
@@ -227,7 +227,7 @@ TEST(pdt, pdt09_and_nine_share_the_byte_code_and_its_transparent_entries) {
     for (bool nine : {false, true}) {
         for (uint32_t width : {1u, 3u, 15u, 16u}) {
             SCOPED_TRACE(std::to_string(nine) + " " + std::to_string(width));
-            pdt8_spec s;
+            pdt8_fields s;
             s.nine = nine;
             s.x = 5;
             s.y = 6;
@@ -265,7 +265,7 @@ TEST(pdt, eight_kind_interleaves_its_pixel_bits) {
     for (uint16_t columns : {1, 2, 3}) {
         SCOPED_TRACE(columns);
         const uint32_t width = 8u * columns, row = width / 2, height = 4;
-        pdt4_spec s;
+        pdt4_fields s;
         s.kind = '8';
         s.x1 = 2;
         s.x2 = (uint16_t)(2 + columns);
@@ -302,7 +302,7 @@ bytes four_bit_pixels(uint32_t width, uint32_t height, uint32_t seed) { return p
 
 TEST(pdt, five_kind_round_trips_predictions_and_move_to_front_indices) {
     plugin_runner p("pdt-pic");
-    pdt4_spec s;
+    pdt4_fields s;
     s.kind = '5';
     s.x1 = 3;
     s.x2 = 6;  // 32 pixels
@@ -322,7 +322,7 @@ TEST(pdt, five_kind_round_trips_predictions_and_move_to_front_indices) {
 
 TEST(pdt, five_kind_runs_past_a_row_end_feed_the_next_rows) {
     plugin_runner p("pdt-pic");
-    pdt4_spec s;
+    pdt4_fields s;
     s.kind = '5';
     s.x2 = 0;  // 8 pixels
     s.y2 = 2;  // 3 rows
@@ -353,7 +353,7 @@ TEST(pdt, five_kind_runs_past_a_row_end_feed_the_next_rows) {
 
 TEST(pdt, five_kind_codes_outside_a_line_are_corrupt_and_an_early_end_delivers) {
     plugin_runner p("pdt-pic");
-    pdt4_spec s;
+    pdt4_fields s;
     s.kind = '5';
     s.x2 = 1;
     s.y2 = 1;  // 16 x 2
@@ -434,7 +434,7 @@ TEST(pdt, four_kinds_decode_escape_runs_in_both_layouts) {
     plugin_runner p("pdt-pic");
     for (char kind : {'4', 'P'}) {
         SCOPED_TRACE(kind);
-        pdt4_spec s;
+        pdt4_fields s;
         s.kind = kind;
         s.x1 = 1;
         s.x2 = 2;  // two columns, 16 pixels
@@ -482,7 +482,7 @@ TEST(pdt, four_kinds_decode_escape_runs_in_both_layouts) {
 TEST(pdt, four_kind_heights_round_up_and_the_first_layout_wins) {
     plugin_runner p("pdt-pic");
     for (uint16_t y2 : {5, 7}) {
-        pdt4_spec s;
+        pdt4_fields s;
         s.kind = '4';
         s.y1 = 5;
         s.y2 = y2;
@@ -493,7 +493,7 @@ TEST(pdt, four_kind_heights_round_up_and_the_first_layout_wins) {
     }
     // Palette first, but its bytes also read as escapes 0, 0, corners (0, 0)-(0, 1) and a palette in range:
     // decoded as the escapes-first kind, with the escape 0 at the end of the data stopping the picture.
-    pdt4_spec s;
+    pdt4_fields s;
     s.kind = 'P';
     s.palette = std::vector<uint16_t>(16, 0);
     s.palette[4] = 1;  // y2 = 1 in the first layout
@@ -515,11 +515,11 @@ TEST(pdt, four_kind_heights_round_up_and_the_first_layout_wins) {
 
 TEST(pdt, header_rules_refuse_the_file) {
     plugin_runner p("pdt-pic");
-    pdt10_spec ten;
+    pdt10_fields ten;
     ten.width = 2;
     ten.height = 1;
     ten.colour = {0xC0, 1, 2, 3, 4, 5, 6};
-    pdt8_spec nine;
+    pdt8_fields nine;
     nine.nine = true;
     nine.width = 2;
     nine.height = 1;
@@ -530,7 +530,7 @@ TEST(pdt, header_rules_refuse_the_file) {
     };
     std::vector<row> rows;
     {
-        pdt10_spec s = ten;
+        pdt10_fields s = ten;
         s.size_delta = 1;
         rows.push_back({"PDT10 size field one more", pdt10_file(s)});
         s.size_delta = -1;
@@ -546,7 +546,7 @@ TEST(pdt, header_rules_refuse_the_file) {
         rows.push_back({"PDT10 height 0", pdt10_file(s)});
     }
     {
-        pdt8_spec s = nine;
+        pdt8_fields s = nine;
         s.palette[3] = 0x1000001;
         rows.push_back({"palette entry above 0x1000000", pdt8_file(s)});
         s = nine;
@@ -563,7 +563,7 @@ TEST(pdt, header_rules_refuse_the_file) {
         rows.push_back({"9 past the right edge", pdt8_file(s)});
     }
     {
-        pdt4_spec s;
+        pdt4_fields s;
         s.kind = '8';
         s.x1 = 0;
         s.x2 = 0;
@@ -572,18 +572,18 @@ TEST(pdt, header_rules_refuse_the_file) {
         s.x2 = 1;
         s.palette[4] = 0x2000;
         rows.push_back({"8 palette word above 0x1FFF", pdt4_file(s)});
-        s = pdt4_spec();
+        s = pdt4_fields();
         s.kind = '5';
         s.palette[0] = 0x1000;
         s.data = {0};
         rows.push_back({"5 palette word above 0x0FFF", pdt4_file(s)});
-        s = pdt4_spec();
+        s = pdt4_fields();
         s.kind = '4';
         s.y1 = 399;
         s.y2 = 399;
         s.data = {0};
         rows.push_back({"4 rounded height past line 400", pdt4_file(s)});
-        s = pdt4_spec();
+        s = pdt4_fields();
         s.kind = '4';
         s.data = {};
         rows.push_back({"4 without data", pdt4_file(s)});
@@ -599,7 +599,7 @@ TEST(pdt, header_rules_refuse_the_file) {
 
 TEST(pdt, cancelling_frees_the_picture) {
     plugin_runner p("pdt-pic");
-    pdt4_spec s;
+    pdt4_fields s;
     s.kind = '5';
     s.x2 = 3;
     s.y2 = 39;
@@ -620,7 +620,7 @@ TEST(pdt, truncated_or_damaged_files_give_a_result) {
         flagged_codes mask;
         pdt10_alpha(mask, 40);
         pdt10_alpha_copy(mask, 3, 1);
-        pdt10_spec s;
+        pdt10_fields s;
         s.width = 3;
         s.height = 4;
         s.colour = m.codes.finish();
@@ -628,7 +628,7 @@ TEST(pdt, truncated_or_damaged_files_give_a_result) {
         sweep_damaged_inputs(p, pdt10_file(s), how);
     }
     {
-        pdt8_spec s;
+        pdt8_fields s;
         s.width = 3;
         s.height = 3;
         s.offsets = std::vector<uint16_t>(16, 3);
@@ -639,7 +639,7 @@ TEST(pdt, truncated_or_damaged_files_give_a_result) {
     }
     for (char kind : {'8', '5', '4', 'P'}) {
         SCOPED_TRACE(kind);
-        pdt4_spec s;
+        pdt4_fields s;
         s.kind = kind;
         s.x2 = kind == '8' ? 1 : 0;
         s.y2 = 3;

@@ -33,8 +33,8 @@ expected_picture expected(uint32_t width, uint32_t height, uint16_t bits, int32_
 }
 
 // Four contexts of four entries, minimum copy 2; the distances: one back, one row up, two right of one row up.
-gdt8_spec eight_bit(uint16_t width, uint16_t height) {
-    gdt8_spec s;
+gdt8_fields eight_bit(uint16_t width, uint16_t height) {
+    gdt8_fields s;
     s.width = width;
     s.height = height;
     s.palette = palette_rgb(6);
@@ -47,7 +47,7 @@ gdt8_spec eight_bit(uint16_t width, uint16_t height) {
 
 TEST(gdt, eight_bit_symbols_raw_symbols_and_copies) {
     plugin_runner p("pinpaigdt-pic");
-    gdt8_spec s = eight_bit(6, 4);
+    gdt8_fields s = eight_bit(6, 4);
     gdt_codes c;
     // Row 0, context 0, tables t[c][k] = (c + k) mod 4.
     c.symbol(2);     // t0 [0 1 2 3] -> 2, t0 [2 0 1 3]
@@ -80,7 +80,7 @@ TEST(gdt, raw_symbols_decode_alike_for_every_table_length_a_number_reaches) {
     // A number names entries 0..425 of a table; raw symbols push every entry one further on. Tables longer than
     // 426 entries decode the same pixels as one of 426.
     plugin_runner p("pinpaigdt-pic");
-    gdt8_spec s = eight_bit(6, 2);
+    gdt8_fields s = eight_bit(6, 2);
     s.contexts = 256;
     s.distances = {{-1, 0}};
     gdt_codes c;
@@ -120,7 +120,7 @@ TEST(gdt, raw_symbols_decode_alike_for_every_table_length_a_number_reaches) {
 
 TEST(gdt, the_picture_past_the_end_of_its_code_is_colour_0) {
     plugin_runner p("pinpaigdt-pic");
-    gdt8_spec s = eight_bit(6, 5);
+    gdt8_fields s = eight_bit(6, 5);
     s.contexts = 8;
     s.table_size = 8;
     s.distances = {{-1, 0}, {0, 1}};
@@ -177,7 +177,7 @@ TEST(gdt, the_picture_past_the_end_of_its_code_is_colour_0) {
         expect_picture(pic, e);
     }
     // A coded index plane stops as well: the pixels the code does not reach are black, not the colour of index 0.
-    gdt24_spec t;
+    gdt24_fields t;
     t.width = 4;
     t.height = 5;
     t.coded = true;
@@ -210,7 +210,7 @@ TEST(gdt, the_picture_past_the_end_of_its_code_is_colour_0) {
 
 TEST(gdt, progress_reaches_every_row_past_the_end_of_the_code) {
     plugin_runner p("pinpaigdt-pic");
-    gdt8_spec s = eight_bit(10, 50);
+    gdt8_fields s = eight_bit(10, 50);
     gdt_codes c;
     for (int row = 0; row < 3; row++) {
         c.symbol(1);
@@ -252,7 +252,7 @@ TEST(gdt, codes_outside_their_tables_are_corrupt) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        gdt8_spec s = eight_bit(8, 2);
+        gdt8_fields s = eight_bit(8, 2);
         gdt_codes c;
         r.codes(c);
         s.code = c.finish();
@@ -267,7 +267,7 @@ TEST(gdt, tiles_over_a_raw_index_plane_in_both_colour_depths) {
     plugin_runner p("pinpaigdt-pic");
     for (bool sixteen : {false, true}) {
         SCOPED_TRACE(sixteen);
-        gdt24_spec s;
+        gdt24_fields s;
         s.width = 17;  // two tiles across
         s.height = 2;
         s.sixteen_bit = sixteen;
@@ -289,7 +289,7 @@ TEST(gdt, tiles_over_a_raw_index_plane_in_both_colour_depths) {
 
 TEST(gdt, tiles_over_a_coded_index_plane) {
     plugin_runner p("pinpaigdt-pic");
-    gdt24_spec s;
+    gdt24_fields s;
     s.width = 4;
     s.height = 2;
     s.coded = true;
@@ -317,9 +317,9 @@ TEST(gdt, tiles_over_a_coded_index_plane) {
 
 TEST(gdt, header_rules_refuse_the_file) {
     plugin_runner p("pinpaigdt-pic");
-    gdt8_spec eight = eight_bit(2, 1);
+    gdt8_fields eight = eight_bit(2, 1);
     eight.code = bytes(8, 0);
-    gdt24_spec raw;
+    gdt24_fields raw;
     raw.width = 17;
     raw.height = 1;
     raw.map = {0, 0};
@@ -331,34 +331,34 @@ TEST(gdt, header_rules_refuse_the_file) {
     };
     std::vector<row> rows;
     auto e8 = [&](auto change, const char* what) {
-        gdt8_spec s = eight;
+        gdt8_fields s = eight;
         change(s);
         rows.push_back({what, gdt8_file(s)});
     };
     auto e24 = [&](auto change, const char* what) {
-        gdt24_spec s = raw;
+        gdt24_fields s = raw;
         change(s);
         rows.push_back({what, gdt24_file(s)});
     };
-    e8([](gdt8_spec& s) { s.depth = 24; }, "type 0 with depth 24");
-    e8([](gdt8_spec& s) { s.type = 1; }, "type 1");
-    e8([](gdt8_spec& s) { s.contexts = 0; }, "T = 0");
-    e8([](gdt8_spec& s) { s.table_size = 0; }, "L = 0");
-    e8([](gdt8_spec& s) { s.entries_field = 0; }, "no palette entries");
-    e8([](gdt8_spec& s) { s.entries_field = 257; }, "257 palette entries");
-    e8([](gdt8_spec& s) { s.width = 0; }, "width 0");
-    e8([](gdt8_spec& s) { s.height = 0x8000; }, "height 0x8000");
-    e24([](gdt24_spec& s) { s.depth = 8; }, "type 2 with depth 8");
-    e24([](gdt24_spec& s) { s.across = 1; }, "one tile across for 17 pixels");
-    e24([](gdt24_spec& s) { s.data.push_back(0); }, "a raw plane one byte long");
-    e24([](gdt24_spec& s) { s.data.pop_back(); }, "a raw plane one byte short");
-    e24([](gdt24_spec& s) { s.palettes.clear(); }, "no palettes");
-    e24([](gdt24_spec& s) { s.palettes.assign(1001, {1}); }, "1001 palettes");
-    e24([](gdt24_spec& s) { s.total = 0; }, "a total of 0");
-    e24([](gdt24_spec& s) { s.palettes.push_back({}); }, "an empty palette");
-    e24([](gdt24_spec& s) { s.coded = true; s.data = bytes(8, 0); }, "coded without distances");
-    e24([](gdt24_spec& s) { s.coded = true; s.distances = {{0, 1}, {1, 1}}; s.data = bytes(4, 0); }, "coded, 4 x N bytes after N");
-    gdt8_spec cut = eight;
+    e8([](gdt8_fields& s) { s.depth = 24; }, "type 0 with depth 24");
+    e8([](gdt8_fields& s) { s.type = 1; }, "type 1");
+    e8([](gdt8_fields& s) { s.contexts = 0; }, "T = 0");
+    e8([](gdt8_fields& s) { s.table_size = 0; }, "L = 0");
+    e8([](gdt8_fields& s) { s.entries_field = 0; }, "no palette entries");
+    e8([](gdt8_fields& s) { s.entries_field = 257; }, "257 palette entries");
+    e8([](gdt8_fields& s) { s.width = 0; }, "width 0");
+    e8([](gdt8_fields& s) { s.height = 0x8000; }, "height 0x8000");
+    e24([](gdt24_fields& s) { s.depth = 8; }, "type 2 with depth 8");
+    e24([](gdt24_fields& s) { s.across = 1; }, "one tile across for 17 pixels");
+    e24([](gdt24_fields& s) { s.data.push_back(0); }, "a raw plane one byte long");
+    e24([](gdt24_fields& s) { s.data.pop_back(); }, "a raw plane one byte short");
+    e24([](gdt24_fields& s) { s.palettes.clear(); }, "no palettes");
+    e24([](gdt24_fields& s) { s.palettes.assign(1001, {1}); }, "1001 palettes");
+    e24([](gdt24_fields& s) { s.total = 0; }, "a total of 0");
+    e24([](gdt24_fields& s) { s.palettes.push_back({}); }, "an empty palette");
+    e24([](gdt24_fields& s) { s.coded = true; s.data = bytes(8, 0); }, "coded without distances");
+    e24([](gdt24_fields& s) { s.coded = true; s.distances = {{0, 1}, {1, 1}}; s.data = bytes(4, 0); }, "coded, 4 x N bytes after N");
+    gdt8_fields cut = eight;
     cut.code.clear();
     bytes short_distances = gdt8_file(cut);
     short_distances.resize(short_distances.size() - 4);  // N = 3 distances, 1 of them there
@@ -395,7 +395,7 @@ TEST(gdt, more_contexts_than_the_code_can_reach_are_refused) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        gdt8_spec s = eight_bit(4, 2);
+        gdt8_fields s = eight_bit(4, 2);
         s.contexts = r.contexts;
         s.table_size = r.table_size;
         s.code = bytes(r.code_bytes, 0);  // zero bits: symbols of entry 0
@@ -408,7 +408,7 @@ TEST(gdt, more_contexts_than_the_code_can_reach_are_refused) {
 
 TEST(gdt, cancelling_frees_the_picture) {
     plugin_runner p("pinpaigdt-pic");
-    gdt8_spec s = eight_bit(16, 64);
+    gdt8_fields s = eight_bit(16, 64);
     s.code = bytes(512, 0);
     cancelling_host host(16);
     vmx::picture pic;
@@ -419,7 +419,7 @@ TEST(gdt, truncated_or_damaged_files_give_a_result) {
     plugin_runner p("pinpaigdt-pic");
     damage_sweep how;
     how.allowed = {ERR_NOT_SUPPORTED, ERR_CORRUPT};
-    gdt8_spec s = eight_bit(6, 3);
+    gdt8_fields s = eight_bit(6, 3);
     gdt_codes c;
     for (int i = 0; i < 6; i++) c.symbol((uint32_t)i % 4);
     c.copy(1, 4);
@@ -428,7 +428,7 @@ TEST(gdt, truncated_or_damaged_files_give_a_result) {
     for (int i = 0; i < 5; i++) c.symbol(1);
     s.code = c.finish();
     sweep_damaged_inputs(p, gdt8_file(s), how);
-    gdt24_spec t;
+    gdt24_fields t;
     t.width = 17;
     t.height = 3;
     t.coded = true;

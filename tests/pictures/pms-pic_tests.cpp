@@ -11,7 +11,7 @@ bytes bgr565(uint32_t v) {
 
 TEST(pms, eight_bit_rows_in_the_256_colour_code) {
     plugin_runner p("pms-pic");
-    pms_spec s;
+    pms_fields s;
     s.x = 4095 - 6;
     s.y = 100;
     s.width = 6;
@@ -38,7 +38,7 @@ TEST(pms, eight_bit_rows_in_the_256_colour_code) {
 
 TEST(pms, sixteen_bit_codes) {
     plugin_runner p("pms-pic");
-    pms_spec s;
+    pms_fields s;
     s.depth = 16;
     s.x = 3;
     s.y = 4;
@@ -78,47 +78,47 @@ TEST(pms, sixteen_bit_codes) {
 
 TEST(pms, header_rules_refuse_the_file) {
     plugin_runner p("pms-pic");
-    pms_spec eight;
+    pms_fields eight;
     eight.codes = {0x42};
-    pms_spec sixteen;
+    pms_fields sixteen;
     sixteen.depth = 16;
     sixteen.codes = {0x42, 0x00};
     struct row {
         const char* what;
-        pms_spec spec;
+        pms_fields fields;
         ERRCODE want;
     };
     std::vector<row> rows;
-    auto add = [&](const pms_spec& base, auto change, const char* what, ERRCODE want) {
-        pms_spec s = base;
+    auto add = [&](const pms_fields& base, auto change, const char* what, ERRCODE want) {
+        pms_fields s = base;
         change(s);
         rows.push_back({what, s, want});
     };
-    add(eight, [](pms_spec& s) { s.data_offset = 48; }, "depth 8 with data at 48", ERR_NOT_SUPPORTED);
-    add(sixteen, [](pms_spec& s) { s.data_offset = 816; }, "depth 16 with data at 816", ERR_NOT_SUPPORTED);
-    add(eight, [](pms_spec& s) { s.x = 4095; }, "x 4095, width 1", ERR_OK);
-    add(eight, [](pms_spec& s) { s.x = 4095; s.width = 2; s.codes = {1, 2}; }, "x 4095, width 2", ERR_NOT_SUPPORTED);
-    add(sixteen, [](pms_spec& s) { s.y = 4000; s.height = 97; }, "y + height 4097", ERR_NOT_SUPPORTED);
-    add(sixteen, [](pms_spec& s) { s.x = -1; }, "x -1", ERR_NOT_SUPPORTED);
-    add(sixteen, [](pms_spec& s) { s.width = 0; }, "width 0", ERR_NOT_SUPPORTED);
-    add(sixteen, [](pms_spec& s) { s.depth = 24; }, "depth 24", ERR_NOT_SUPPORTED);
-    add(sixteen, [](pms_spec& s) { s.codes = {0xFD, 0, 1, 2}; }, "a fill of three pixels for width 1", ERR_NOT_SUPPORTED);
-    add(sixteen, [](pms_spec& s) { s.codes = {0xF8, 0x00}; }, "an operand past the end", ERR_NOT_SUPPORTED);
-    add(sixteen, [](pms_spec& s) { s.codes = {0xFA}; }, "0xFA as the last byte", ERR_OK);
-    add(sixteen, [](pms_spec& s) { s.codes = {0xF9, 0, 1, 2, 9, 9, 9}; }, "0xF9 of one pixel and bytes after", ERR_OK);
-    add(eight, [](pms_spec& s) { s.codes = {0xFC, 0, 1, 2}; }, "8-bit pairs past the row", ERR_NOT_SUPPORTED);
+    add(eight, [](pms_fields& s) { s.data_offset = 48; }, "depth 8 with data at 48", ERR_NOT_SUPPORTED);
+    add(sixteen, [](pms_fields& s) { s.data_offset = 816; }, "depth 16 with data at 816", ERR_NOT_SUPPORTED);
+    add(eight, [](pms_fields& s) { s.x = 4095; }, "x 4095, width 1", ERR_OK);
+    add(eight, [](pms_fields& s) { s.x = 4095; s.width = 2; s.codes = {1, 2}; }, "x 4095, width 2", ERR_NOT_SUPPORTED);
+    add(sixteen, [](pms_fields& s) { s.y = 4000; s.height = 97; }, "y + height 4097", ERR_NOT_SUPPORTED);
+    add(sixteen, [](pms_fields& s) { s.x = -1; }, "x -1", ERR_NOT_SUPPORTED);
+    add(sixteen, [](pms_fields& s) { s.width = 0; }, "width 0", ERR_NOT_SUPPORTED);
+    add(sixteen, [](pms_fields& s) { s.depth = 24; }, "depth 24", ERR_NOT_SUPPORTED);
+    add(sixteen, [](pms_fields& s) { s.codes = {0xFD, 0, 1, 2}; }, "a fill of three pixels for width 1", ERR_NOT_SUPPORTED);
+    add(sixteen, [](pms_fields& s) { s.codes = {0xF8, 0x00}; }, "an operand past the end", ERR_NOT_SUPPORTED);
+    add(sixteen, [](pms_fields& s) { s.codes = {0xFA}; }, "0xFA as the last byte", ERR_OK);
+    add(sixteen, [](pms_fields& s) { s.codes = {0xF9, 0, 1, 2, 9, 9, 9}; }, "0xF9 of one pixel and bytes after", ERR_OK);
+    add(eight, [](pms_fields& s) { s.codes = {0xFC, 0, 1, 2}; }, "8-bit pairs past the row", ERR_NOT_SUPPORTED);
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        EXPECT_EQ(p.is_supported(pms_file(r.spec)), r.want);
+        EXPECT_EQ(p.is_supported(pms_file(r.fields)), r.want);
         vmx::picture pic;
-        EXPECT_EQ(p.get_picture(pms_file(r.spec), &pic), r.want);
+        EXPECT_EQ(p.get_picture(pms_file(r.fields), &pic), r.want);
     }
     EXPECT_EQ(p.is_supported(bytes{'P', 'M', 0, 0, 0, 0, 16}), ERR_NOT_SUPPORTED);
 }
 
 TEST(pms, cancelling_frees_the_picture) {
     plugin_runner p("pms-pic");
-    pms_spec s;
+    pms_fields s;
     s.depth = 16;
     s.width = 8;
     s.height = 64;
@@ -132,14 +132,14 @@ TEST(pms, truncated_or_damaged_files_give_a_result) {
     plugin_runner p("pms-pic");
     damage_sweep how;
     how.allowed = {ERR_NOT_SUPPORTED};
-    pms_spec s;
+    pms_fields s;
     s.depth = 16;
     s.width = 5;
     s.height = 3;
     s.codes = {0xF9, 2, 0x12, 1, 2, 3, 0xFA, 0xFB, 0xFC, 0, 1, 2, 3, 4, 0xFB, 0xFE, 3, 0xFF, 0};
     s.codes.insert(s.codes.end(), {0x10, 0x20, 0xFD, 1, 7, 8});
     sweep_damaged_inputs(p, pms_file(s), how);
-    pms_spec e;
+    pms_fields e;
     e.width = 6;
     e.height = 2;
     e.codes = {0xFD, 0, 3, 1, 2, 0xFF, 0, 0xFE, 0};

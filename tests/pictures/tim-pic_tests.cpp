@@ -29,7 +29,7 @@ expected_picture expected(uint32_t width, uint32_t height, int depth) {
 
 // The check on its own, as the archive plug-in runs it on an unpacked member.
 TEST(tim, the_header_check_fills_its_record_from_a_memory_stream) {
-    tim_spec s;
+    tim_fields s;
     s.mode = 0;
     s.tables = {ramp(16, 6), ramp(16, 7)};
     s.units = 3;
@@ -55,7 +55,7 @@ TEST(tim, the_header_check_fills_its_record_from_a_memory_stream) {
 
 TEST(tim, four_bit_pictures_swap_their_nibbles_into_place) {
     plugin_runner p("tim-pic");
-    tim_spec s;
+    tim_fields s;
     s.mode = 0;
     s.tables = {ramp(16, 1), ramp(16, 9)};  // the second table is never used
     s.units = 2;                            // 8 pixels
@@ -73,7 +73,7 @@ TEST(tim, four_bit_pictures_swap_their_nibbles_into_place) {
 TEST(tim, eight_bit_15_bit_and_24_bit_pictures) {
     plugin_runner p("tim-pic");
     {
-        tim_spec s;
+        tim_fields s;
         s.mode = 1;
         s.tables = {ramp(256, 3)};
         s.units = 3;
@@ -87,7 +87,7 @@ TEST(tim, eight_bit_15_bit_and_24_bit_pictures) {
         expect_picture(pic, e);
     }
     {
-        tim_spec s;
+        tim_fields s;
         s.mode = 2;
         s.clut = false;
         s.units = 5;
@@ -106,7 +106,7 @@ TEST(tim, eight_bit_15_bit_and_24_bit_pictures) {
         expect_picture(pic, e);
     }
     {
-        tim_spec s;
+        tim_fields s;
         s.mode = 3;
         s.clut = false;
         s.units = 6;  // 4 pixels
@@ -127,7 +127,7 @@ TEST(tim, eight_bit_15_bit_and_24_bit_pictures) {
 TEST(tim, the_colour_word_0000_is_transparent) {
     plugin_runner p("tim-pic");
     const auto fifteen = [&](const std::vector<uint16_t>& words) {
-        tim_spec s;
+        tim_fields s;
         s.mode = 2;
         s.clut = false;
         s.units = (uint16_t)words.size();
@@ -161,7 +161,7 @@ TEST(tim, the_colour_word_0000_is_transparent) {
     // Tables: the first 0x0000 entry is the transparent index and stands for every other.
     for (uint32_t mode : {0u, 1u}) {
         SCOPED_TRACE(mode);
-        tim_spec s;
+        tim_fields s;
         s.mode = mode;
         std::vector<uint16_t> table = ramp(mode == 0 ? 16 : 256, 2);
         for (uint16_t& w : table)
@@ -186,14 +186,14 @@ TEST(tim, the_colour_word_0000_is_transparent) {
 
 TEST(tim, header_rules) {
     plugin_runner p("tim-pic");
-    tim_spec base;
+    tim_fields base;
     base.mode = 1;
     base.tables = {ramp(256, 5)};
     base.units = 2;
     base.height = 2;
     base.rows = bytes(8, 1);
-    const auto with = [&](const std::function<void(tim_spec&)>& change) {
-        tim_spec s = base;
+    const auto with = [&](const std::function<void(tim_fields&)>& change) {
+        tim_fields s = base;
         change(s);
         return tim_file(s);
     };
@@ -213,23 +213,23 @@ TEST(tim, header_rules) {
         {"another identifier", patched(0, 0x11), ERR_NOT_SUPPORTED},
         {"a flag bit above 3", patched(4, 0x19), ERR_NOT_SUPPORTED},
         {"mode 4", patched(4, 0x0C), ERR_NOT_SUPPORTED},
-        {"mode 0 without its table bit", with([](tim_spec& s) { s.mode = 0; s.clut = false; s.tables.clear(); s.rows = bytes(8, 0x21); }), ERR_NOT_SUPPORTED},
-        {"mode 2 with a table", with([](tim_spec& s) { s.mode = 2; s.tables = {ramp(16, 1)}; }), ERR_NOT_SUPPORTED},
-        {"16 colours in mode 1", with([](tim_spec& s) { s.tables = {ramp(16, 1)}; }), ERR_NOT_SUPPORTED},
+        {"mode 0 without its table bit", with([](tim_fields& s) { s.mode = 0; s.clut = false; s.tables.clear(); s.rows = bytes(8, 0x21); }), ERR_NOT_SUPPORTED},
+        {"mode 2 with a table", with([](tim_fields& s) { s.mode = 2; s.tables = {ramp(16, 1)}; }), ERR_NOT_SUPPORTED},
+        {"16 colours in mode 1", with([](tim_fields& s) { s.tables = {ramp(16, 1)}; }), ERR_NOT_SUPPORTED},
         {"a table count that disagrees", patched(16, 256 | 2u << 16), ERR_NOT_SUPPORTED},
         {"a table block of 12 bytes", patched(8, 12), ERR_NOT_SUPPORTED},
         {"a table block past the end", patched(8, 0x7FFFFFFF), ERR_NOT_SUPPORTED},
-        {"two tables", with([](tim_spec& s) { s.tables.push_back(ramp(256, 9)); }), ERR_OK},
-        {"a width of 0", with([](tim_spec& s) { s.units = 0; s.rows.clear(); }), ERR_NOT_SUPPORTED},
-        {"a height of 0", with([](tim_spec& s) { s.height = 0; s.rows.clear(); }), ERR_NOT_SUPPORTED},
+        {"two tables", with([](tim_fields& s) { s.tables.push_back(ramp(256, 9)); }), ERR_OK},
+        {"a width of 0", with([](tim_fields& s) { s.units = 0; s.rows.clear(); }), ERR_NOT_SUPPORTED},
+        {"a height of 0", with([](tim_fields& s) { s.height = 0; s.rows.clear(); }), ERR_NOT_SUPPORTED},
         {"a trailing byte", [&] { bytes b = tim_file(base); b.push_back(0); return b; }(), ERR_NOT_SUPPORTED},
         {"a row byte missing", [&] { bytes b = tim_file(base); b.pop_back(); return b; }(), ERR_NOT_SUPPORTED},
         {"an image block longer than the file", patched(image, 12 + 8 + 1), ERR_NOT_SUPPORTED},
         {"an image block shorter than its rows", patched(image, 1), ERR_OK},
-        {"mode 3, one unit", with([](tim_spec& s) { s.mode = 3; s.clut = false; s.units = 1; s.rows = bytes(4, 0); }), ERR_NOT_SUPPORTED},
-        {"mode 3, two units", with([](tim_spec& s) { s.mode = 3; s.clut = false; s.units = 2; s.rows = bytes(8, 0); }), ERR_NOT_SUPPORTED},
-        {"mode 3, three units", with([](tim_spec& s) { s.mode = 3; s.clut = false; s.units = 3; s.rows = bytes(12, 0); }), ERR_OK},
-        {"rows of 2^33 bytes promised", with([](tim_spec& s) { s.units = 0xFFFF; s.height = 0xFFFF; }), ERR_NOT_SUPPORTED},
+        {"mode 3, one unit", with([](tim_fields& s) { s.mode = 3; s.clut = false; s.units = 1; s.rows = bytes(4, 0); }), ERR_NOT_SUPPORTED},
+        {"mode 3, two units", with([](tim_fields& s) { s.mode = 3; s.clut = false; s.units = 2; s.rows = bytes(8, 0); }), ERR_NOT_SUPPORTED},
+        {"mode 3, three units", with([](tim_fields& s) { s.mode = 3; s.clut = false; s.units = 3; s.rows = bytes(12, 0); }), ERR_OK},
+        {"rows of 2^33 bytes promised", with([](tim_fields& s) { s.units = 0xFFFF; s.height = 0xFFFF; }), ERR_NOT_SUPPORTED},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -241,7 +241,7 @@ TEST(tim, header_rules) {
 
 TEST(tim, cancelling_stops_the_decode) {
     plugin_runner p("tim-pic");
-    tim_spec s;
+    tim_fields s;
     s.mode = 2;
     s.clut = false;
     s.units = 4;
@@ -254,7 +254,7 @@ TEST(tim, cancelling_stops_the_decode) {
 
 TEST(tim, truncated_or_damaged_files_give_a_result) {
     plugin_runner p("tim-pic");
-    tim_spec s;
+    tim_fields s;
     s.mode = 0;
     s.tables = {ramp(16, 4)};
     s.units = 2;

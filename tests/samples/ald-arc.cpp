@@ -4,10 +4,10 @@
 #include "sector_archive_writer.h"
 
 VMX_SAMPLES(ald_arc, "ald-arc") {
-    sector_archive_spec spec;
-    spec.entry_bytes = 3;
-    spec.members = {ald_block("AUTUMN.BMP", sample_bitmap_8bit()), ald_block("README.TXT", sample_text()),
+    sector_archive_layout layout;
+    layout.entry_bytes = 3;
+    layout.members = {ald_block("AUTUMN.BMP", sample_bitmap_8bit()), ald_block("README.TXT", sample_text()),
                     bytes(300, 0x42)};
-    spec.trailer = bytes(16, 0);
-    return {{"archive.ALD", build_sector_archive(spec).file}};
+    layout.trailer = bytes(16, 0);
+    return {{"archive.ALD", build_sector_archive(layout).file}};
 }

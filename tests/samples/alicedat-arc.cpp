@@ -7,7 +7,7 @@
 namespace {
 
 bytes picture256(uint32_t seed) {
-    vsp256_spec s;
+    vsp256_fields s;
     s.x2 = 23;
     s.y2 = 15;
     for (int i = 0; i < 768; i++) s.palette[i] = (uint8_t)(i * seed);
@@ -19,7 +19,7 @@ bytes picture256(uint32_t seed) {
 }
 
 bytes planes4() {
-    vsp_columns_spec s;
+    vsp_columns_fields s;
     s.x2 = 2;
     s.y2 = 16;
     for (int i = 0; i < 48; i++) s.palette[i] = (uint8_t)(i % 16);
@@ -31,8 +31,8 @@ bytes planes4() {
 }  // namespace
 
 VMX_SAMPLES(alicedat_arc, "alicedat-arc") {
-    sector_archive_spec spec;
-    spec.shift = true;
-    spec.members = {picture256(3), planes4(), picture256(7)};
-    return {{"pictures.DAT", build_sector_archive(spec).file}};
+    sector_archive_layout layout;
+    layout.shift = true;
+    layout.members = {picture256(3), planes4(), picture256(7)};
+    return {{"pictures.DAT", build_sector_archive(layout).file}};
 }

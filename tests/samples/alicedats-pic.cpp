@@ -26,7 +26,7 @@ bytes column_plane(uint32_t column, int plane, uint32_t lines) {
 }
 
 bytes columns_sample(bool three) {
-    vsp_columns_spec s;
+    vsp_columns_fields s;
     s.three_planes = three;
     s.x1 = 1;
     s.x2 = 5;
@@ -45,7 +45,7 @@ bytes columns_sample(bool three) {
 }
 
 bytes rows_sample(bool fixed) {
-    vsp_rows_spec s;
+    vsp_rows_fields s;
     if (!fixed) s.palette = palette48();
     s.position = 80 * 10 + 2;
     s.w = 4;
@@ -64,7 +64,7 @@ bytes rows_sample(bool fixed) {
 }
 
 bytes sample256(bool whole_sectors) {
-    vsp256_spec s;
+    vsp256_fields s;
     s.x1 = 20;
     s.x2 = 20 + 31;
     s.y1 = 8;

@@ -6,7 +6,7 @@
 #include "tim_writer.h"
 
 VMX_SAMPLES(gensspak_arc, "gensspak-arc") {
-    tim_spec tim;
+    tim_fields tim;
     tim.mode = 2;
     tim.clut = false;
     tim.units = 16;

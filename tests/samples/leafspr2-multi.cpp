@@ -15,7 +15,7 @@ static std::vector<uint16_t> ball_cell(int w, int h, int shade) {
 }
 
 VMX_SAMPLES(leafspr2_multi, "leafspr2-multi") {
-    std::vector<spr2_cell_spec> cells = {
+    std::vector<spr2_cell> cells = {
         {0, 0, 24, 24, ball_cell(24, 24, 4)},
         {4, 24, 16, 6, std::vector<uint16_t>(16 * 6, rgb15(8, 8, 8))},  // shadow
         {-8, -12, 20, 20, ball_cell(20, 20, 12)},

@@ -27,7 +27,7 @@ bytes pdt10_sample() {
             const uint32_t d = (x - 16) * (x - 16) + (y - 12) * (y - 12);
             pdt10_alpha(mask, (uint8_t)(d < 36 ? 255 : d < 100 ? 255 - d * 2 : 0));
         }
-    pdt10_spec s;
+    pdt10_fields s;
     s.width = w;
     s.height = h;
     s.x = 4;
@@ -38,7 +38,7 @@ bytes pdt10_sample() {
 }
 
 bytes pdt8_sample(bool nine) {
-    pdt8_spec s;
+    pdt8_fields s;
     s.nine = nine;
     s.width = 24;
     s.height = 16;
@@ -59,7 +59,7 @@ bytes pdt8_sample(bool nine) {
 }
 
 bytes lz4_sample() {
-    pdt4_spec s;
+    pdt4_fields s;
     s.kind = '8';
     s.x1 = 1;
     s.x2 = 5;  // 32 pixels
@@ -74,7 +74,7 @@ bytes lz4_sample() {
 }
 
 bytes mtf_sample() {
-    pdt4_spec s;
+    pdt4_fields s;
     s.kind = '5';
     s.x2 = 3;  // 32 pixels
     s.y2 = 19;
@@ -88,7 +88,7 @@ bytes mtf_sample() {
 }
 
 bytes planes_sample(char kind) {
-    pdt4_spec s;
+    pdt4_fields s;
     s.kind = kind;
     s.x2 = 2;  // 3 columns, 24 pixels
     s.y2 = 15;

@@ -6,7 +6,7 @@
 namespace {
 
 bytes eight_bit() {
-    gdt8_spec s;
+    gdt8_fields s;
     s.width = 40;
     s.height = 24;
     for (int i = 0; i < 256; i++) s.palette.insert(s.palette.end(), {(uint8_t)i, (uint8_t)(i * 3), (uint8_t)(255 - i)});
@@ -38,7 +38,7 @@ std::vector<std::vector<uint16_t>> tile_palettes(size_t count, size_t colours) {
 }
 
 bytes twenty_four_bit(bool coded) {
-    gdt24_spec s;
+    gdt24_fields s;
     s.width = 40;  // three tiles across, the last one cut
     s.height = 20;
     s.coded = coded;

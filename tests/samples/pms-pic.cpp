@@ -3,7 +3,7 @@
 #include "samples.h"
 
 VMX_SAMPLES(pms_pic, "pms-pic") {
-    pms_spec eight;
+    pms_fields eight;
     eight.x = 16;
     eight.y = 8;
     eight.width = 32;
@@ -22,7 +22,7 @@ VMX_SAMPLES(pms_pic, "pms-pic") {
         eight.codes.insert(eight.codes.end(), {0xFC, 1, (uint8_t)(y + 40), (uint8_t)(y + 80)});
         for (uint32_t x = 16; x < 32; x++) eight.codes.push_back((uint8_t)(x * 5 + y));
     }
-    pms_spec sixteen;
+    pms_fields sixteen;
     sixteen.depth = 16;
     sixteen.width = 32;
     sixteen.height = 24;

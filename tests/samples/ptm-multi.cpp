@@ -9,7 +9,7 @@ VMX_SAMPLES(ptm_multi, "ptm-multi") {
     const uint32_t w = 64, h = 48;
     std::vector<uint16_t> table;
     for (uint32_t i = 0; i < 256; i++) table.push_back(tim_word(i % 32, (i / 8) % 32, 31 - i % 32));
-    tim_spec sheet;
+    tim_fields sheet;
     sheet.mode = 1;
     sheet.tables = {table};
     sheet.units = w / 2;
@@ -21,7 +21,7 @@ VMX_SAMPLES(ptm_multi, "ptm-multi") {
         }
     const bytes tiles = ptm_sheet_block(2, 2, 4, 10, 42, 20, 44, tim_file(sheet));
 
-    tim_spec glow;
+    tim_fields glow;
     glow.mode = 2;
     glow.clut = false;
     glow.units = 40;

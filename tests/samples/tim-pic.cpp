@@ -14,8 +14,8 @@ std::vector<uint16_t> gradient_table(size_t n) {
     return t;
 }
 
-tim_spec picture(uint32_t mode, uint16_t units, uint16_t height) {
-    tim_spec s;
+tim_fields picture(uint32_t mode, uint16_t units, uint16_t height) {
+    tim_fields s;
     s.mode = mode;
     s.clut = mode <= 1;
     s.units = units;
@@ -26,25 +26,25 @@ tim_spec picture(uint32_t mode, uint16_t units, uint16_t height) {
 }  // namespace
 
 VMX_SAMPLES(tim_pic, "tim-pic") {
-    tim_spec four = picture(0, 8, 24);  // 32 x 24
+    tim_fields four = picture(0, 8, 24);  // 32 x 24
     four.tables = {gradient_table(16)};
     for (uint32_t y = 0; y < 24; y++)
         for (uint32_t x = 0; x < 32; x += 2) four.rows.push_back((uint8_t)(((x + y) / 2 & 15) | (((x + 1 + y) / 2 & 15) << 4)));
 
-    tim_spec eight = picture(1, 16, 24);  // 32 x 24, entry 0 transparent
+    tim_fields eight = picture(1, 16, 24);  // 32 x 24, entry 0 transparent
     eight.tables = {gradient_table(256)};
     eight.tables[0][0] = 0;
     for (uint32_t y = 0; y < 24; y++)
         for (uint32_t x = 0; x < 32; x++) eight.rows.push_back((uint8_t)((x - 16) * (x - 16) + (y - 12) * (y - 12) < 64 ? 0 : x * 8 + y));
 
-    tim_spec fifteen = picture(2, 24, 16);  // 24 x 16
+    tim_fields fifteen = picture(2, 24, 16);  // 24 x 16
     std::vector<uint16_t> words;
     for (uint32_t y = 0; y < 16; y++)
         for (uint32_t x = 0; x < 24; x++)
             words.push_back(x < 4 ? 0x0000 : x < 8 ? 0x8000 : tim_word(x + 7, y * 2, 31 - x));
     fifteen.rows = tim_rows15(words);
 
-    tim_spec twentyfour = picture(3, 36, 16);  // 24 x 16
+    tim_fields twentyfour = picture(3, 36, 16);  // 24 x 16
     for (uint32_t y = 0; y < 16; y++)
         for (uint32_t x = 0; x < 24; x++) {
             twentyfour.rows.push_back((uint8_t)(x * 10));

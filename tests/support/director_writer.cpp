@@ -6,7 +6,7 @@
 
 namespace {
 
-struct chunk_spec {
+struct tagged_chunk {
     std::string tag;
     bytes data;
 };
@@ -65,12 +65,12 @@ bytes cast_data(const director_member& m) {
 
 // A file of the given form: header, imap, mmap of the chunks (entries 0, 1, 2: the file, imap, mmap; the rest
 // from `chunks`, whose indices start at 3), then the chunks, all at base and after.
-bytes riff_file(const order& o, const std::string& form, const std::vector<chunk_spec>& chunks, uint32_t base) {
+bytes riff_file(const order& o, const std::string& form, const std::vector<tagged_chunk>& chunks, uint32_t base) {
     const uint32_t n = 3 + (uint32_t)chunks.size();
     const uint32_t imap_at = base + 12, mmap_at = base + 28;
     uint32_t at = mmap_at + 8 + 24 + 20 * n;
     std::vector<uint32_t> positions;
-    for (const chunk_spec& c : chunks) {
+    for (const tagged_chunk& c : chunks) {
         positions.push_back(at);
         at += 8 + (uint32_t)c.data.size();
     }
@@ -102,7 +102,7 @@ bytes riff_file(const order& o, const std::string& form, const std::vector<chunk
     entry("mmap", 24 + 20 * n, mmap_at);
     for (size_t i = 0; i < chunks.size(); i++) entry(chunks[i].tag, (uint32_t)chunks[i].data.size(), positions[i]);
     b.insert(b.end(), map.begin(), map.end());
-    for (const chunk_spec& c : chunks) {
+    for (const tagged_chunk& c : chunks) {
         o.tag(b, c.tag);
         o.u32(b, (uint32_t)c.data.size());
         b.insert(b.end(), c.data.begin(), c.data.end());
@@ -115,7 +115,7 @@ bytes riff_file(const order& o, const std::string& form, const std::vector<chunk
 bytes director_file(const director_movie& m, uint32_t base) {
     const order o{m.little_endian};
     // Indices: 3 KEY*, 4 CAS*, 5 Sord (when there is one), then per member its CASt and its children.
-    std::vector<chunk_spec> chunks(2);
+    std::vector<tagged_chunk> chunks(2);
     chunks[0].tag = "KEY*";
     chunks[1].tag = "CAS*";
     if (!m.sord.empty() || m.sord_short) {
@@ -175,7 +175,7 @@ bytes director_projector_of(bool little_endian, const std::vector<projector_file
     uint32_t at = 28 + 8 + 24 + 20 * n;
     // The files go in as chunks of their own ("File", length, the file) so that riff_file places them; each
     // file's position is that of its data.
-    std::vector<chunk_spec> chunks;
+    std::vector<tagged_chunk> chunks;
     for (const projector_file& f : files) {
         bytes data = f.is_movie ? director_file(f.movie, at + 8) : f.other;
         chunks.push_back({"File", data});

@@ -75,7 +75,7 @@ void put_distances(bytes& f, const std::vector<gdt_distance>& d) {
 
 }  // namespace
 
-bytes gdt8_file(const gdt8_spec& s) {
+bytes gdt8_file(const gdt8_fields& s) {
     bytes f = gdt_head(s.width, s.height, s.depth, s.type);
     put_u16le(f, s.entries_field >= 0 ? (uint32_t)s.entries_field : (uint32_t)(s.palette.size() / 3));
     put_u16le(f, s.contexts);
@@ -89,7 +89,7 @@ bytes gdt8_file(const gdt8_spec& s) {
     return f;
 }
 
-bytes gdt24_file(const gdt24_spec& s) {
+bytes gdt24_file(const gdt24_fields& s) {
     bytes f = gdt_head(s.width, s.height, s.depth, s.type);
     put_u16le(f, 0);
     put_u16le(f, s.sixteen_bit ? 1 : 0);

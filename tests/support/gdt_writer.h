@@ -27,7 +27,7 @@ struct gdt_distance {
     uint8_t dy;
 };
 
-struct gdt8_spec {
+struct gdt8_fields {
     uint16_t width = 1, height = 1;
     uint8_t depth = 8, type = 0;
     bytes palette;  // red, green, blue triples; entries = size / 3 unless entries_field is set
@@ -36,9 +36,9 @@ struct gdt8_spec {
     std::vector<gdt_distance> distances;
     bytes code;
 };
-bytes gdt8_file(const gdt8_spec& s);
+bytes gdt8_file(const gdt8_fields& s);
 
-struct gdt24_spec {
+struct gdt24_fields {
     uint16_t width = 1, height = 1;
     uint8_t depth = 24, type = 2;
     bool sixteen_bit = false;
@@ -50,7 +50,7 @@ struct gdt24_spec {
     std::vector<gdt_distance> distances;        // coded
     bytes data;                                 // the code, or the raw index plane
 };
-bytes gdt24_file(const gdt24_spec& s);
+bytes gdt24_file(const gdt24_fields& s);
 
 // A tile colour word from 5-bit red and blue and a 5- or 6-bit green.
 inline uint16_t gdt_word(uint32_t red, uint32_t green, uint32_t blue) { return (uint16_t)(red | blue << 5 | green << 10); }

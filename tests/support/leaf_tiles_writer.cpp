@@ -128,7 +128,7 @@ static void put_chunk_header(bytes& b, const char* tag, uint32_t length) {
     b[start + 15] = (uint8_t)(length >> 24);
 }
 
-bytes make_leafspr2(const std::vector<uint16_t>& frame_starts, const std::vector<spr2_cell_spec>& cells) {
+bytes make_leafspr2(const std::vector<uint16_t>& frame_starts, const std::vector<spr2_cell>& cells) {
     const uint32_t f = (uint32_t)frame_starts.size();
     const uint32_t c = (uint32_t)cells.size();
     bytes b;
@@ -140,7 +140,7 @@ bytes make_leafspr2(const std::vector<uint16_t>& frame_starts, const std::vector
     for (uint16_t s : frame_starts) put_u16le(b, s);
     put_u16le(b, c);
     uint32_t data = 0;
-    for (const spr2_cell_spec& cell : cells) {
+    for (const spr2_cell& cell : cells) {
         put_u32le(b, 0);
         put_u32le(b, 0);
         put_u16le(b, (uint16_t)cell.x);
@@ -156,7 +156,7 @@ bytes make_leafspr2(const std::vector<uint16_t>& frame_starts, const std::vector
     }
     put_chunk_header(b, "SPRPIXEL", data + 36);
     b.resize(b.size() + 16, 0);
-    for (const spr2_cell_spec& cell : cells)
+    for (const spr2_cell& cell : cells)
         for (uint16_t p : cell.pixels) put_u16le(b, p);
     put_chunk_header(b, "SPREND", 20);
     return b;

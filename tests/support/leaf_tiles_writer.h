@@ -42,13 +42,13 @@ bytes make_leaf_grp_positioned(uint16_t x, uint16_t y, uint16_t w, uint16_t h, c
 // A 15-bit colour from 5-bit red, green and blue.
 uint16_t rgb15(unsigned r5, unsigned g5, unsigned b5);
 
-struct spr2_cell_spec {
+struct spr2_cell {
     int16_t x, y;
     uint16_t w, h;
     std::vector<uint16_t> pixels;  // h rows of w, bottom row first
 };
 // The cells' pixels are stored in cell order; frame_starts as given.
-bytes make_leafspr2(const std::vector<uint16_t>& frame_starts, const std::vector<spr2_cell_spec>& cells);
+bytes make_leafspr2(const std::vector<uint16_t>& frame_starts, const std::vector<spr2_cell>& cells);
 
 // colour: h rows of w, bottom row first; mask (may be null): h rows of w grey bytes, top row first.
 bytes make_leafgrp2(uint16_t w, uint16_t h, const std::vector<uint16_t>& colour, const bytes* mask);

@@ -24,7 +24,7 @@ void pdt10_alpha_copy(flagged_codes& c, uint32_t n, uint32_t back) { c.flag0({(u
 void pdt8_byte(flagged_codes& c, uint8_t b) { c.flag0({b}); }
 void pdt8_copy(flagged_codes& c, uint32_t n, uint32_t entry) { c.flag1({(uint8_t)(entry << 4 | (n - 2))}); }
 
-bytes pdt10_file(const pdt10_spec& s) {
+bytes pdt10_file(const pdt10_fields& s) {
     bytes f;
     put_str(f, "PDT10");
     f.resize(8, 0);
@@ -51,7 +51,7 @@ bytes pdt10_file(const pdt10_spec& s) {
     return f;
 }
 
-bytes pdt8_file(const pdt8_spec& s) {
+bytes pdt8_file(const pdt8_fields& s) {
     bytes f;
     if (s.nine) {
         put_u8(f, '9');
@@ -78,7 +78,7 @@ bytes pdt8_file(const pdt8_spec& s) {
     return f;
 }
 
-bytes pdt4_file(const pdt4_spec& s) {
+bytes pdt4_file(const pdt4_fields& s) {
     bytes f;
     auto corners = [&] {
         put_u16le(f, s.x1);

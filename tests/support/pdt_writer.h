@@ -36,17 +36,17 @@ void pdt8_copy(flagged_codes& c, uint32_t n, uint32_t entry);
 
 // PDT10: the header with its size field set to the whole file (size_delta added), then colour data, then the
 // mask data at the offset the header names (mask_at_end: the offset is the file's size instead).
-struct pdt10_spec {
+struct pdt10_fields {
     uint32_t width = 0, height = 0, x = 0, y = 0;
     bytes colour;
     bytes mask;             // empty: no mask
     int32_t size_delta = 0;
     bool mask_at_end = false;
 };
-bytes pdt10_file(const pdt10_spec& s);
+bytes pdt10_file(const pdt10_fields& s);
 
 // The 8-bit kinds: "PDT09" (nine = false) or "9", with a palette of 256 u32 and 16 offsets.
-struct pdt8_spec {
+struct pdt8_fields {
     bool nine = false;
     uint32_t x = 0, y = 0, width = 0, height = 0;
     uint32_t zero_field = 0;  // PDT09's u32 at 28
@@ -54,7 +54,7 @@ struct pdt8_spec {
     std::vector<uint16_t> offsets = std::vector<uint16_t>(16, 1);
     bytes data;
 };
-bytes pdt8_file(const pdt8_spec& s);
+bytes pdt8_file(const pdt8_fields& s);
 
 // A 16-entry palette word from 4-bit channels.
 inline uint16_t pdt_word(uint32_t red, uint32_t green, uint32_t blue) {
@@ -62,7 +62,7 @@ inline uint16_t pdt_word(uint32_t red, uint32_t green, uint32_t blue) {
 }
 
 // The 4-bit kinds. Corners in the units each header takes (x in 8-pixel columns).
-struct pdt4_spec {
+struct pdt4_fields {
     char kind = '8';   // '8', '5', '4' (escapes first) or 'P' ("4" with the palette first)
     uint16_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     std::vector<uint16_t> palette = std::vector<uint16_t>(16);
@@ -70,7 +70,7 @@ struct pdt4_spec {
     uint8_t escape[2] = {0xFE, 0xFF};                                 // '4' and 'P'
     bytes data;
 };
-bytes pdt4_file(const pdt4_spec& s);
+bytes pdt4_file(const pdt4_fields& s);
 
 // The "8" byte of two pixels: the left pixel's bits 3..0 at bits 1, 3, 5, 7 and the right's at 0, 2, 4, 6.
 uint8_t pdt8_interleave(uint8_t left, uint8_t right);

@@ -1,6 +1,6 @@
 #include "pms_writer.h"
 
-bytes pms_file(const pms_spec& s) {
+bytes pms_file(const pms_fields& s) {
     bytes f;
     put_str(f, "PM");
     put_u32le(f, 0);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-sector_archive build_sector_archive(const sector_archive_spec& s) {
+sector_archive build_sector_archive(const sector_archive_layout& s) {
     sector_archive a;
     const uint32_t base = s.entry_bytes == 2 && s.shift ? 1 : 0;
     std::vector<uint32_t> numbers;

@@ -9,7 +9,7 @@
 
 #include "test_files.h"
 
-struct sector_archive_spec {
+struct sector_archive_layout {
     int entry_bytes = 2;           // 2 or 3
     bool shift = false;            // 2: a leading 0xFE moves everything one byte on
     uint32_t table_sectors = 1;
@@ -23,7 +23,7 @@ struct sector_archive {
     std::vector<uint32_t> sizes;    // whole sectors
     size_t table_at = 0;            // the first table entry after S0 (2) or e0 (3)
 };
-sector_archive build_sector_archive(const sector_archive_spec& s);
+sector_archive build_sector_archive(const sector_archive_layout& s);
 
 // An ALD member block: the 32-byte header (length field 32, data length, 8 bytes, a 16-byte name) and the data.
 bytes ald_block(const std::string& name, const bytes& data, uint32_t header_length = 32, int64_t data_length = -1);

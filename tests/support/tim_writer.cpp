@@ -1,7 +1,7 @@
 // TIM pictures for tests.
 #include "tim_writer.h"
 
-bytes tim_file(const tim_spec& s) {
+bytes tim_file(const tim_fields& s) {
     bytes out;
     put_u32le(out, 0x10);
     put_u32le(out, s.mode | (s.clut ? 8u : 0u));

@@ -5,7 +5,7 @@
 
 #include "test_files.h"
 
-struct tim_spec {
+struct tim_fields {
     uint32_t mode = 1;                           // 0: 4-bit, 1: 8-bit, 2: 15-bit, 3: 24-bit
     bool clut = true;                            // the table block and flag bit 3 (modes 0 and 1 need it)
     std::vector<std::vector<uint16_t>> tables;   // colour words, 16 or 256 each
@@ -15,7 +15,7 @@ struct tim_spec {
     int64_t image_block_length = -1;             // the image block's length field; -1: its true length
 };
 
-bytes tim_file(const tim_spec& s);
+bytes tim_file(const tim_fields& s);
 
 // Row bytes of each mode from pixels top row first: 4-bit indices (two to a byte, the left in the low
 // nibble), 8-bit indices, 15-bit colour words, or red, green, blue triples.

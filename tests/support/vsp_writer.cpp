@@ -1,6 +1,6 @@
 #include "vsp_writer.h"
 
-bytes vsp_columns_file(const vsp_columns_spec& s) {
+bytes vsp_columns_file(const vsp_columns_fields& s) {
     bytes f;
     put_u16le(f, s.x1);
     put_u16le(f, s.y1);
@@ -17,7 +17,7 @@ bytes vsp_columns_file(const vsp_columns_spec& s) {
     return f;
 }
 
-bytes vsp_rows_file(const vsp_rows_spec& s) {
+bytes vsp_rows_file(const vsp_rows_fields& s) {
     bytes f = s.palette;
     put_u16le(f, s.position | (s.position_flag ? 0x8000u : 0u));
     put_u16le(f, s.w);
@@ -26,7 +26,7 @@ bytes vsp_rows_file(const vsp_rows_spec& s) {
     return f;
 }
 
-bytes vsp256_file(const vsp256_spec& s) {
+bytes vsp256_file(const vsp256_fields& s) {
     bytes f;
     put_u16le(f, s.x1);
     put_u16le(f, s.y1);

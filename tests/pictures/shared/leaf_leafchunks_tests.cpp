@@ -389,7 +389,7 @@ spr2_parse parse_spr2(const bytes& data) {
     return out;
 }
 
-spr2_cell_spec cell(int16_t x, int16_t y, uint16_t w, uint16_t h) {
+spr2_cell cell(int16_t x, int16_t y, uint16_t w, uint16_t h) {
     return {x, y, w, h, std::vector<uint16_t>((size_t)w * h, rgb15(1, 2, 3))};
 }
 
@@ -411,7 +411,7 @@ TEST(leafspr2_parse, frame_starts_group_the_cells) {
         {"one frame per cell", {0, 1, 2}, 3, ERR_OK, {{0, 1}, {1, 1}, {2, 1}}},
     };
     for (const row& r : rows) {
-        std::vector<spr2_cell_spec> cells;
+        std::vector<spr2_cell> cells;
         for (size_t i = 0; i < r.cells; i++) cells.push_back(cell((int16_t)i, 0, 1, 1));
         spr2_parse p = parse_spr2(make_leafspr2(r.starts, cells));
         EXPECT_EQ(p.r, r.expected) << r.name;
@@ -427,7 +427,7 @@ TEST(leafspr2_parse, frame_starts_group_the_cells) {
 TEST(leafspr2_parse, frames_take_their_origin_and_extent_from_signed_positions) {
     struct row {
         const char* name;
-        std::vector<spr2_cell_spec> cells;
+        std::vector<spr2_cell> cells;
         int left, top, width, height;
         std::vector<std::pair<int, int>> positions;
     } rows[] = {

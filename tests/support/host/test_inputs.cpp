@@ -1,47 +1,47 @@
 // Builders for the inputs of the test-only plug-ins.
 #include "test_inputs.h"
 
-tpic_spec sample_tpic(uint16_t width, uint16_t height, uint32_t entries) {
-    tpic_spec spec;
-    spec.width = width;
-    spec.height = height;
+tpic_fields sample_tpic(uint16_t width, uint16_t height, uint32_t entries) {
+    tpic_fields fields;
+    fields.width = width;
+    fields.height = height;
     for (uint32_t i = 0; i < entries; i++)
-        spec.palette.push_back({(uint8_t)(i * 37 + 5), (uint8_t)(255 - i * 11), (uint8_t)(i * 91 + 17)});
+        fields.palette.push_back({(uint8_t)(i * 37 + 5), (uint8_t)(255 - i * 11), (uint8_t)(i * 91 + 17)});
     for (uint32_t y = 0; y < height; y++)
-        for (uint32_t x = 0; x < width; x++) spec.pixels.push_back((uint8_t)((x * 3 + y * 7) % entries));
-    return spec;
+        for (uint32_t x = 0; x < width; x++) fields.pixels.push_back((uint8_t)((x * 3 + y * 7) % entries));
+    return fields;
 }
 
-bytes make_tpic(const tpic_spec& spec) {
+bytes make_tpic(const tpic_fields& fields) {
     bytes b;
     put_str(b, "TPIC");
-    put_u16le(b, spec.width);
-    put_u16le(b, spec.height);
-    put_u8(b, spec.mode);
-    put_u8(b, spec.keyed ? 1 : 0);
-    put_u8(b, spec.transparent);
-    put_u8(b, (uint8_t)spec.palette.size());  // 256 wraps to 0, which means 256
-    if (spec.mode != 2)
-        for (const auto& c : spec.palette) b.insert(b.end(), c.begin(), c.end());
-    b.insert(b.end(), spec.pixels.begin(), spec.pixels.end());
+    put_u16le(b, fields.width);
+    put_u16le(b, fields.height);
+    put_u8(b, fields.mode);
+    put_u8(b, fields.keyed ? 1 : 0);
+    put_u8(b, fields.transparent);
+    put_u8(b, (uint8_t)fields.palette.size());  // 256 wraps to 0, which means 256
+    if (fields.mode != 2)
+        for (const auto& c : fields.palette) b.insert(b.end(), c.begin(), c.end());
+    b.insert(b.end(), fields.pixels.begin(), fields.pixels.end());
     return b;
 }
 
-bytes make_tpal(const tpic_spec& spec) {
+bytes make_tpal(const tpic_fields& fields) {
     bytes b;
-    for (const auto& c : spec.palette) b.insert(b.end(), c.begin(), c.end());
+    for (const auto& c : fields.palette) b.insert(b.end(), c.begin(), c.end());
     return b;
 }
 
-vmx::image expected_image(const tpic_spec& spec) {
+vmx::image expected_image(const tpic_fields& fields) {
     vmx::image img;
-    img.width = spec.width;
-    img.height = spec.height;
-    img.channels = spec.keyed ? 4 : 3;
-    for (uint8_t index : spec.pixels) {
-        const auto& c = spec.palette[index];
+    img.width = fields.width;
+    img.height = fields.height;
+    img.channels = fields.keyed ? 4 : 3;
+    for (uint8_t index : fields.pixels) {
+        const auto& c = fields.palette[index];
         img.pixels.insert(img.pixels.end(), c.begin(), c.end());
-        if (spec.keyed) img.pixels.push_back(index == spec.transparent ? 0 : 255);
+        if (fields.keyed) img.pixels.push_back(index == fields.transparent ? 0 : 255);
     }
     return img;
 }

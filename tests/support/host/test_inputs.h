@@ -11,7 +11,7 @@
 #include "test_files.h"
 #include "vmxhost.h"
 
-struct tpic_spec {
+struct tpic_fields {
     uint16_t width = 0;
     uint16_t height = 0;
     uint8_t mode = 0;         // 0 plain, 1 fail after allocation, 2 palette from the companion file
@@ -22,12 +22,12 @@ struct tpic_spec {
 };
 
 // A picture of width x height over `entries` distinct colours, every index used.
-tpic_spec sample_tpic(uint16_t width, uint16_t height, uint32_t entries = 16);
-bytes make_tpic(const tpic_spec& spec);
+tpic_fields sample_tpic(uint16_t width, uint16_t height, uint32_t entries = 16);
+bytes make_tpic(const tpic_fields& fields);
 // The companion palette file of mode 2: the palette as red, green, blue triples.
-bytes make_tpal(const tpic_spec& spec);
+bytes make_tpal(const tpic_fields& fields);
 // What the host should make of the picture: RGB, or RGBA with alpha 0 on the transparent index.
-vmx::image expected_image(const tpic_spec& spec);
+vmx::image expected_image(const tpic_fields& fields);
 
 struct tmulti_picture {
     int16_t left = 0;
