@@ -428,21 +428,11 @@ TEST_F(director_archives, damaged_movies_and_projectors_give_a_code_never_a_cras
     const std::vector<bytes> files = {director_file(small_movie()), director_file(little),
                                       director_projector_of(false, {{true, small_movie(), {}}})};
     const std::vector<ERRCODE> allowed = {ERR_OK, NO, ERR_CORRUPT, ERR_NO_MEMBER, ERR_NO_MEMORY};
-    auto allowed_code = [&](ERRCODE r) { return std::find(allowed.begin(), allowed.end(), r) != allowed.end(); };
     for (const bytes& valid : files) {
         archive_damage how;
         how.cut_step = 3;
         how.flip_step = 2;
-        sweep_damaged_archive(valid, how, [&](const bytes& damaged, const std::string& what) {
-            SCOPED_TRACE(what);
-            if (damaged.size() < valid.size()) {
-                const std::string path = dir.write("CUT.DIR", damaged);
-                EXPECT_TRUE(allowed_code(arc->is_supported(path, 0, host.cb())));
-                EXPECT_TRUE(allowed_code(extract_all(arc, path).result));
-            } else {
-                EXPECT_TRUE(allowed_code(extract_all(arc, dir.write("FLIP.DIR", damaged)).result));
-            }
-        });
+        expect_damage_answers(arc, valid, ".DIR", how, {allowed, allowed, allowed});
     }
 }
 

@@ -373,19 +373,7 @@ TEST_F(elfdat, damaged_archives_give_a_code) {
     how.cut_step = 7;
     how.flip_from = 256;
     how.flip_step = 5;
-    sweep_damaged_archive(valid, how, [&](const bytes& damaged, const std::string& what) {
-        SCOPED_TRACE(what);
-        if (damaged.size() < valid.size()) {
-            const std::string file = dir.write("CUT.DAT", damaged);
-            const ERRCODE r = p->is_supported(file, 0, host.cb());
-            EXPECT_TRUE(r == ERR_OK || r == NO || r == ERR_OPEN) << r;
-            const ERRCODE x = extract_all(p, file).result;
-            EXPECT_TRUE(x == ERR_OK || x == NO || x == ERR_OPEN) << x;
-        } else {
-            const ERRCODE x = extract_all(p, dir.write("FLIP.DAT", damaged)).result;
-            EXPECT_TRUE(x == ERR_OK || x == NO) << x;
-        }
-    });
+    expect_damage_answers(p, valid, ".DAT", how, {{ERR_OK, NO, ERR_OPEN}, {ERR_OK, NO, ERR_OPEN}, {ERR_OK, NO}});
 }
 
 #ifdef VMX_TOOL

@@ -205,12 +205,8 @@ TEST_F(offset_tables, damaged_archives_give_a_code) {
         archive_damage how;
         how.cut_step = 5;
         how.flip_step = 3;
-        sweep_damaged_archive(valid, how, [&](const bytes& damaged, const std::string& what) {
-            SCOPED_TRACE(std::string(a.first) + " " + what);
-            const bool cut = damaged.size() < valid.size();
-            const ERRCODE x = extract_all(p, dir.write(cut ? "CUT.ARC" : "FLIP.ARC", damaged)).result;
-            EXPECT_TRUE(x == ERR_OK || x == NO || (cut && x == ERR_OPEN)) << x;
-        });
+        SCOPED_TRACE(a.first);
+        expect_damage_answers(p, valid, ".ARC", how, {{}, {ERR_OK, NO, ERR_OPEN}, {ERR_OK, NO}});
     }
 }
 

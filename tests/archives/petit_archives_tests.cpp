@@ -345,19 +345,7 @@ TEST_F(petit_archives, damaged_archives_give_a_code_never_a_crash) {
         archive_damage how;
         how.cut_step = 3;
         how.flip_step = 2;
-        sweep_damaged_archive(valid, how, [&](const bytes& damaged, const std::string& what) {
-            SCOPED_TRACE(what);
-            if (damaged.size() < valid.size()) {
-                const std::string path = dir.write("CUT.DAT", damaged);
-                const ERRCODE r = p->is_supported(path, 0, host.cb());
-                EXPECT_TRUE(r == ERR_OK || r == NO);
-                const ERRCODE x = extract_all(p, path).result;
-                EXPECT_TRUE(x == ERR_OK || x == NO);
-            } else {
-                const ERRCODE x = extract_all(p, dir.write("FLIP.DAT", damaged)).result;
-                EXPECT_TRUE(x == ERR_OK || x == NO || x == ERR_NO_MEMORY);
-            }
-        });
+        expect_damage_answers(p, valid, ".DAT", how, {{ERR_OK, NO}, {ERR_OK, NO}, {ERR_OK, NO, ERR_NO_MEMORY}});
     }
 }
 

@@ -1,7 +1,5 @@
 // hhp-pic through the host: chains with every step, runs and skips of every form, the fill, the chain that
 // starts at the plane's end, the check's ending rules.
-#include <cstring>
-
 #include "chain_writer.h"
 #include "picture_harness.h"
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -173,20 +174,42 @@ protected:
         expect_same_picture(through_shortcut, want);
     }
 
-    // `valid` cut at every `cut_step`-th length, and with each of its first `flips` bytes changed in turn, written
-    // as CUT and FLIP with `extension`: each whole extraction answers ERR_OK or refuses the archive (a cut may also
-    // leave nothing to open), never crashes.
+    // What the damaged copies of an archive may answer: IsSupported of a cut (not asked when empty), and a whole
+    // extraction of a cut and of a copy with a byte changed.
+    struct damage_answers {
+        std::vector<ERRCODE> cut_check;
+        std::vector<ERRCODE> cut_extraction;
+        std::vector<ERRCODE> changed_extraction;
+    };
+    // Each damaged copy of `valid`, written as CUT or FLIP with `extension`, answers as `allowed` says, never
+    // crashes.
+    void expect_damage_answers(vmx::plugin* p, const bytes& valid, const std::string& extension,
+                               const archive_damage& how, const damage_answers& allowed) {
+        const auto among = [](ERRCODE r, const std::vector<ERRCODE>& codes) {
+            return std::find(codes.begin(), codes.end(), r) != codes.end();
+        };
+        sweep_damaged_archive(valid, how, [&](const bytes& damaged, const std::string& what) {
+            SCOPED_TRACE(what);
+            const bool cut = damaged.size() < valid.size();
+            const std::string file = dir.write((cut ? "CUT" : "FLIP") + extension, damaged);
+            if (cut && !allowed.cut_check.empty()) {
+                const ERRCODE r = p->is_supported(file, 0, host.cb());
+                EXPECT_TRUE(among(r, allowed.cut_check)) << r;
+            }
+            const ERRCODE x = extract_all(p, file).result;
+            EXPECT_TRUE(among(x, cut ? allowed.cut_extraction : allowed.changed_extraction)) << x;
+        });
+    }
+
+    // `valid` cut at every `cut_step`-th length, and with each of its first `flips` bytes changed in turn: each
+    // whole extraction answers ERR_OK or refuses the archive (a cut may also leave nothing to open).
     void expect_damage_gives_a_code(vmx::plugin* p, const bytes& valid, const std::string& extension,
                                     size_t cut_step = 3, size_t flips = SIZE_MAX) {
         archive_damage how;
         how.cut_step = cut_step;
         how.flip_end = flips;
-        sweep_damaged_archive(valid, how, [&](const bytes& damaged, const std::string& what) {
-            SCOPED_TRACE(what);
-            const bool cut = damaged.size() < valid.size();
-            const ERRCODE x = extract_all(p, dir.write((cut ? "CUT" : "FLIP") + extension, damaged)).result;
-            EXPECT_TRUE(x == ERR_OK || x == ERR_NOT_SUPPORTED || (cut && x == ERR_OPEN)) << x;
-        });
+        expect_damage_answers(p, valid, extension, how,
+                              {{}, {ERR_OK, ERR_NOT_SUPPORTED, ERR_OPEN}, {ERR_OK, ERR_NOT_SUPPORTED}});
     }
 
     vmx::host host{{VMX_PLUGIN_DIR}};
