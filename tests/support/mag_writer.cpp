@@ -191,6 +191,18 @@ mag_picture mag_flip(const mag_picture& pic) {
     return out;
 }
 
+palette24 mag_test_palette(uint32_t n) {
+    palette24 p;
+    for (uint32_t i = 0; i < n; i++) p.push_back((i * 53 % 256) << 16 | (i * 17 % 256) << 8 | (i * 5 % 256));
+    return p;
+}
+
+palette24 mag_palette_widened(const palette24& palette, uint32_t depth) {
+    palette24 out;
+    for (uint32_t c : palette) out.push_back(depth == 4 ? ((c >> 4) & 0x0F0F0F) * 0x11 : c);
+    return out;
+}
+
 mag_picture mag_test_picture(uint32_t width, uint32_t height, uint32_t depth, uint32_t seed) {
     mag_picture pic;
     pic.width = width;

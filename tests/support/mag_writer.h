@@ -72,3 +72,7 @@ mag_picture mag_flip(const mag_picture& pic);
 
 // A picture with a pattern that gives the encoder many copies: bands, repeats and a gradient.
 mag_picture mag_test_picture(uint32_t width, uint32_t height, uint32_t depth, uint32_t seed = 1);
+// n colours, every one different, for the MAG pictures' tests.
+palette24 mag_test_palette(uint32_t n);
+// The palette as a plug-in hands it out: at depth 4 each channel keeps its upper four bits, repeated below them.
+palette24 mag_palette_widened(const palette24& palette, uint32_t depth);
