@@ -58,3 +58,29 @@ bytes gp8_palette(uint8_t fourth) {
 }
 
 std::vector<RGBQUAD> gp8_quads() { return rgbquads(pattern_palette(256)); }
+
+std::vector<piasdats_record_case> piasdats_record_cases() {
+    const uint16_t RED = 0x7C00, BLUE = 0x001F;
+    const bytes good = piasdats_record(4, 2, {RED, 0xD001});  // 1 + 7 pixels
+    auto with_size = [&](uint32_t d) {
+        bytes b = good;
+        set_u32(b, 0, d);
+        return b;
+    };
+    bytes longer = good, shorter = good;
+    longer.push_back(0);
+    shorter.pop_back();
+    return {
+        {"codes that cover the picture", good, true},
+        {"the last code 5 pixels past", piasdats_record(2, 2, {RED, BLUE, 0xD001}), true},
+        {"codes left over after the picture", piasdats_record(4, 2, {RED, 0xD001, RED}), false},
+        {"pixels left uncovered", piasdats_record(4, 2, {RED, 0xC001}), false},
+        {"D odd", with_size(5), false},
+        {"D one code short of the file", with_size(2), false},
+        {"a byte more than D + 8", longer, false},
+        {"a byte less than D + 8", shorter, false},
+        {"width 0", piasdats_record(0, 2, {RED}), false},
+        {"height 0x8000", piasdats_record(1, 0x8000, {0xF001}), false},
+        {"no codes", piasdats_record(1, 1, {}), false},
+    };
+}

@@ -32,3 +32,12 @@ struct memory_stream {
 // A palette of 256 entries as GP8 stores it (blue, green, red, fourth byte) and as it is handed out.
 bytes gp8_palette(uint8_t fourth);
 std::vector<RGBQUAD> gp8_quads();
+
+// The record rules piasdats-pic checks, and piasdat-arc on every record of an archive: a record and whether it
+// is accepted.
+struct piasdats_record_case {
+    const char* name;
+    bytes record;
+    bool accepted;
+};
+std::vector<piasdats_record_case> piasdats_record_cases();
