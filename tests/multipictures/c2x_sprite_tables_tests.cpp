@@ -66,13 +66,6 @@ void expect_sprites(plugin_runner& p, const bytes& file, const std::vector<c24_p
     }
 }
 
-void expect_rejected(plugin_runner& p, const bytes& file) {
-    EXPECT_EQ(p.is_supported(file), ERR_NOT_SUPPORTED);
-    std::vector<vmx::picture> pics;
-    EXPECT_EQ(p.get_multi(file, &pics), ERR_NOT_SUPPORTED);
-}
-
-
 // Pictures stored slot after slot with their rows as given. With one slot, the picture is at 12 and its row
 // table at 28.
 struct raw_picture {
@@ -194,7 +187,7 @@ TEST(c24_multi, checks_each_row_against_the_picture_and_its_end) {
         SCOPED_TRACE(r.what);
         raw_picture pic = raw_valid();
         pic.rows = r.rows;
-        expect_rejected(p, raw_table(pic));
+        expect_refused(p, raw_table(pic));
     }
 }
 
@@ -206,7 +199,7 @@ TEST(c24_multi, wants_four_bytes_from_the_start_of_every_row_to_the_end_of_its_p
     s.pixels = cat({px(5), bytes(15, 0)});
     s.opaque = {1, 1, 1, 1, 1, 0, 0, 0, 0, 0};
     pic.tail = {0, 0, 0};
-    expect_rejected(p, raw_table(pic));
+    expect_refused(p, raw_table(pic));
     pic.tail = {0, 0, 0, 0};
     expect_sprites(p, raw_table(pic), {s});
 }
@@ -244,7 +237,7 @@ TEST(c24_multi, checks_each_picture_header_and_row_table) {
         SCOPED_TRACE(r.what);
         bytes b = raw_table(raw_valid());
         set_u32(b, r.at, r.value);
-        expect_rejected(p, b);
+        expect_refused(p, b);
     }
 }
 
@@ -294,7 +287,7 @@ TEST_P(table_faults, are_rejected) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         bytes f = r.file;
-        expect_rejected(p, f);
+        expect_refused(p, f);
     }
 }
 
@@ -312,15 +305,15 @@ TEST(c25_multi, wants_three_bytes_after_each_row) {
     plugin_runner p("c25-multi");
     c24_picture a = sprite(13, 9, 0, 0, false);
     expect_sprites(p, make_c25({a}, nullptr, 3), {a});
-    expect_rejected(p, make_c25({a}, nullptr, 2));
+    expect_refused(p, make_c25({a}, nullptr, 2));
 }
 
 TEST(c25_multi, rejects_a_used_slot_before_an_empty_one_where_c24_does_not) {
     plugin_runner c24("c24-multi"), c25("c25-multi");
     c24_picture a = sprite(8, 8, 0, 0, false), b = sprite(8, 8, 0, 0, false);
     expect_sprites(c24, make_c24({a, std::nullopt, b}), {a, b});
-    expect_rejected(c25, make_c25({a, std::nullopt, b}));
-    expect_rejected(c25, make_c25({a, std::nullopt}));
+    expect_refused(c25, make_c25({a, std::nullopt, b}));
+    expect_refused(c25, make_c25({a, std::nullopt}));
 }
 
 TEST(c24_multi, refuses_a_picture_larger_than_a_block_can_be) {

@@ -43,10 +43,7 @@ struct rejected_row {
 
 void expect_rejected(plugin_runner& p, const rejected_row& r) {
     SCOPED_TRACE(r.what);
-    EXPECT_EQ(p.is_supported(r.input), ERR_NOT_SUPPORTED);
-    vmx::picture pic;
-    EXPECT_EQ(p.get_picture(r.input, &pic), ERR_NOT_SUPPORTED);
-    EXPECT_EQ(pic.info(), nullptr);
+    expect_refused(p, r.input);
 }
 
 // A small 8-bit bitmap with a 16-entry palette: cheap to sweep.
