@@ -61,3 +61,27 @@ bmp_image pattern_image(int32_t width, int32_t height, uint16_t bit_count) {
     }
     return img;
 }
+
+bmp_image small_image() {
+    bmp_image img = pattern_image(16, 8, 8);
+    img.palette.resize(16);
+    return img;
+}
+
+bytes invert_head(bytes b, size_t end) {
+    for (size_t i = 0; i < end && i < b.size(); i++) b[i] ^= 0xFF;
+    return b;
+}
+
+void expect_accepted(plugin_runner& p, const accepted_row& r) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(p.is_supported(r.input), ERR_OK);
+    vmx::picture pic;
+    ASSERT_EQ(p.get_picture(r.input, &pic), ERR_OK);
+    expect_picture(pic, expected_bitmap(r.img, r.plain, r.header_at));
+}
+
+void expect_rejected(plugin_runner& p, const rejected_row& r) {
+    SCOPED_TRACE(r.what);
+    expect_refused(p, r.input);
+}

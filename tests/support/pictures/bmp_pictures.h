@@ -21,3 +21,25 @@ expected_picture expected_bitmap(const bmp_image& img, const bytes& file, size_t
 
 // A picture a few dozen pixels wide with every palette entry or channel in use: bit_count 1, 4, 8 or 24.
 bmp_image pattern_image(int32_t width, int32_t height, uint16_t bit_count);
+// A small 8-bit bitmap with a 16-entry palette: cheap to sweep.
+bmp_image small_image();
+
+// Complements the first `end` bytes, whatever the bitmap's depth.
+bytes invert_head(bytes b, size_t end);
+
+// An input a plug-in must read as the bitmap `plain` disguises, built from img.
+struct accepted_row {
+    const char* what;
+    bytes input;
+    bmp_image img;
+    bytes plain;       // the bitmap the input disguises, for the header fields
+    size_t header_at;  // where its info header starts
+};
+void expect_accepted(plugin_runner& p, const accepted_row& r);
+
+// An input both exports must refuse with ERR_NOT_SUPPORTED.
+struct rejected_row {
+    const char* what;
+    bytes input;
+};
+void expect_rejected(plugin_runner& p, const rejected_row& r);
