@@ -94,16 +94,11 @@ TEST(gf_family, progress_counts_every_row_after_the_data_ends) {
     for (const row& r : rows) {
         SCOPED_TRACE(std::string(r.deliverable) + ", cancel at " + std::to_string(r.cancel_at));
         plugin_runner p(r.deliverable);
-        std::vector<int> reports;
-        test_host().progress_observer = [&](int done, int total) {
-            EXPECT_EQ(total, 50);
-            reports.push_back(done);
-            return r.cancel_at >= 0 && done >= r.cancel_at && done < total ? 1 : 0;
-        };
+        progress_recorder rec(r.cancel_at);
         vmx::picture pic;
         EXPECT_EQ(p.get_picture(r.file, &pic), r.want);
-        test_host().progress_observer = nullptr;
-        EXPECT_EQ(reports, r.reports);
+        EXPECT_EQ(rec.done(), r.reports);
+        for (const auto& report : rec.reports) EXPECT_EQ(report.second, 50);
         if (r.want != ERR_OK) continue;
         bytes pixels(35, 1);
         pixels.resize(10 * 50, 0);

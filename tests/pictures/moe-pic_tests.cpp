@@ -194,12 +194,12 @@ TEST_F(moe_picture, cancel_stops_both_kinds) {
     bytes rle = make_rle24(16, 64, rle_test_pixels(16, 64));
     for (const bytes& f : {mmd, rle}) {
         std::string path = dir.write("x.MOE", f);
-        progress_recorder rec(test_host());
+        progress_recorder rec;
         rec.cancel_at = 16;
         vmx::picture out;
         EXPECT_EQ(p->get_picture(path, 0, test_host().cb(), &out), ERR_CANCELLED);
         EXPECT_EQ(out.info(), nullptr);
-        EXPECT_EQ(rec.calls.back(), std::make_pair(64, 64));
+        EXPECT_EQ(rec.reports.back(), std::make_pair(64, 64));
     }
 }
 

@@ -226,16 +226,11 @@ TEST(gdt, progress_reaches_every_row_past_the_end_of_the_code) {
     };
     for (const run& r : {run{-1, ERR_OK, {0, 16, 32, 48, 50}}, run{16, ERR_CANCELLED, {0, 16, 50}}}) {
         SCOPED_TRACE(r.cancel_at);
-        std::vector<int> reports;
-        test_host().progress_observer = [&](int done, int total) {
-            EXPECT_EQ(total, 50);
-            reports.push_back(done);
-            return r.cancel_at >= 0 && done >= r.cancel_at && done < total ? 1 : 0;
-        };
+        progress_recorder rec(r.cancel_at);
         vmx::picture pic;
         EXPECT_EQ(p.get_picture(file, &pic, test_host().cb()), r.want);
-        test_host().progress_observer = nullptr;
-        EXPECT_EQ(reports, r.reports);
+        EXPECT_EQ(rec.done(), r.reports);
+        for (const auto& report : rec.reports) EXPECT_EQ(report.second, 50);
     }
 }
 

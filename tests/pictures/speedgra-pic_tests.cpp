@@ -70,12 +70,12 @@ TEST_F(gra_picture, sizes_must_add_up) {
 TEST_F(gra_picture, cancel_frees_and_reports_the_end) {
     mag_picture stored = mag_test_picture(16, 64, 8);
     std::string path = dir.write("c.GRA", make_gra(stored, mag_encode(stored), mag_test_palette(256)));
-    progress_recorder rec(test_host());
+    progress_recorder rec;
     rec.cancel_at = 16;
     vmx::picture pic;
     EXPECT_EQ(p->get_picture(path, 0, test_host().cb(), &pic), ERR_CANCELLED);
     EXPECT_EQ(pic.info(), nullptr);
-    EXPECT_EQ(rec.calls.back(), std::make_pair(64, 64));
+    EXPECT_EQ(rec.reports.back(), std::make_pair(64, 64));
 }
 
 TEST_F(gra_picture, damaged_files_end_in_their_codes) {

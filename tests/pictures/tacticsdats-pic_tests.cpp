@@ -60,15 +60,15 @@ TEST_F(tactics_picture, jpeg_that_ends_early_decodes_what_it_holds) {
     for (int components : {1, 3}) {
         bytes jpeg = make_jpeg(jpeg_test_image(48, 512, components));
         bytes cut(jpeg.begin(), jpeg.begin() + (long)jpeg.size() / 4);
-        progress_recorder rec(test_host());
+        progress_recorder rec;
         decoded d = decode_bytes(*p, dir, "c.TacticsDATs", tactics_scramble(cut), test_host().cb());
         EXPECT_EQ(d.supported, ERR_OK);
         ASSERT_EQ(d.result, ERR_OK);
         EXPECT_EQ(d.pic.info()->header.biHeight, 512);
         EXPECT_TRUE(same_rows(top_down_rows(d.pic), expected_jpeg_rows(cut))) << components;
         // Rows are reported every 16 at most: at least 64 rows were decoded, and fewer than 256.
-        EXPECT_GE(last_row_reported(rec.calls), 48) << components;
-        EXPECT_LT(last_row_reported(rec.calls), 256) << components;
+        EXPECT_GE(last_row_reported(rec.reports), 48) << components;
+        EXPECT_LT(last_row_reported(rec.reports), 256) << components;
     }
 }
 
@@ -163,7 +163,7 @@ TEST_F(tactics_picture, large_output_unpacks) {
 
 TEST_F(tactics_picture, cancel_stops) {
     std::string path = dir.write("c.TacticsDATs", tactics_scramble(make_jpeg(jpeg_test_image(16, 64, 3))));
-    progress_recorder rec(test_host());
+    progress_recorder rec;
     rec.cancel_at = 16;
     vmx::picture pic;
     EXPECT_EQ(p->get_picture(path, 0, test_host().cb(), &pic), ERR_CANCELLED);

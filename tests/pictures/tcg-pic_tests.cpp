@@ -108,12 +108,12 @@ TEST_F(tcg_picture, rows_past_the_data_of_a_cut_file_are_libjpegs_own_in_every_c
         opt.cmyk_as_ycck = k.cmyk_as_ycck;
         bytes jpeg = make_jpeg(jpeg_test_image(40, 512, k.components), opt);
         bytes cut(jpeg.begin(), jpeg.begin() + (long)jpeg.size() / 4);
-        progress_recorder rec(test_host());
+        progress_recorder rec;
         decoded d = decode_bytes(*p, dir, "cut.TCG", make_tcg(cut, 0), test_host().cb());
         ASSERT_EQ(d.result, ERR_OK) << k.name;
         std::vector<bytes> rows = top_down_rows(d.pic);
         EXPECT_TRUE(same_rows(rows, expected_jpeg_rows(cut))) << k.name;
-        EXPECT_LE(last_row_reported(rec.calls), 256) << k.name;
+        EXPECT_LE(last_row_reported(rec.reports), 256) << k.name;
         EXPECT_NE(rows.back(), bytes(rows.back().size(), 0)) << k.name;
     }
 }
@@ -160,16 +160,16 @@ TEST_F(tcg_picture, jpeg_data_ends_at_a_marker_only_when_nothing_follows) {
         while (file[at - 1] == 0xFF || file[at] == 0xFF || file[at + 1] == 0xFF || file[at + 2] == 0xFF) at++;
         file[at] = 0xFF;
         file[at + 1] = r.marker;
-        progress_recorder rec(test_host());
+        progress_recorder rec;
         decoded d = decode_bytes(*p, dir, "m.TCG", make_tcg(file, 0), test_host().cb());
         ASSERT_EQ(d.result, ERR_OK) << r.what;
         EXPECT_TRUE(same_rows(top_down_rows(d.pic), expected_jpeg_rows(file))) << r.what;
         // Rows are reported every 16: the last report of a whole decode is row 240.
         if (r.stops_early) {
-            EXPECT_GT(last_row_reported(rec.calls), 16) << r.what;
-            EXPECT_LT(last_row_reported(rec.calls), 256 - 64) << r.what;
+            EXPECT_GT(last_row_reported(rec.reports), 16) << r.what;
+            EXPECT_LT(last_row_reported(rec.reports), 256 - 64) << r.what;
         } else {
-            EXPECT_EQ(last_row_reported(rec.calls), 240) << r.what;
+            EXPECT_EQ(last_row_reported(rec.reports), 240) << r.what;
         }
     }
 }
@@ -288,21 +288,21 @@ TEST_F(tcg_picture, progress_ends_at_the_total_and_cancel_stops) {
                                : make_maki02(mag_test_picture(16, 100, 8), mag_encode(mag_test_picture(16, 100, 8)), {});
         std::string path = dir.write("prog.TCG", make_tcg(body, kind));
         {
-            progress_recorder rec(test_host());
+            progress_recorder rec;
             vmx::picture pic;
             ASSERT_EQ(p->get_picture(path, 0, test_host().cb(), &pic), ERR_OK);
-            ASSERT_FALSE(rec.calls.empty());
-            EXPECT_EQ(rec.calls.front(), std::make_pair(0, 100));
-            EXPECT_EQ(rec.calls.back(), std::make_pair(100, 100));
-            EXPECT_EQ(rec.calls.size(), 1u + 96 / 16 + 1) << "every 16 rows, then the end";
+            ASSERT_FALSE(rec.reports.empty());
+            EXPECT_EQ(rec.reports.front(), std::make_pair(0, 100));
+            EXPECT_EQ(rec.reports.back(), std::make_pair(100, 100));
+            EXPECT_EQ(rec.reports.size(), 1u + 96 / 16 + 1) << "every 16 rows, then the end";
         }
         {
-            progress_recorder rec(test_host());
+            progress_recorder rec;
             rec.cancel_at = 32;
             vmx::picture pic;
             EXPECT_EQ(p->get_picture(path, 0, test_host().cb(), &pic), ERR_CANCELLED);
             EXPECT_EQ(pic.info(), nullptr);
-            EXPECT_EQ(rec.calls.back(), std::make_pair(100, 100));
+            EXPECT_EQ(rec.reports.back(), std::make_pair(100, 100));
         }
     }
 }

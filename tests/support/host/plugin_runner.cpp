@@ -11,6 +11,21 @@ vmx::host& test_host() {
     return h;
 }
 
+progress_recorder::progress_recorder(int cancel_at) : cancel_at(cancel_at) {
+    test_host().progress_observer = [this](int done, int total) {
+        reports.emplace_back(done, total);
+        return this->cancel_at >= 0 && done >= this->cancel_at ? 1 : 0;
+    };
+}
+
+progress_recorder::~progress_recorder() { test_host().progress_observer = nullptr; }
+
+std::vector<int> progress_recorder::done() const {
+    std::vector<int> values;
+    for (const auto& r : reports) values.push_back(r.first);
+    return values;
+}
+
 plugin_runner::plugin_runner(const std::string& deliverable) {
     std::string error;
     plugin_ = test_host().load(std::string(vmx_build_plugin_dir) + "/" + deliverable + ".vmx", &error);

@@ -36,6 +36,20 @@ private:
     int files_ = 0;
 };
 
+// Records the host session's progress reports, (done, total), while it lives, and answers "stop" to each one from
+// done = cancel_at on (when cancel_at is set).
+struct progress_recorder {
+    explicit progress_recorder(int cancel_at = -1);
+    ~progress_recorder();
+    progress_recorder(const progress_recorder&) = delete;
+    progress_recorder& operator=(const progress_recorder&) = delete;
+    // The done values alone, in the order reported.
+    std::vector<int> done() const;
+
+    std::vector<std::pair<int, int>> reports;
+    int cancel_at;
+};
+
 // Which damaged copies of a valid archive an archive test's sweep reads.
 struct archive_damage {
     size_t cut_step = 1;          // every cut_step-th shorter length, from 0

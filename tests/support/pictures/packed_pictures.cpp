@@ -23,15 +23,6 @@ damage_sweep any_size() {
     return how;
 }
 
-progress_recorder::progress_recorder(int cancel_at) : cancel_at(cancel_at) {
-    test_host().progress_observer = [this](int done, int total) {
-        reports.emplace_back(done, total);
-        return this->cancel_at >= 0 && done >= this->cancel_at ? 1 : 0;
-    };
-}
-
-progress_recorder::~progress_recorder() { test_host().progress_observer = nullptr; }
-
 bytes info_header(int32_t width, int32_t height, uint16_t bit_count, uint32_t size_image, uint32_t colours_used,
                   uint32_t colours_important) {
     bytes b;

@@ -7,14 +7,6 @@
 
 #include "picture_harness.h"
 
-// Records every progress report (done, total) while it lives; answers "stop" once done reaches cancel_at.
-struct progress_recorder {
-    explicit progress_recorder(int cancel_at = -1);
-    ~progress_recorder();
-    std::vector<std::pair<int, int>> reports;
-    int cancel_at;
-};
-
 // Each change of a valid file must be refused by both exports with ERR_NOT_SUPPORTED.
 struct damage {
     const char* name;

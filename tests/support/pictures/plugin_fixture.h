@@ -89,22 +89,6 @@ inline bool row_padding_is_zero(const vmx::picture& pic) {
     return true;
 }
 
-// Records progress reports; answers non-zero once done reaches cancel_at (when set).
-struct progress_recorder {
-    std::vector<std::pair<int, int>> calls;
-    int cancel_at = -1;
-    explicit progress_recorder(vmx::host& h) : host_(h) {
-        host_.progress_observer = [this](int done, int total) {
-            calls.emplace_back(done, total);
-            return cancel_at >= 0 && done >= cancel_at ? 1 : 0;
-        };
-    }
-    ~progress_recorder() { host_.progress_observer = nullptr; }
-
-private:
-    vmx::host& host_;
-};
-
 // The sweeps of these plug-ins: three changes of every byte, without a callback record.
 inline damage_sweep mag_sweep(std::vector<ERRCODE> allowed, size_t step = 1) {
     return {std::move(allowed), step, {0xFF, 0x01, 0x80}, nullptr};
