@@ -11,17 +11,10 @@
 #include <cstdio>
 #include <string>
 
+#include "first_byte.h"
 #include "plugin_api.h"
 
 namespace {
-
-int first_byte(const char* path) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return -1;
-    int c = fgetc(f);
-    fclose(f);
-    return c;
-}
 
 // Properly: a file standing at the name is replaced, and a link there is not followed.
 bool write_text(const std::string& path) {

@@ -5,19 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "first_byte.h"
 #include "plugin_api.h"
-
-namespace {
-
-int first_byte(const char* path) {
-    FILE* f = fopen(path, "rb");
-    if (!f) return -1;
-    int c = fgetc(f);
-    fclose(f);
-    return c;
-}
-
-}  // namespace
 
 extern "C" VMX_EXPORT ERRCODE IsSupported(const char*, HANDLE, int, _callbackinfo*) { return ERR_OK; }
 
