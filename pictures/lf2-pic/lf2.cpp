@@ -15,7 +15,7 @@
 
 #include "frames.h"
 #include "leafrows.h"
-#include "pi_fill.h"
+#include "keep_fill.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "checked.h"
 #include "frames.h"
 #include "lzss.h"
-#include "pi_fill.h"
+#include "keep_fill.h"
 #include "progress.h"
 
 namespace {

@@ -15,8 +15,8 @@
 // Failures: ERR_NOT_SUPPORTED (header, or no polarity whose dry run ends exactly at the end of the file),
 // ERR_NO_MEMORY, ERR_CANCELLED.
 #include "bitstreams.h"
-#include "pi_codes.h"
-#include "pi_fill.h"
+#include "pair_copy.h"
+#include "keep_fill.h"
 #include "frames.h"
 
 namespace {
@@ -110,7 +110,7 @@ struct pr4_format {
         const uint32_t width = 8 * width_units;
         for (int polarity = 1; polarity >= 0; polarity--) {
             pr4_literals lit((uint8_t)polarity);
-            if (pi_dry_run(s, data_start, width, height, lit)) {
+            if (pair_dry_run(s, data_start, width, height, lit)) {
                 h.polarity = (uint8_t)polarity;
                 return true;
             }
@@ -123,7 +123,7 @@ struct pr4_format {
     static ERRCODE decode_picture(lsb_bitstream& s, pr4_header& h, _pixelinfo* info, _callbackinfo* cb,
                                   BYTE** bits) {
         pr4_literals lit(h.polarity);
-        return pi_decode_block(s, info, 4, lit, cb, bits);
+        return pair_decode_block(s, info, 4, lit, cb, bits);
     }
 };
 

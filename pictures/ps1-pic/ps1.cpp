@@ -12,8 +12,8 @@
 // ERR_NO_MEMORY, ERR_CANCELLED.
 #include "bitstreams.h"
 #include "frames.h"
-#include "pi_codes.h"
-#include "pi_fill.h"
+#include "pair_copy.h"
+#include "keep_fill.h"
 
 namespace {
 
@@ -57,14 +57,14 @@ struct ps1_format {
             }
         }
         ps1_literals lit;
-        return pi_dry_run(s, data_start, width, height, lit);
+        return pair_dry_run(s, data_start, width, height, lit);
     }
 
     static void fill_pixelinfo(lsb_bitstream&, _pixelinfo* info) { fill_pixelinfo_8bit_keep(info); }
 
     static ERRCODE decode_picture(lsb_bitstream& s, _pixelinfo* info, _callbackinfo* cb, BYTE** bits) {
         ps1_literals lit;
-        return pi_decode_block(s, info, 8, lit, cb, bits);
+        return pair_decode_block(s, info, 8, lit, cb, bits);
     }
 };
 

@@ -4,7 +4,7 @@
 #include "ed8_writer.h"
 #include "picture_harness.h"
 #include "leaf_writer.h"
-#include "pi_writer.h"
+#include "pair_copy_writer.h"
 
 namespace {
 
@@ -44,14 +44,14 @@ TEST(sweep, pr4_and_ps1) {
     h.width_units = 2;
     h.height = 6;
     bytes pixels = pattern_indices(16, 6, 16);
-    sweep_damaged_inputs(pr4, pr4_file(h, pi_encode(pixels, 16, 4, 0)), picture_results);
+    sweep_damaged_inputs(pr4, pr4_file(h, pair_encode(pixels, 16, 4, 0)), picture_results);
 
     plugin_runner ps1("ps1-pic");
     ps1_fields f;
     f.width = 11;
     f.height = 5;
     f.palette = pattern_palette(256);
-    sweep_damaged_inputs(ps1, ps1_file(f, pi_encode(pattern_indices(11, 5, 256), 11, 8)), picture_results);
+    sweep_damaged_inputs(ps1, ps1_file(f, pair_encode(pattern_indices(11, 5, 256), 11, 8)), picture_results);
 }
 
 TEST(sweep, leaf_rows_plugins) {

@@ -1,6 +1,6 @@
 // pr4-pic through the host: both polarities, the header variants and the dry run's end rule.
 #include "picture_harness.h"
-#include "pi_writer.h"
+#include "pair_copy_writer.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST(pr4, pictures_decode_exactly) {
         h.x_units = c.x_units;
         h.y = c.y;
         bytes pixels = pattern_indices(8u * c.units, c.height, 16, c.units * 7 + c.height);
-        bytes file = pr4_file(h, pi_encode(pixels, 8u * c.units, 4, c.polarity));
+        bytes file = pr4_file(h, pair_encode(pixels, 8u * c.units, 4, c.polarity));
         EXPECT_EQ(p.is_supported(file), ERR_OK);
         vmx::picture pic;
         ASSERT_EQ(p.get_picture(file, &pic), ERR_OK);
@@ -83,7 +83,7 @@ TEST(pr4, packed_palette_nibbles) {
     plugin_runner p("pr4-pic");
     pr4_fields h = make_fields(1, 1);
     bytes pixels(8, 0);
-    bytes file = pr4_file(h, pi_encode(pixels, 8, 4));
+    bytes file = pr4_file(h, pair_encode(pixels, 8, 4));
     // Entry 0 from A = 0xF0, B = 0x0F: red 15, green 0, blue 15; entry 1 from B, C = 0x00: black.
     file[12] = 0xF0;
     file[13] = 0x0F;
@@ -121,7 +121,7 @@ const rule_case rule_cases[] = {
 TEST(pr4, header_rules) {
     plugin_runner p("pr4-pic");
     bytes pixels = pattern_indices(24, 4, 16);
-    bytes stream = pi_encode(pixels, 24, 4);
+    bytes stream = pair_encode(pixels, 24, 4);
     for (const rule_case& c : rule_cases) {
         pr4_fields h = make_fields(3, 4);
         c.change(h);
@@ -137,7 +137,7 @@ TEST(pr4, header_rules) {
 TEST(pr4, the_stream_must_end_with_its_last_code) {
     plugin_runner p("pr4-pic");
     bytes pixels = pattern_indices(16, 6, 16);
-    bytes stream = pi_encode(pixels, 16, 4);
+    bytes stream = pair_encode(pixels, 16, 4);
     pr4_fields h = make_fields(2, 6);
     EXPECT_EQ(p.is_supported(pr4_file(h, stream)), ERR_OK);
     bytes longer = stream;
@@ -280,7 +280,7 @@ TEST(pr4, length_codes_are_read_to_their_end) {
 TEST(pr4, cancel_releases_everything) {
     plugin_runner p("pr4-pic");
     bytes pixels = pattern_indices(16, 64, 16);
-    bytes file = pr4_file(make_fields(2, 64), pi_encode(pixels, 16, 4));
+    bytes file = pr4_file(make_fields(2, 64), pair_encode(pixels, 16, 4));
     cancelling_host host(16);
     vmx::picture pic;
     EXPECT_EQ(p.get_picture(file, &pic, host.cb()), ERR_CANCELLED);

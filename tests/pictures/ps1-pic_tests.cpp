@@ -1,6 +1,6 @@
 // ps1-pic through the host: 256-colour pair copies, the header rules and the one-pixel picture.
 #include "picture_harness.h"
-#include "pi_writer.h"
+#include "pair_copy_writer.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(ps1, pictures_decode_exactly) {
         h.y = c.y;
         h.transparent = c.transparent;
         bytes pixels = pattern_indices(c.width, c.height, 256, c.width);
-        bytes file = ps1_file(h, pi_encode(pixels, c.width, 8));
+        bytes file = ps1_file(h, pair_encode(pixels, c.width, 8));
         EXPECT_EQ(p.is_supported(file), ERR_OK);
         vmx::picture pic;
         ASSERT_EQ(p.get_picture(file, &pic), ERR_OK);
@@ -94,7 +94,7 @@ TEST(ps1, header_rules) {
     plugin_runner p("ps1-pic");
     bytes pixels = {1, 2, 3, 4, 5, 6, 7, 8};
     for (const rule_case& c : rule_cases) {
-        bytes file = ps1_file(make_fields(4, 2), pi_encode(pixels, 4, 8));
+        bytes file = ps1_file(make_fields(4, 2), pair_encode(pixels, 4, 8));
         c.change(file);
         EXPECT_EQ(p.is_supported(file), c.want) << c.name;
         vmx::picture pic;
@@ -105,7 +105,7 @@ TEST(ps1, header_rules) {
 TEST(ps1, palette_bytes_are_unused_green_red_blue) {
     plugin_runner p("ps1-pic");
     ps1_fields h = make_fields(2, 1);
-    bytes file = ps1_file(h, pi_encode({0, 1}, 2, 8));
+    bytes file = ps1_file(h, pair_encode({0, 1}, 2, 8));
     file[13] = 0x11;
     file[14] = 0x22;
     file[15] = 0x33;

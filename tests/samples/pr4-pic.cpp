@@ -1,6 +1,6 @@
 // Sample PR4 pictures: a 16-colour sunset with a stored palette, and a grey one placed on the screen.
 #include "bitcoded_scenes.h"
-#include "pi_writer.h"
+#include "pair_copy_writer.h"
 #include "samples.h"
 
 VMX_SAMPLES(pr4_pic, "pr4-pic") {
@@ -14,10 +14,10 @@ VMX_SAMPLES(pr4_pic, "pr4-pic") {
         h.levels[i][2] = (uint8_t)((palette[(size_t)i] & 0xFF) / 17);
     }
     bytes pixels = sunset_indices(64, 40, 16);
-    bytes colour = pr4_file(h, pi_encode(pixels, 64, 4, 1));
+    bytes colour = pr4_file(h, pair_encode(pixels, 64, 4, 1));
     h.flags = 0x34;
     h.x_units = 10;
     h.y = 100;
     h.transparent = 0;
-    return {{"sunset.PR4", colour}, {"grey.PR3", pr4_file(h, pi_encode(pixels, 64, 4, 0))}};
+    return {{"sunset.PR4", colour}, {"grey.PR3", pr4_file(h, pair_encode(pixels, 64, 4, 0))}};
 }

@@ -1,5 +1,5 @@
 // The fixed-field fill hooks of 8-bit and 4-bit pictures.
-#include "pi_fill.h"
+#include "keep_fill.h"
 #include "pixelinfo.h"
 
 static void fill_fixed(_pixelinfo* info, WORD bit_count) {

@@ -14,35 +14,35 @@
 #include "pixelinfo.h"
 #include "progress.h"
 
-constexpr uint32_t PI_RING_SIZE = 4096;
+constexpr uint32_t PAIR_RING_SIZE = 4096;
 
 // 2 bits v: 0, 1; v = 2: 2 + 1 bit; v = 3: 2 bits u, u < 3: 4 + u; u = 3: 2 bits t, t < 3: 7 + t; else 10 + 1 bit.
-unsigned pi_position_code(lsb_bitstream& s);
+unsigned pair_position_code(lsb_bitstream& s);
 
 // Pixel pairs: bit 1 gives 1; else i = 1 + the further 0 bits before a 1 bit, then i bits b, n = 2^i + b.
 // All of the code is read, but a zero run stops at the end of the data (past it the bits are an endless run of
 // zeros), and above max_i (where n already covers the picture) the value is 2^max_i.
-uint32_t pi_length_code(lsb_bitstream& s, int max_i);
+uint32_t pair_length_code(lsb_bitstream& s, int max_i);
 // The max_i for a picture of this many pixel pairs.
-int pi_length_cap(uint64_t pairs);
+int pair_length_cap(uint64_t pairs);
 
 // Distance back in the ring for code 0..11 in a picture `width` pixels wide; it may be 0 or negative for
 // pictures narrower than 3 pixels, which only moves the source forward inside the ring.
-int64_t pi_distance(unsigned code, uint32_t width);
+int64_t pair_distance(unsigned code, uint32_t width);
 
 // Counts pixels without storing them: the dry run of a check.
-struct pi_count_sink {
+struct pair_count_sink {
     uint64_t total;
     uint64_t pos = 0;
     bool cancelled = false;
-    explicit pi_count_sink(uint64_t total_) : total(total_) {}
+    explicit pair_count_sink(uint64_t total_) : total(total_) {}
     bool done() const { return pos >= total; }
     void put(BYTE) { pos++; }
 };
 
 // Stores pixels in row order, top row first, into a bottom-up block of 4-bit or 8-bit pixels, and reports each
 // finished row; a cancel ends the run.
-struct pi_pixel_sink {
+struct pair_pixel_sink {
     BYTE* block;
     uint32_t stride;
     uint32_t width, height;
@@ -52,7 +52,7 @@ struct pi_pixel_sink {
     BYTE* row;
     bool cancelled = false;
 
-    pi_pixel_sink(BYTE* block_, uint32_t stride_, uint32_t width_, uint32_t height_, uint32_t bit_count_,
+    pair_pixel_sink(BYTE* block_, uint32_t stride_, uint32_t width_, uint32_t height_, uint32_t bit_count_,
                   progress_reporter& reporter_)
         : block(block_), stride(stride_), width(width_), height(height_), bit_count(bit_count_),
           reporter(reporter_), row(bottom_up_row(block_, stride_, height_, 0)) {}
@@ -78,17 +78,17 @@ struct pi_pixel_sink {
 // end (tested before each command and at the end) and with ERR_NOT_SUPPORTED when a length code did.
 // Otherwise ERR_OK, or ERR_CANCELLED when the sink was cancelled.
 template <class Literal, class Sink>
-ERRCODE pi_run(lsb_bitstream& s, uint32_t width, uint64_t pixels, Literal& lit, Sink& out, bool validate) {
-    BYTE ring[PI_RING_SIZE] = {};
+ERRCODE pair_copy_run(lsb_bitstream& s, uint32_t width, uint64_t pixels, Literal& lit, Sink& out, bool validate) {
+    BYTE ring[PAIR_RING_SIZE] = {};
     uint32_t h = 0;
     BYTE last = 0;
     auto put = [&](BYTE v) {
         ring[h] = v;
-        h = (h + 1) & (PI_RING_SIZE - 1);
+        h = (h + 1) & (PAIR_RING_SIZE - 1);
         last = v;
         out.put(v);
     };
-    const int cap = pi_length_cap((pixels + 1) / 2);
+    const int cap = pair_length_cap((pixels + 1) / 2);
 
     put(lit.first(s));
     // The second pixel is always coded, but a picture of one pixel has no room for it.
@@ -98,7 +98,7 @@ ERRCODE pi_run(lsb_bitstream& s, uint32_t width, uint64_t pixels, Literal& lit, 
     unsigned previous_code = 0;
     while (!out.done()) {
         if (validate && s.error() != 0) return (ERRCODE)s.error();
-        unsigned c = pi_position_code(s);
+        unsigned c = pair_position_code(s);
         if (c == previous_code) {
             do {
                 put(lit.literal(s, last));
@@ -108,10 +108,10 @@ ERRCODE pi_run(lsb_bitstream& s, uint32_t width, uint64_t pixels, Literal& lit, 
             previous_code = 255;
         } else {
             previous_code = c;
-            uint64_t count = 2 * (uint64_t)pi_length_code(s, cap);
+            uint64_t count = 2 * (uint64_t)pair_length_code(s, cap);
             if (validate && s.error() != 0) return ERR_NOT_SUPPORTED;
-            uint32_t distance = (uint32_t)pi_distance(c, width);
-            for (uint64_t k = 0; k < count && !out.done(); k++) put(ring[(h - distance) & (PI_RING_SIZE - 1)]);
+            uint32_t distance = (uint32_t)pair_distance(c, width);
+            for (uint64_t k = 0; k < count && !out.done(); k++) put(ring[(h - distance) & (PAIR_RING_SIZE - 1)]);
         }
     }
     if (validate && s.error() != 0) return (ERRCODE)s.error();
@@ -121,11 +121,11 @@ ERRCODE pi_run(lsb_bitstream& s, uint32_t width, uint64_t pixels, Literal& lit, 
 // The check's dry run from data_start: the coding must fill the picture and end with the stream's last byte.
 // The stream is left at data_start either way.
 template <class Literal>
-bool pi_dry_run(lsb_bitstream& s, int32_t data_start, uint32_t width, uint32_t height, Literal& lit) {
+bool pair_dry_run(lsb_bitstream& s, int32_t data_start, uint32_t width, uint32_t height, Literal& lit) {
     const uint64_t pixels = (uint64_t)width * height;
-    pi_count_sink count(pixels);
+    pair_count_sink count(pixels);
     s.seek_aligned(data_start, SEEK_FROM_START);
-    bool ok = pi_run(s, width, pixels, lit, count, true) == ERR_OK && (uint32_t)s.tell() == s.size();
+    bool ok = pair_copy_run(s, width, pixels, lit, count, true) == ERR_OK && (uint32_t)s.tell() == s.size();
     s.seek_aligned(data_start, SEEK_FROM_START);
     return ok;
 }
@@ -133,7 +133,7 @@ bool pi_dry_run(lsb_bitstream& s, int32_t data_start, uint32_t width, uint32_t h
 // Decodes the picture the _pixelinfo describes into a new block of bit_count (4 or 8) bits per pixel,
 // reporting every row.
 template <class Literal>
-ERRCODE pi_decode_block(lsb_bitstream& s, const _pixelinfo* info, uint32_t bit_count, Literal& lit,
+ERRCODE pair_decode_block(lsb_bitstream& s, const _pixelinfo* info, uint32_t bit_count, Literal& lit,
                         const _callbackinfo* cb, BYTE** bits) {
     uint32_t width = (uint32_t)info->header.biWidth;
     uint32_t height = (uint32_t)info->header.biHeight;
@@ -143,8 +143,8 @@ ERRCODE pi_decode_block(lsb_bitstream& s, const _pixelinfo* info, uint32_t bit_c
     if (r != ERR_OK) return r;
     progress_reporter reporter((int)height, 16, cb);
     reporter.update(0, false);
-    pi_pixel_sink out(block, stride, width, height, bit_count, reporter);
-    r = pi_run(s, width, (uint64_t)width * height, lit, out, false);
+    pair_pixel_sink out(block, stride, width, height, bit_count, reporter);
+    r = pair_copy_run(s, width, (uint64_t)width * height, lit, out, false);
     if (r != ERR_OK) {
         heap_free(block);
         return r;

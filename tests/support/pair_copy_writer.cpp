@@ -1,5 +1,5 @@
 // Test encoders of the pair-copy pictures.
-#include "pi_writer.h"
+#include "pair_copy_writer.h"
 
 #include <stdexcept>
 
@@ -57,7 +57,7 @@ struct mtf_tables {
 
 }  // namespace
 
-bytes pi_encode(const bytes& pixels, uint32_t width, int bits_per_pixel, int polarity) {
+bytes pair_encode(const bytes& pixels, uint32_t width, int bits_per_pixel, int polarity) {
     const int64_t w = width;
     const int64_t distances[12] = {2 * w,     2,     w,         2 * w + 2, 4 * w,     w - 2,
                                    2 * w - 2, w + 2, 4 * w + 2, 4 * w - 2, 2 * w + 4, 2 * w - 4};

@@ -1,9 +1,9 @@
 // The code readers of the pair-copy coding.
-#include "pi_codes.h"
+#include "pair_copy.h"
 
 #include <cstdint>
 
-unsigned pi_position_code(lsb_bitstream& s) {
+unsigned pair_position_code(lsb_bitstream& s) {
     unsigned v = s.read_bits(2);
     if (v < 2) return v;
     if (v == 2) return 2 + s.read_bits(1);
@@ -50,7 +50,7 @@ bool skip_zero_bits(lsb_bitstream& s, uint64_t* zeros) {
 
 }  // namespace
 
-uint32_t pi_length_code(lsb_bitstream& s, int max_i) {
+uint32_t pair_length_code(lsb_bitstream& s, int max_i) {
     if (s.read_bit() == 1) return 1;
     // The code is followed to its real end even when it is longer than the picture needs: the check's end rule
     // looks at where the last code ends. Past the end of the data every bit reads 0, so a zero run that has not
@@ -82,13 +82,13 @@ uint32_t pi_length_code(lsb_bitstream& s, int max_i) {
     return (uint32_t)1 << max_i;
 }
 
-int pi_length_cap(uint64_t pairs) {
+int pair_length_cap(uint64_t pairs) {
     int i = 1;
     while (i < 30 && ((uint64_t)1 << i) < pairs) i++;
     return i;
 }
 
-int64_t pi_distance(unsigned code, uint32_t width) {
+int64_t pair_distance(unsigned code, uint32_t width) {
     const int64_t w = width;
     const int64_t distances[12] = {2 * w,     2,         w,         2 * w + 2, 4 * w,     w - 2,
                                    2 * w - 2, w + 2,     4 * w + 2, 4 * w - 2, 2 * w + 4, 2 * w - 4};

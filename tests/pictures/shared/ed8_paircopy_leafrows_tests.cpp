@@ -7,8 +7,8 @@
 #include "ed8_codes.h"
 #include "leaf_writer.h"
 #include "leafrows.h"
-#include "pi_codes.h"
-#include "pi_writer.h"
+#include "pair_copy.h"
+#include "pair_copy_writer.h"
 #include "progress.h"
 
 namespace {
@@ -67,8 +67,8 @@ TEST(shared_codes, pair_codes_round_trip) {
     bytes data = bw.finish();
     lsb_bitstream s(nullptr);
     open_bytes(s, data);
-    for (unsigned c = 0; c < 12; c++) EXPECT_EQ(pi_position_code(s), c);
-    for (uint32_t n : pairs) EXPECT_EQ(pi_length_code(s, pi_length_cap(153600)), n);
+    for (unsigned c = 0; c < 12; c++) EXPECT_EQ(pair_position_code(s), c);
+    for (uint32_t n : pairs) EXPECT_EQ(pair_length_code(s, pair_length_cap(153600)), n);
 }
 
 TEST(shared_codes, pair_length_of_endless_zero_bits_ends_at_its_cap) {
@@ -76,16 +76,16 @@ TEST(shared_codes, pair_length_of_endless_zero_bits_ends_at_its_cap) {
     lsb_bitstream s(nullptr);
     open_bytes(s, zeros);
     // i stops at 5: 2^5 + five zero bits.
-    EXPECT_EQ(pi_length_code(s, 5), 32u);
-    EXPECT_EQ(pi_length_cap(1), 1);
-    EXPECT_EQ(pi_length_cap(153600), 18);
-    EXPECT_EQ(pi_length_cap(UINT64_MAX), 30);
+    EXPECT_EQ(pair_length_code(s, 5), 32u);
+    EXPECT_EQ(pair_length_cap(1), 1);
+    EXPECT_EQ(pair_length_cap(153600), 18);
+    EXPECT_EQ(pair_length_cap(UINT64_MAX), 30);
 }
 
 TEST(shared_codes, pair_distances) {
     const int64_t want[12] = {16, 2, 8, 18, 32, 6, 14, 10, 34, 30, 20, 12};
-    for (unsigned c = 0; c < 12; c++) EXPECT_EQ(pi_distance(c, 8), want[c]) << c;
-    EXPECT_EQ(pi_distance(5, 1), -1);
+    for (unsigned c = 0; c < 12; c++) EXPECT_EQ(pair_distance(c, 8), want[c]) << c;
+    EXPECT_EQ(pair_distance(5, 1), -1);
 }
 
 // Rows through the row decoders straight from a memory stream.

@@ -14,7 +14,7 @@ void put_pi_length_code(bit_writer& w, uint32_t pairs);
 // The bit stream for pixels (row order, top first) of a picture `width` wide: the raw first pixel, then literal
 // pair groups and pair copies chosen greedily. bits_per_pixel 4 codes literals through the move-to-front tables
 // with the given polarity (0 or 1); 8 codes them as plain bytes. The stream ends in the byte of its last bit.
-bytes pi_encode(const bytes& pixels, uint32_t width, int bits_per_pixel, int polarity = 1);
+bytes pair_encode(const bytes& pixels, uint32_t width, int bits_per_pixel, int polarity = 1);
 
 struct pr4_fields {
     uint8_t flags = 0x24;
