@@ -471,7 +471,6 @@ int32_t bytestream::remaining() {
 }
 
 int32_t bytestream::base_offset() { return base; }
-const BYTE* bytestream::cursor() { return read_ptr; }
 const char* bytestream::name() { return path; }
 bool bytestream::is_memory() { return memory_mode; }
 HANDLE bytestream::handle() { return memory_mode ? INVALID_HANDLE_VALUE : file; }

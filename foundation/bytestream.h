@@ -44,7 +44,6 @@ public:
     virtual uint32_t size();
     virtual int32_t remaining();
     virtual int32_t base_offset();
-    virtual const BYTE* cursor();
     virtual const char* name();
     virtual HANDLE handle();
     virtual int32_t advance_base(uint32_t n);

@@ -276,10 +276,19 @@ TEST(stream_auto, maps_below_ten_mebibytes_and_buffers_from_there) {
 
 TEST(stream_memory, owned_block_is_freed_at_close) {
     BYTE* block = heap_alloc(32);
+    for (int i = 0; i < 32; i++) block[i] = (BYTE)(0x40 + i);
     bytestream s(nullptr);
     ASSERT_TRUE(s.open_memory("owned", block, 32, true, 8));
     EXPECT_EQ(s.size(), 24u);
-    EXPECT_EQ(s.cursor(), block + 8);
+    EXPECT_EQ(s.base_offset(), 8);
+    EXPECT_EQ(s.tell(), 0);
+    EXPECT_EQ(s.read_byte(), 0x48);
+    // The stream reads the block itself, not a copy: a byte changed after the open is read as changed.
+    block[9] = 0xA5;
+    block[31] = 0x5A;
+    EXPECT_EQ(s.read_byte(), 0xA5);
+    EXPECT_EQ(s.seek(1, SEEK_FROM_END), 23);
+    EXPECT_EQ(s.read_byte(), 0x5A);
     s.close();  // the sanitizer build reports a leak if this did not free it
     // Reopening a stream on the very block it owns keeps the block alive.
     block = heap_alloc(4);
