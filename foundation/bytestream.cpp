@@ -411,8 +411,12 @@ uint32_t bytestream::read(void* dst, uint32_t n) {
 
 int32_t bytestream::error() { return last_error; }
 
-int32_t bytestream::seek(int32_t distance, int whence) {
+int64_t bytestream::seek(int64_t distance, int whence) {
     if (!is_open()) return -1;
+    // A distance this long lands outside every window either way; held to it, the sums below cannot overflow.
+    constexpr int64_t FARTHEST = (int64_t)1 << 40;
+    if (distance > FARTHEST) distance = FARTHEST;
+    if (distance < -FARTHEST) distance = -FARTHEST;
     int64_t target;
     if (whence == SEEK_FROM_CURRENT)
         target = (int64_t)tell() + distance;
@@ -421,7 +425,7 @@ int32_t bytestream::seek(int32_t distance, int whence) {
     else
         target = distance;
     if (target < 0) target = 0;
-    return (int32_t)move_to((uint64_t)target, whence == SEEK_FROM_CURRENT);
+    return move_to((uint64_t)target, whence == SEEK_FROM_CURRENT);
 }
 
 bool bytestream::seek_to(uint64_t position) {
@@ -430,7 +434,7 @@ bool bytestream::seek_to(uint64_t position) {
     return last_error == 0;
 }
 
-uint32_t bytestream::move_to(uint64_t target, bool relative) {
+int64_t bytestream::move_to(uint64_t target, bool relative) {
     last_error = 0;
     if (target > window_size) {
         target = window_size;
@@ -439,7 +443,7 @@ uint32_t bytestream::move_to(uint64_t target, bool relative) {
     if (memory_mode) {
         read_ptr = window_start + target;
         avail = window_size - (uint32_t)target;
-        return (uint32_t)target;
+        return (int64_t)target;
     }
     // A forward move that stays inside the buffered bytes only steps the read pointer; any other sets the file
     // position. An absolute move to where the stream stands sets it too: right after an open the buffer is
@@ -454,7 +458,7 @@ uint32_t bytestream::move_to(uint64_t target, bool relative) {
         if (set_file_position(file, position)) file_pos = position;
         avail = filled = 0;
     }
-    return (uint32_t)target;
+    return (int64_t)target;
 }
 
 int32_t bytestream::tell() {
@@ -480,7 +484,7 @@ int32_t bytestream::advance_base(uint32_t n) {
     window_size -= n;
     base += (int32_t)n;
     if (memory_mode) window_start += n;
-    return seek(0, SEEK_FROM_START);
+    return (int32_t)seek(0, SEEK_FROM_START);
 }
 
 _callbackinfo* bytestream::callback_info() { return cb; }

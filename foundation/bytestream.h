@@ -39,7 +39,11 @@ public:
     virtual uint32_t read_u32be();
     virtual uint32_t read(void* dst, uint32_t n);
     virtual int32_t error();
-    virtual int32_t seek(int32_t distance, int whence);
+    // Moves to a position of the window and answers it: distance from the start, from where the stream stands
+    // or back from the end (whence), so a distance may be negative and a position may lie past 2 GiB. Short of
+    // the start it stops at 0; past the end it stops at the end with the read error set, which it clears
+    // otherwise. -1 on a closed stream. A bit reader's pending bits stay.
+    virtual int64_t seek(int64_t distance, int whence);
     virtual int32_t tell();
     virtual uint32_t size();
     virtual int32_t remaining();
@@ -73,7 +77,7 @@ protected:
     virtual bool is_memory();
 
     bool refill();
-    uint32_t move_to(uint64_t target, bool relative);
+    int64_t move_to(uint64_t target, bool relative);
     void set_name(const char* new_name);
     void set_input_path(const char* host_name);
 

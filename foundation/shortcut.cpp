@@ -359,13 +359,7 @@ ERRCODE write_member_data(bytestream& src, uint32_t offset, uint32_t length, con
     {
         progress_reporter reporter(100, 2, cb);
         uint32_t chunks = length / WRITE_CHUNK + (length % WRITE_CHUNK != 0);
-        // seek takes signed 32-bit distances: an offset past 2 GiB is reached in two steps.
-        if (offset > (uint32_t)INT32_MAX) {
-            src.seek(INT32_MAX, SEEK_FROM_START);
-            src.seek((int32_t)(offset - (uint32_t)INT32_MAX), SEEK_FROM_CURRENT);
-        } else {
-            src.seek((int32_t)offset, SEEK_FROM_START);
-        }
+        src.seek(offset, SEEK_FROM_START);
         for (uint32_t k = 0, left = length; left > 0; k++) {
             if (with_progress && reporter.update((int)((uint64_t)k * 100 / chunks), false)) {
                 r = ERR_CANCELLED;

@@ -200,6 +200,37 @@ TEST(stream_buffered, window_shorter_than_file_never_reads_past_it) {
     EXPECT_EQ(s.get_char(), -1);
 }
 
+TEST(stream_buffered, seek_reaches_positions_past_two_gibibytes) {
+    // A sparse file of 3 GiB: only the bytes written take room on disk.
+    temp_dir dir;
+    std::string path = dir.file("big");
+    const uint64_t size = 0xC0000000ull;
+    const uint64_t far = 0xA0000010ull;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, (off_t)size), 0);
+    ASSERT_EQ(pwrite(fd, "AB", 2, (off_t)far), 2);
+    ASSERT_EQ(pwrite(fd, "YZ", 2, (off_t)(size - 2)), 2);
+    ::close(fd);
+    fd_guard g(path);
+    for (bool by_handle : {false, true}) {
+        SCOPED_TRACE(by_handle ? "handle" : "file");
+        bytestream s(nullptr);
+        ASSERT_TRUE(by_handle ? stream_test_access::open_handle(s, path.c_str(), g.handle(), 0, 0)
+                              : s.open_file(path.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE));
+        ASSERT_EQ(s.size(), (uint32_t)size);
+        EXPECT_EQ(s.seek((int64_t)far, SEEK_FROM_START), (int64_t)far);
+        EXPECT_EQ(s.error(), 0);
+        EXPECT_EQ(s.read_byte(), 'A');
+        EXPECT_EQ(s.read_byte(), 'B');
+        EXPECT_EQ(s.seek(2, SEEK_FROM_END), (int64_t)size - 2);
+        EXPECT_EQ(s.read_u16be(), 'Y' << 8 | 'Z');
+        EXPECT_EQ(s.seek((int64_t)size + 1, SEEK_FROM_START), (int64_t)size);
+        EXPECT_EQ(s.error(), ERR_READ);
+        s.close();
+    }
+}
+
 TEST(stream_buffered, moves_the_borrowed_handle_and_never_closes_it) {
     temp_dir dir;
     bytes data = pattern(100);
