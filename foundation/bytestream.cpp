@@ -428,12 +428,6 @@ int64_t bytestream::seek(int64_t distance, int whence) {
     return move_to((uint64_t)target, whence == SEEK_FROM_CURRENT);
 }
 
-bool bytestream::seek_to(uint64_t position) {
-    if (!is_open()) return false;
-    move_to(position, false);
-    return last_error == 0;
-}
-
 int64_t bytestream::move_to(uint64_t target, bool relative) {
     last_error = 0;
     if (target > window_size) {

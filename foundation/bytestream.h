@@ -53,10 +53,6 @@ public:
     virtual int32_t advance_base(uint32_t n);
     virtual _callbackinfo* callback_info();
 
-    // Not virtual: moves to an absolute position of the window, which may lie past 2 GiB (seek takes an int32).
-    // Past the end it stops at the end with the read error set, and answers false, as on a closed stream. A bit
-    // reader's pending bits stay, as with seek.
-    bool seek_to(uint64_t position);
     // Whether the stream is open at all.
     bool is_open() const { return memory_mode || file != INVALID_HANDLE_VALUE; }
     // The input as the host named it to the last open that follows shortcuts (open_handle_auto and the

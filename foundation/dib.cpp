@@ -236,8 +236,8 @@ bool DIB_FormatCheck(bytestream& s, BITMAPDATA& bmd, bool allow_no_magic, _pixel
         uint32_t take = palette_bytes < sizeof info->palette ? static_cast<uint32_t>(palette_bytes)
                                                               : static_cast<uint32_t>(sizeof info->palette);
         read_padded(s, reinterpret_cast<BYTE*>(info->palette), take);
-        // At most (2^32 - 1) * 4 - 1024 bytes to skip, past what a 32-bit seek reaches.
-        if (palette_bytes > take) s.seek_to(static_cast<uint32_t>(s.tell()) + (palette_bytes - take));
+        // At most (2^32 - 1) * 4 - 1024 bytes to skip: a position past what 32 bits hold.
+        if (palette_bytes > take) s.seek(static_cast<uint32_t>(s.tell()) + (palette_bytes - take), SEEK_FROM_START);
     }
     if (!no_file_header && off_bits != 0) s.seek(static_cast<int32_t>(off_bits), SEEK_FROM_START);
     return true;
@@ -274,7 +274,7 @@ ERRCODE top_down_copy(bytestream& s, const BITMAPDATA& bmd, uint32_t width, uint
         // The rows the data does not reach stay zero, as the block already is.
         if (s.remaining() <= 0) break;
         s.read(bottom_up_row(block, stride, height, y), take);
-        if (skip > 0) s.seek_to(static_cast<uint32_t>(s.tell()) + skip);
+        if (skip > 0) s.seek(static_cast<uint32_t>(s.tell()) + skip, SEEK_FROM_START);
     }
     return ERR_OK;
 }

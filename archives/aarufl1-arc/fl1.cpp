@@ -40,7 +40,7 @@ struct fl1_entry {
 // One pass of judge_then_fill: reads and checks the records, placing each member after the one before.
 template <class EntryAt>
 bool read_records(bytestream& s, uint32_t directory, uint32_t count, EntryAt entry_at) {
-    s.seek_to(directory);
+    s.seek(directory, SEEK_FROM_START);
     uint64_t position = DATA_START;
     for (uint32_t i = 0; i < count; i++) {
         BYTE r[RECORD_SIZE];
@@ -77,7 +77,7 @@ struct fl1_format {
     static ERRCODE read_index(bytestream& s, fl1_entry** entries, uint32_t* count_out) {
         const uint64_t window = s.size();
         if (window <= DATA_START) return ERR_NOT_SUPPORTED;
-        s.seek_to(0);
+        s.seek(0, SEEK_FROM_START);
         char magic[5];
         s.read(magic, 5);
         s.seek(8, SEEK_FROM_START);
@@ -96,7 +96,7 @@ struct fl1_format {
     static ERRCODE write_member(bytestream& s, const fl1_entry& e, const char* out_dir, const char* name,
                                 const _callbackinfo* cb, bool with_progress) {
         uint32_t packed = 0, unpacked = 0;
-        s.seek_to(e.offset);
+        s.seek(e.offset, SEEK_FROM_START);
         const bool is_packed = e.size > HEAD_SIZE && read_head(s, e.size, &packed, &unpacked);
         BYTE* block = nullptr;
         if (is_packed) {
@@ -124,7 +124,7 @@ struct fl1_format {
 
     static ERRCODE decode_shortcut(bytestream& s, uint32_t unpacked, BYTE** block, uint32_t* length) {
         uint32_t packed = 0, head_unpacked = 0;
-        s.seek_to(0);
+        s.seek(0, SEEK_FROM_START);
         if (!read_head(s, s.size(), &packed, &head_unpacked) || head_unpacked != unpacked) return ERR_CORRUPT;
         const ERRCODE r =
             unpack_lzss_member(s, ring_lzss(LZSS_POSITION_LENGTH_LOW), HEAD_SIZE, packed, unpacked, block);

@@ -31,13 +31,13 @@ struct activepak_format {
         if (records < 2 || data_start >= window) return ERR_NOT_SUPPORTED;
         auto pass = [&](auto entry_at, uint32_t* members) {
             for (uint32_t i = 0; i < records; i++) {
-                s.seek_to(4 + 8 * (uint64_t)i + 4);
+                s.seek(4 + 8 * (uint64_t)i + 4, SEEK_FROM_START);
                 const uint32_t offset = s.read_u32le();
                 if (i + 1 == records) {
                     if (offset != window) return false;
                     break;
                 }
-                s.seek_to(names_at + 16 * (uint64_t)i);
+                s.seek(names_at + 16 * (uint64_t)i, SEEK_FROM_START);
                 char name[12];
                 s.read(name, 12);
                 const uint32_t size = s.read_u32le();

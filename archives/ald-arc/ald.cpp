@@ -80,7 +80,7 @@ void ald_member_name(bytestream& s, const BYTE* table, uint32_t base, uint32_t i
     // read_index checked start < end and end x 256 within the archive, which is below 4 GiB.
     const uint32_t block = start * SECTOR + base, block_length = (end - start) * SECTOR;
     BYTE head[MEMBER_HEADER] = {};
-    s.seek_to(block);
+    s.seek(block, SEEK_FROM_START);
     s.read(head, MEMBER_HEADER);
     const uint32_t header_length = load_u32le(head);
     const uint32_t length = load_u32le(head + 4);

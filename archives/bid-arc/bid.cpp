@@ -45,7 +45,7 @@ bool bid_member_swapped(bytestream& s, const named_entry& e) {
     if (name_ends_in_sin(e.name)) return true;
     if (e.size <= BMP_HEADERS) return false;
     BYTE head[BMP_HEADERS];
-    if (!s.seek_to(e.offset) || s.read(head, BMP_HEADERS) != BMP_HEADERS) return false;
+    if (s.seek(e.offset, SEEK_FROM_START) != e.offset || s.read(head, BMP_HEADERS) != BMP_HEADERS) return false;
     return load_u16le(head) == 0xD424 && load_u32le(head + 14) == 0x82 && load_u16le(head + 26) == 0x10;
 }
 

@@ -110,7 +110,7 @@ struct walk {
     // The tag and data length of the chunk at position; false when its head or its data passes the window.
     bool check_director_chunk(uint64_t position, uint32_t* tag, uint32_t* length) {
         if (window < CHUNK_HEAD || position > window - CHUNK_HEAD) return false;
-        s.seek_to(position);
+        s.seek(position, SEEK_FROM_START);
         *tag = read32();
         *length = read32();
         return *length <= window - position - CHUNK_HEAD;
@@ -221,7 +221,7 @@ ERRCODE read_cast_layout(const chunk& c, cast_member& m) {
 
 // One movie or cast at position: its bitmap members appended to `out`.
 ERRCODE parse_director_movie(walk& w, uint32_t position, growing_array<director_entry>& out) {
-    w.s.seek_to(position);
+    w.s.seek(position, SEEK_FROM_START);
     const uint32_t riff = w.read32();
     w.read32();
     const uint32_t form = w.read32();
@@ -369,7 +369,7 @@ ERRCODE parse_director_movie(walk& w, uint32_t position, growing_array<director_
 
 ERRCODE read_director_index(bytestream& s, director_index& index) {
     walk w{s, false, s.size(), s.size()};
-    s.seek_to(0);
+    s.seek(0, SEEK_FROM_START);
     const uint32_t magic = s.read_u32le();
     if (magic == XFIR_AS_LE)
         w.little_endian = true;
@@ -443,10 +443,10 @@ ERRCODE build_bitd_file(bytestream& s, const uint8_t source_bytes[BITD_HEADER_SI
     if (has_clut) own.clut_offset = BITD_HEADER_SIZE + source.bitd_size;
     write_bitd_header(own, block);
     memcpy(block, source_bytes, sizeof(BITD_MAGIC));
-    s.seek_to(source.bitd_offset);
+    s.seek(source.bitd_offset, SEEK_FROM_START);
     s.read(block + BITD_HEADER_SIZE, source.bitd_size);
     if (has_clut) {
-        s.seek_to(source.clut_offset);
+        s.seek(source.clut_offset, SEEK_FROM_START);
         s.read(block + BITD_HEADER_SIZE + source.bitd_size, source.clut_size);
     }
     *out = block;

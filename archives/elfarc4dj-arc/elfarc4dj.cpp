@@ -115,7 +115,7 @@ bool extension_ok(const char* e) {
 }
 
 bool read_part_header(bytestream& s, uint32_t offset, part_header* h) {
-    s.seek_to(offset);
+    s.seek(offset, SEEK_FROM_START);
     h->parts = s.read_u32le();
     h->unpacked = s.read_u32le();
     return s.read(h->extension, 4) == 4 && s.error() == 0 && h->parts >= 1 && h->unpacked >= 1 &&
@@ -263,9 +263,9 @@ ERRCODE unpack_file(bytestream& s, const elfarc_part* parts, uint32_t count, BYT
         uint32_t n = parts[k].size;
         if (k == 0) {
             n -= PART_HEADER_SIZE;
-            s.seek_to((uint64_t)parts[0].offset + PART_HEADER_SIZE);
+            s.seek((uint64_t)parts[0].offset + PART_HEADER_SIZE, SEEK_FROM_START);
         } else {
-            s.seek_to(parts[k].offset);
+            s.seek(parts[k].offset, SEEK_FROM_START);
         }
         if (!unpack_part(s, n, block, h.unpacked, &produced, &left)) {
             heap_free(block);

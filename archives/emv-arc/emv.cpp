@@ -55,7 +55,7 @@ lzss_params emv_lzss() {
 // window holds before each entry, so window - p cannot wrap.
 bool read_entry(bytestream& s, uint64_t window, uint64_t* p, emv_entry& e) {
     // The head must fit before L is measured against what follows it (p + 8 + L wraps in 32 bits).
-    if (window - *p < ENTRY_HEAD_SIZE || !s.seek_to(*p + 4)) return false;
+    if (window - *p < ENTRY_HEAD_SIZE || s.seek(*p + 4, SEEK_FROM_START) != (int64_t)*p + 4) return false;
     const uint32_t length = s.read_u32le();
     if (length == 0 || length > window - *p - ENTRY_HEAD_SIZE) return false;
     e.offset = (uint32_t)*p;
@@ -108,7 +108,8 @@ struct emv_format {
             const emv_entry& e = (*entries_out)[i];
             uint32_t made = 0;
             lzss_result scan = LZSS_BAD_DATA;
-            if (s.seek_to((uint64_t)e.offset + ENTRY_HEAD_SIZE))
+            const int64_t code_at = (int64_t)e.offset + ENTRY_HEAD_SIZE;
+            if (s.seek(code_at, SEEK_FROM_START) == code_at)
                 scan = lzss_scan(&s, &params, e.size - ENTRY_HEAD_SIZE, &made);
             if (scan == LZSS_NO_MEMORY)
                 r = ERR_NO_MEMORY;
@@ -133,7 +134,7 @@ struct emv_format {
             return write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
                                          with_progress, tail, (uint32_t)strlen(tail));
         }
-        s.seek_to((uint64_t)e.offset + ENTRY_HEAD_SIZE);
+        s.seek((uint64_t)e.offset + ENTRY_HEAD_SIZE, SEEK_FROM_START);
         uint32_t file_size = 0;
         BYTE* file = make_g16_emvs(s, e.size - ENTRY_HEAD_SIZE, e.width, e.height, &file_size);
         if (!file) return ERR_NO_MEMORY;

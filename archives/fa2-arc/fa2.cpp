@@ -154,7 +154,7 @@ ERRCODE unpack_member(bytestream& s, uint32_t position, uint32_t stored_size, ui
     if (unpacked_size == 0 || unpacked_size > MOST_PER_BYTE * stored_size) return ERR_CORRUPT;
     BYTE* block = alloc_member(unpacked_size);
     if (!block) return ERR_NO_MEMORY;
-    s.seek_to(position);
+    s.seek(position, SEEK_FROM_START);
     if (fa2_unpack(s, block, stored_size, unpacked_size) != unpacked_size) {
         heap_free(block);
         return ERR_CORRUPT;
@@ -192,7 +192,7 @@ struct fa2_format {
     static ERRCODE read_index(bytestream& s, fa2_entry** entries_out, uint32_t* count_out) {
         const uint64_t window = s.size();
         if (window < 18) return ERR_NOT_SUPPORTED;
-        s.seek_to(0);
+        s.seek(0, SEEK_FROM_START);
         char magic[4];
         s.read(magic, 4);
         const bool packed_directory = (s.read_byte() & 1) != 0;
@@ -209,7 +209,7 @@ struct fa2_format {
 
         BYTE* records = heap_alloc(directory_size);
         if (!records) return ERR_NO_MEMORY;
-        s.seek_to(directory);
+        s.seek(directory, SEEK_FROM_START);
         const bool read = packed_directory
                               ? fa2_unpack(s, records, (uint32_t)stored, (uint32_t)directory_size) == directory_size
                               : s.read(records, (uint32_t)directory_size) == directory_size;

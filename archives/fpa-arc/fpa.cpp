@@ -90,7 +90,7 @@ struct fpa_format {
         if (h[0] != 2 || directory < HEADER_SIZE || data_start <= directory ||
             data_start - directory <= BLOCK_HEAD_SIZE || h[3] != window || window <= data_start)
             return ERR_NOT_SUPPORTED;
-        s.seek_to(directory);
+        s.seek(directory, SEEK_FROM_START);
         s.drop_bits();
         char magic[4];
         s.read(magic, 4);

@@ -72,7 +72,7 @@ struct pac_index {
 // exactly; ERR_NO_MEMORY.
 ERRCODE unpack_pac_member(bytestream& s, uint32_t offset, uint32_t size, BYTE** out, uint32_t* out_size) {
     if (size < 8) return ERR_NOT_SUPPORTED;
-    s.seek_to(offset);
+    s.seek(offset, SEEK_FROM_START);
     const uint32_t packed = s.read_u32le();
     if (packed + 8ull != size) return ERR_NOT_SUPPORTED;
     const uint32_t unpacked = s.read_u32le();
@@ -105,7 +105,7 @@ ERRCODE open_member(bytestream& s, bytestream& member, const pac_entry& e) {
 template <class EntryAt>
 bool read_positions(bytestream& s, uint64_t window, uint32_t count, EntryAt entry_at) {
     const uint64_t data_start = HEADER_SIZE + 4ull * count;
-    s.seek_to(HEADER_SIZE);
+    s.seek(HEADER_SIZE, SEEK_FROM_START);
     uint64_t previous = 0;
     for (uint32_t i = 0; i + 1 < count; i++) {
         const uint32_t start = s.read_u32le();
@@ -132,7 +132,7 @@ struct gainaxpac_format {
     static ERRCODE read_index(bytestream& s, pac_index& index) {
         const uint64_t window = s.size();
         if (window <= HEADER_SIZE) return ERR_NOT_SUPPORTED;
-        s.seek_to(0);
+        s.seek(0, SEEK_FROM_START);
         uint8_t magic[16];
         s.read(magic, 16);
         const uint32_t mark = s.read_u32le();
@@ -189,7 +189,7 @@ struct gainaxpac_format {
         if (r != ERR_NOT_SUPPORTED) return r;
         BYTE* stored = heap_alloc(size);
         if (!stored) return ERR_NO_MEMORY;
-        s.seek_to(0);
+        s.seek(0, SEEK_FROM_START);
         if (s.read(stored, size) != size) {
             heap_free(stored);
             return ERR_READ;

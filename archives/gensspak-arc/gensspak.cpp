@@ -62,7 +62,7 @@ ERRCODE open_member(bytestream& archive, bitstream& member, const member_entry& 
         BYTE* block = heap_alloc(e.unpacked_size);
         if (!block) return ERR_NO_MEMORY;
         const lzss_params p = member_lzss();
-        archive.seek_to(e.offset);
+        archive.seek(e.offset, SEEK_FROM_START);
         if (lzss_decode(&archive, &p, block, e.size, e.unpacked_size) != LZSS_OK) {
             heap_free(block);
             return ERR_NOT_SUPPORTED;
@@ -124,7 +124,7 @@ struct gensspak_format {
         for (uint32_t i = 0; i < count && mode == ARCHIVE_LZSS; i++) {
             // The members tile the data area: a scan that used its member's bytes stands at the next one, and
             // the stream's buffer is kept.
-            if ((uint32_t)s.tell() != entries[i].offset) s.seek_to(entries[i].offset);
+            if ((uint32_t)s.tell() != entries[i].offset) s.seek(entries[i].offset, SEEK_FROM_START);
             const lzss_result scan = lzss_scan(&s, &p, entries[i].size, &entries[i].unpacked_size);
             if (scan == LZSS_NO_MEMORY) {
                 heap_free(entries);

@@ -36,7 +36,7 @@ public:
         if (position < low || position >= low + filled) {
             low = position + 1 > sizeof(buffer) ? position + 1 - sizeof(buffer) : 0;
             filled = (uint32_t)(position + 1 - low);
-            s.seek_to(low);
+            s.seek(low, SEEK_FROM_START);
             if (s.read(buffer, filled) != filled) memset(buffer, 0, sizeof(buffer));
         }
         return buffer[position - low];

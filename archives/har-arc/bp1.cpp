@@ -51,7 +51,7 @@ bool walk_records(bytestream& s, EntryAt entry_at, uint32_t* count) {
     if (window <= 12) return false;
     uint64_t left = window;  // bytes not yet taken
     uint32_t n = 0;
-    s.seek_to(0);
+    s.seek(0, SEEK_FROM_START);
     do {
         char magic[3];
         s.read(magic, 3);
@@ -71,7 +71,7 @@ bool walk_records(bytestream& s, EntryAt entry_at, uint32_t* count) {
         e.data_offset = (uint32_t)(window - left);
         entry_at(n++) = e;
         left -= e.packed_size;
-        s.seek_to(window - left);
+        s.seek(window - left, SEEK_FROM_START);
     } while (left > 12);
     *count = n;
     return left == 0;
@@ -179,7 +179,7 @@ ERRCODE expand_member(bytestream& s, uint32_t offset, uint32_t packed_size, uint
     if (unpacked_size > MOST_PER_PACKED_BYTE * packed_size) return ERR_NOT_SUPPORTED;
     BYTE* block = alloc_member(unpacked_size);
     if (!block) return ERR_NO_MEMORY;
-    s.seek_to(offset);
+    s.seek(offset, SEEK_FROM_START);
     const ERRCODE r = bpe_expand(s, block, packed_size, unpacked_size);
     if (r != ERR_OK) {
         heap_free(block);

@@ -59,7 +59,7 @@ template <class EntryAt>
 bool read_records(bytestream& s, EntryAt entry_at, uint32_t* count) {
     const uint64_t window = s.size();
     if (window < 64) return false;
-    s.seek_to(0);
+    s.seek(0, SEEK_FROM_START);
     if (s.read_u32le() != 0x00464158 || s.read_u32le() > MAX_HEADER_VALUE) return false;
     uint64_t pos = 8;
     uint32_t n = 0;
@@ -245,7 +245,7 @@ ERRCODE decode_ida_member(bytestream& s, uint32_t offset, uint32_t size, uint32_
                           uint32_t* out_size) {
     BYTE* member = heap_alloc(size);
     if (!member) return ERR_NO_MEMORY;
-    s.seek_to(offset);
+    s.seek(offset, SEEK_FROM_START);
     if (s.read(member, size) != size) {
         heap_free(member);
         return ERR_READ;

@@ -44,7 +44,7 @@ struct walk_cache {
         if (!holds(pos, n)) {
             start = pos;
             length = (uint32_t)(window - pos < CACHE_SIZE ? window - pos : CACHE_SIZE);
-            s.seek_to(pos);
+            s.seek(pos, SEEK_FROM_START);
             const uint32_t got = s.read(buf, length);
             if (got < length) memset(buf + got, 0, length - got);
         }
@@ -53,7 +53,7 @@ struct walk_cache {
     uint32_t u32_at(uint64_t pos) {
         if (holds(pos, 4)) return load_u32le(buf + (pos - start));
         // Far ahead (a CT mask length): one read, leaving the walk's bytes where they are.
-        s.seek_to(pos);
+        s.seek(pos, SEEK_FROM_START);
         return s.read_u32le();
     }
 };

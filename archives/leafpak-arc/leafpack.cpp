@@ -124,7 +124,7 @@ ERRCODE read_index(bytestream& s, leafpack_entry** out_entries, uint32_t* out_co
     BYTE* block = heap_alloc(2 * directory);
     if (!block) return ERR_NO_MEMORY;
     BYTE* stored = block + directory;
-    s.seek_to(m);
+    s.seek(m, SEEK_FROM_START);
     if (s.read(stored, (uint32_t)directory) == directory) {
         const int first = marked ? MARKED_KEY : 1, last = marked ? MARKED_KEY : KEY_COUNT - 1;
         for (int key = first; key <= last; key++) {

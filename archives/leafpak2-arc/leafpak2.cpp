@@ -121,7 +121,7 @@ ERRCODE unpack_member(bytestream& s, uint32_t size, int mode, ERRCODE size_resul
 // member's data and is never followed.
 ERRCODE leafpak2_open_member(bytestream& s, bytestream& member, const leafpak2_entry& e) {
     if (!e.packed) return open_member_plain(member, s, e.offset, e.size) ? ERR_OK : ERR_OPEN;
-    s.seek_to(e.offset);
+    s.seek(e.offset, SEEK_FROM_START);
     BYTE* block = nullptr;
     uint32_t size = 0;
     const ERRCODE r = unpack_member(s, e.size, e.mode, ERR_CORRUPT, &block, &size);

@@ -110,7 +110,7 @@ ERRCODE find_form(bytestream& s, uint32_t offset, uint32_t z, member_layout* out
     *out = {FORM_STORED, 0, z, 0};
     if (z < CHUNK_HEADER) return ERR_OK;
     BYTE head[PACKED_CODE_AT];
-    s.seek_to(offset);
+    s.seek(offset, SEEK_FROM_START);
     const uint32_t got = s.read(head, z < PACKED_CODE_AT ? CHUNK_HEADER : PACKED_CODE_AT);
     const uint64_t l = load_u32le(head + 12);
     if (l + CHUNK_HEADER == z) {
@@ -172,7 +172,7 @@ ERRCODE open_layout(bytestream& s, bytestream& member, uint32_t offset, const me
     if (m.form != FORM_PACKED) return open_member_plain(member, s, offset + m.start, m.length) ? ERR_OK : ERR_OPEN;
     BYTE* block = heap_alloc(m.unpacked);
     if (!block) return ERR_NO_MEMORY;
-    s.seek_to((uint64_t)offset + m.start);
+    s.seek((uint64_t)offset + m.start, SEEK_FROM_START);
     const ERRCODE r = leafpak3_unpack(s, block, m.length, m.unpacked);
     if (r != ERR_OK) {
         heap_free(block);
@@ -262,7 +262,7 @@ struct leafpak3_format {
         BYTE* block = nullptr;
         if (r == ERR_OK && !(block = heap_alloc(size))) r = ERR_NO_MEMORY;
         if (r == ERR_OK) {
-            s.seek_to(m.start);
+            s.seek(m.start, SEEK_FROM_START);
             if (m.form == FORM_PACKED)
                 r = leafpak3_unpack(s, block, m.length, m.unpacked);
             else if (s.read(block, size) != size && size != 0)

@@ -37,7 +37,7 @@ struct libido_entry {
 template <class EntryAt>
 bool read_records(bytestream& s, uint64_t window, uint32_t count, EntryAt entry_at) {
     const uint64_t data_start = 4 + (uint64_t)RECORD_SIZE * count;
-    s.seek_to(4);
+    s.seek(4, SEEK_FROM_START);
     for (uint32_t i = 0; i < count; i++) {
         BYTE r[RECORD_SIZE];
         if (s.read(r, RECORD_SIZE) != RECORD_SIZE) return false;
@@ -63,7 +63,7 @@ struct libidopac_format {
     static ERRCODE read_index(bytestream& s, libido_entry** entries, uint32_t* count_out) {
         const uint64_t window = s.size();
         if (window < 36) return ERR_NOT_SUPPORTED;
-        s.seek_to(0);
+        s.seek(0, SEEK_FROM_START);
         const uint32_t count = s.read_u32le();
         if (count == 0 || 4 + (uint64_t)RECORD_SIZE * count >= window) return ERR_NOT_SUPPORTED;
         auto pass = [&](auto entry_at, uint32_t* n) {

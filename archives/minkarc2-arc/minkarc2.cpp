@@ -39,7 +39,7 @@ struct minkarc2_format {
             return ERR_NOT_SUPPORTED;
         auto pass = [&](auto entry_at, uint32_t* members) {
             for (uint32_t i = 0; i < n; i++) {
-                s.seek_to(directory + 28 * (uint64_t)i);
+                s.seek(directory + 28 * (uint64_t)i, SEEK_FROM_START);
                 char name[16];
                 s.read(name, 16);
                 const uint32_t offset = s.read_u32le();

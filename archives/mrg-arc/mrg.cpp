@@ -68,7 +68,7 @@ template <class EntryAt>
 bool read_records(bytestream& s, uint64_t window, uint32_t a, uint32_t b, uint32_t data_start, uint32_t count,
                   EntryAt entry_at) {
     unscrambler u{(uint8_t)(mrg_key_table_1[a] + mrg_key_table_2[b]), (uint8_t)(data_start - DIRECTORY_START)};
-    s.seek_to(DIRECTORY_START);
+    s.seek(DIRECTORY_START, SEEK_FROM_START);
     mrg_entry previous{};
     for (uint32_t i = 0; i <= count; i++) {
         BYTE r[RECORD_SIZE];
@@ -106,7 +106,7 @@ struct mrg_format {
     static ERRCODE read_index(bytestream& s, mrg_entry** entries, uint32_t* count_out) {
         const uint64_t window = s.size();
         if (window <= 48) return ERR_NOT_SUPPORTED;
-        s.seek_to(0);
+        s.seek(0, SEEK_FROM_START);
         char magic[4];
         s.read(magic, 4);
         const uint32_t a = s.read_u16le();

@@ -58,7 +58,7 @@ bool walk_chain(bytestream& s, EntryAt entry_at, uint32_t* count) {
     uint64_t pos = 0;
     uint32_t n = 0;
     bool cut_short = false;
-    s.seek_to(0);
+    s.seek(0, SEEK_FROM_START);
     // pos <= window holds throughout: every step below is checked against what remains.
     while (window - pos > 16) {
         const uint64_t left = window - pos;
@@ -83,7 +83,7 @@ bool walk_chain(bytestream& s, EntryAt entry_at, uint32_t* count) {
         e.unpacked_size = unpacked;
         memcpy(e.name, name, name_length + 1);
         pos = data_offset + packed;
-        s.seek_to(pos);
+        s.seek(pos, SEEK_FROM_START);
     }
     *count = n;
     return n == 0 || cut_short || (window - pos == 4 && s.read_u32le() == 0);
@@ -143,7 +143,7 @@ unpack_result inflate_bzip2(const BYTE* in, uint32_t in_size, BYTE* out, uint32_
 ERRCODE decode_ncl_member(bytestream& s, uint32_t offset, uint32_t packed_size, uint32_t unpacked_size,
                           BYTE** out, uint32_t* out_size) {
     if (packed_size == 0) return ERR_CORRUPT;
-    s.seek_to(offset);
+    s.seek(offset, SEEK_FROM_START);
     const uint32_t method = (uint8_t)(s.read_byte() - BYTE_BIAS);
     const uint32_t payload_size = packed_size - 1;
     BYTE* payload = heap_alloc(payload_size);

@@ -182,7 +182,7 @@ ERRCODE read_petit_index(bytestream& s, petit_entry** entries_out, uint32_t* cou
 
     // Every record is judged before the table is held, so that a large file that is no archive is refused
     // as such.
-    s.seek_to(table_start);
+    s.seek(table_start, SEEK_FROM_START);
     for (uint64_t j = 0; j < g; j++) {
         const uint32_t offset = s.read_u32le();
         const uint32_t first = s.read_u16le();
@@ -191,7 +191,7 @@ ERRCODE read_petit_index(bytestream& s, petit_entry** entries_out, uint32_t* cou
     auto* groups = b.add((group_record*)heap_alloc_array(g, sizeof(group_record)));
     auto* order = b.add((uint32_t*)heap_alloc_array(g, sizeof(uint32_t)));
     if (!groups || !order) return ERR_NO_MEMORY;
-    s.seek_to(table_start);
+    s.seek(table_start, SEEK_FROM_START);
     for (uint64_t j = 0; j < g; j++) {
         groups[j].offset = s.read_u32le();
         groups[j].first = s.read_u16le();

@@ -27,7 +27,7 @@ struct piasdat_entry {
 // rule. b < window holds before each record, so window - b cannot wrap.
 bool read_record(bytestream& s, uint64_t window, uint64_t* b, piasdat_entry& e) {
     // The header must fit before D is measured against what follows it (b + 8 + D wraps in 32 bits).
-    if (window - *b < PIASDATS_HEADER_SIZE || !s.seek_to(*b)) return false;
+    if (window - *b < PIASDATS_HEADER_SIZE || s.seek(*b, SEEK_FROM_START) != (int64_t)*b) return false;
     const uint32_t data_size = s.read_u32le();
     const uint32_t width = s.read_u16le(), height = s.read_u16le();
     if (data_size % 2 != 0 || data_size > window - *b - PIASDATS_HEADER_SIZE || width < 1 || width > 0x7FFF ||
@@ -59,7 +59,8 @@ struct piasdat_format {
         // The codes, the costly part, are read once, for a chain that holds together.
         for (uint32_t i = 0; r == ERR_OK && i < *count_out; i++) {
             const piasdat_entry& e = (*entries_out)[i];
-            if (!s.seek_to((uint64_t)e.offset + PIASDATS_HEADER_SIZE) ||
+            const int64_t codes_at = (int64_t)e.offset + PIASDATS_HEADER_SIZE;
+            if (s.seek(codes_at, SEEK_FROM_START) != codes_at ||
                 !check_piasdats_codes(s, e.width, e.height, e.size - PIASDATS_HEADER_SIZE)) {
                 heap_free(*entries_out);
                 *entries_out = nullptr;

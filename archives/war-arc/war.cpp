@@ -39,7 +39,7 @@ struct war_format {
         const uint64_t length = window - directory;
         if (length < 24 || length % 24 != 0) return ERR_NOT_SUPPORTED;
         auto pass = [&](auto entry_at, uint32_t* members) {
-            s.seek_to(directory);
+            s.seek(directory, SEEK_FROM_START);
             const uint32_t n = (uint32_t)(length / 24);
             for (uint32_t i = 0; i < n; i++) {
                 BYTE record[24];

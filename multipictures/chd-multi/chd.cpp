@@ -102,7 +102,7 @@ struct field_reader {
 // a sprite: its end rounded up to 4).
 bool walk_row(bytestream& s, uint64_t row_offset, uint32_t width, uint64_t bound, bool last, uint32_t coding,
               uint32_t k) {
-    s.seek_to(row_offset);
+    s.seek(row_offset, SEEK_FROM_START);
     field_reader f{s, row_offset, bound};
     uint64_t x = 0;
     for (uint32_t group = 0; !f.past; group++) {
@@ -127,7 +127,7 @@ bool walk_row(bytestream& s, uint64_t row_offset, uint32_t width, uint64_t bound
 // last row that fits no coding is read in the coding of the row before, and then a count may carry it past the
 // width or its bound: it copies the bytes that fit in the row (bytes past the end of the data read as 0).
 void read_row(bytestream& s, uint64_t row_offset, uint32_t width, uint32_t coding, uint32_t k, BYTE* row) {
-    s.seek_to(row_offset);
+    s.seek(row_offset, SEEK_FROM_START);
     field_reader f{s, row_offset, UINT64_MAX};
     uint64_t x = 0;
     for (uint32_t group = 0;; group++) {
@@ -195,7 +195,7 @@ struct row_table {
 
 // The verdict on the sprite at o whose rows end before next (0: none); a good sprite's height in *height.
 chd_sprite_state check_chd_sprite(bytestream& s, const chd_header& h, uint64_t o, uint64_t next, uint32_t* height) {
-    s.seek_to(o);
+    s.seek(o, SEEK_FROM_START);
     if (next && o + SPRITE_HEAD > next) return SPRITE_BAD;
     sprite_head p;
     if (!read_sprite_head(s, &p)) return SPRITE_BAD;
@@ -292,7 +292,7 @@ struct chd_format {
             }
         }
         if (h.count == 0) return false;
-        s.seek_to(palette);
+        s.seek(palette, SEEK_FROM_START);
         h.colours = s.read_u32le();
         h.skipped = s.read_u32le();
         // palette < size holds.
@@ -311,7 +311,7 @@ struct chd_format {
             if (reporter.update(progress_value(rows_done), false)) return ERR_CANCELLED;
             if (!h.used[i]) continue;
             const uint64_t o = h.offsets[i];
-            s.seek_to(o);
+            s.seek(o, SEEK_FROM_START);
             sprite_head p;
             // The file changed since the check.
             if (!read_sprite_head(s, &p) || p.width == 0 || p.height == 0) return ERR_CORRUPT;
@@ -325,7 +325,8 @@ struct chd_format {
             info->left = (int32_t)p.left;
             info->top = (int32_t)p.top;
             fill_picture_header(info, (LONG)p.width, (LONG)p.height, 8, 0);
-            s.seek_to((uint64_t)h.palette + 8 + h.skipped + 3 * (own_colours ? (uint64_t)index * per_picture : 0));
+            s.seek((uint64_t)h.palette + 8 + h.skipped + 3 * (own_colours ? (uint64_t)index * per_picture : 0),
+                   SEEK_FROM_START);
             for (uint32_t c = 0; c < read_colours; c++) {
                 BYTE bgr[3] = {};
                 s.read(bgr, 3);

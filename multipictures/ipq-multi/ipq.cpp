@@ -62,7 +62,7 @@ frame_fields read_frame_fields(bytestream& s) {
 
 bool check_frame(bytestream& s, uint32_t offset, uint32_t* width) {
     BYTE tag[4];
-    if (!s.seek_to(offset) || s.read(tag, 4) != 4 || memcmp(tag, "bmp ", 4) != 0) return false;
+    if (s.seek(offset, SEEK_FROM_START) != offset || s.read(tag, 4) != 4 || memcmp(tag, "bmp ", 4) != 0) return false;
     const uint32_t chunk_size = s.read_u32le();
     if (s.error() != 0 || !range_fits((uint64_t)offset + 8, chunk_size, s.size())) return false;
     frame_fields f = read_frame_fields(s);
@@ -80,7 +80,8 @@ struct ipq_format {
         h.palette_at = (uint64_t)s.tell();
         h.palette_size = palette_size;
         BYTE tag[4];
-        if (!s.seek_to(h.palette_at + palette_size) || s.read(tag, 4) != 4 || memcmp(tag, "anim", 4) != 0)
+        const uint64_t anim_at = h.palette_at + palette_size;
+        if (s.seek(anim_at, SEEK_FROM_START) != (int64_t)anim_at || s.read(tag, 4) != 4 || memcmp(tag, "anim", 4) != 0)
             return false;
         const uint32_t anim_size = s.read_u32le();
         const uint32_t n = s.read_u32le();
@@ -106,16 +107,16 @@ struct ipq_format {
 
     static ERRCODE decode_multi(bytestream& s, ipq_header& h, _callbackinfo* cb, _pixelinfo** infos, BYTE** bits) {
         _pixelinfo tmpl = {};
-        s.seek_to(h.palette_at);
+        s.seek(h.palette_at, SEEK_FROM_START);
         ipf_read_palette(s, h.palette_size, tmpl.palette);
         ipf_window window;
         if (window.fit(h.widest) != ERR_OK) return ERR_NO_MEMORY;
         progress_reporter reporter((int)h.count, 1, cb);
         for (uint32_t i = 0; i < h.count; i++) {
             if (reporter.update((int)i, false)) return ERR_CANCELLED;
-            s.seek_to((uint64_t)h.offsets[i] + 8);
+            s.seek((uint64_t)h.offsets[i] + 8, SEEK_FROM_START);
             frame_fields f = read_frame_fields(s);
-            s.seek_to((uint64_t)h.offsets[i] + frame_header_size);
+            s.seek((uint64_t)h.offsets[i] + frame_header_size, SEEK_FROM_START);
             infos[i] = (_pixelinfo*)heap_alloc(sizeof(_pixelinfo));
             if (!infos[i]) return ERR_NO_MEMORY;
             *infos[i] = tmpl;

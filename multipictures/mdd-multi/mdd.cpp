@@ -51,7 +51,7 @@ struct mdd_header {
 // A cancel sets *cancelled.
 bool walk_frame(bytestream& s, const mdd_header& h, uint32_t k, BYTE* block, uint32_t stride,
                 progress_reporter* reporter, uint64_t rows_done, bool* cancelled) {
-    s.seek_to(h.offsets[k]);
+    s.seek(h.offsets[k], SEEK_FROM_START);
     // The offsets grow: no wrap.
     uint64_t left = h.offsets[k + 1] - h.offsets[k];
     const int64_t w = h.width;

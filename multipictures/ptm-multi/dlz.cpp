@@ -110,7 +110,7 @@ bool dlz_bytestream::unpack(const char* name) {
     uint32_t prefix = 0;
     if (window <= DLZ_HEADER || read(h, DLZ_HEADER) != DLZ_HEADER || memcmp(h, DLZ_MAGIC, sizeof DLZ_MAGIC) != 0) {
         prefix = DLZ_PREFIX;
-        if (window <= DLZ_HEADER || !seek_to(prefix) || read(h, DLZ_HEADER) != DLZ_HEADER ||
+        if (window <= DLZ_HEADER || seek(prefix, SEEK_FROM_START) != prefix || read(h, DLZ_HEADER) != DLZ_HEADER ||
             memcmp(h, DLZ_MAGIC, sizeof DLZ_MAGIC) != 0) {
             seek(0, SEEK_FROM_START);
             return true;

@@ -173,7 +173,7 @@ bool read_ptm_tim(bytestream& s, ptm_block* b, int64_t available) {
         if (bytes != (uint64_t)tables * 2 * entries || bytes < entries || bytes % entries != 0) return false;
         for (uint32_t i = 0; i < entries; i++) b->table[i] = s.read_u16le();
         at += length;
-        s.seek_to(tim_start + at);
+        s.seek(tim_start + at, SEEK_FROM_START);
     }
     if (at + TIM_HEAD >= limit) return false;
     const uint32_t length = s.read_u32le();
@@ -248,7 +248,7 @@ bool check_block(bytestream& s, ptm_block_list& list, uint32_t start, uint32_t s
             (f.x1 >= f.x2 || f.y1 >= f.y2 || f.columns == 0 || f.rows == 0 || f.count == 0 ||
              (uint64_t)f.columns * f.rows < f.count || end <= TEXT_HEADER))
             return false;
-        s.seek_to(start + header);
+        s.seek(start + header, SEEK_FROM_START);
         if (!read_ptm_tim(s, &b, (int64_t)end - (int64_t)header)) return false;
         b.x = f.x1;
         b.y = f.y1;
@@ -453,7 +453,7 @@ struct ptm_format {
         for (;;) {
             if (start == size) break;
             if (size - start < TEXT_HEADER) return false;
-            s.seek_to(start);
+            s.seek(start, SEEK_FROM_START);
             uint32_t next = 0;
             if (!check_block(s, list, start, size, &next)) return false;
             if (next == 0) break;
@@ -473,7 +473,7 @@ struct ptm_format {
             const ptm_block& b = list.blocks[i];
             if (reporter.update(progress_value(rows_done), false)) return ERR_CANCELLED;
             if (b.kind == KIND_NO_PICTURE) continue;
-            s.seek_to((uint64_t)b.start + b.data_offset);
+            s.seek((uint64_t)b.start + b.data_offset, SEEK_FROM_START);
             _pixelinfo tmpl;
             memset(&tmpl, 0, sizeof tmpl);
             BYTE* sheet = nullptr;

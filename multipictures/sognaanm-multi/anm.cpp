@@ -90,7 +90,7 @@ bool walk_column(bytestream& s, uint32_t height, uint64_t* left, BYTE* top, uint
 
 bool check_anm_frame(bytestream& s, anm_header& h, uint32_t offset, uint32_t length) {
     if (length <= FRAME_HEAD) return false;
-    s.seek_to(offset);
+    s.seek(offset, SEEK_FROM_START);
     frame_head f;
     if (!read_frame_head(s, &f)) return false;
     uint64_t left = length - FRAME_HEAD;
@@ -141,7 +141,7 @@ struct anm_format {
         uint64_t done = 0;
         for (uint32_t i = 0; i < h.count; i++) {
             if (reporter.update(progress_value(done), false)) return ERR_CANCELLED;
-            s.seek_to(h.offsets[i]);
+            s.seek(h.offsets[i], SEEK_FROM_START);
             frame_head f;
             if (!read_frame_head(s, &f)) return ERR_CORRUPT;  // the file changed since the check
             auto* info = (_pixelinfo*)heap_alloc(sizeof(_pixelinfo));

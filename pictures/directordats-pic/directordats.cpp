@@ -119,7 +119,7 @@ struct directordats_format {
         const uint64_t window = s.size();
         if (window <= BITD_HEADER_SIZE) return ERR_NOT_SUPPORTED;
         uint8_t head[BITD_HEADER_SIZE];
-        s.seek_to(0);
+        s.seek(0, SEEK_FROM_START);
         if (s.read(head, BITD_HEADER_SIZE) != BITD_HEADER_SIZE || !has_bitd_magic(head)) return ERR_NOT_SUPPORTED;
         p.h = parse_bitd_header(head);
         const bitd_header& h = p.h;
@@ -148,7 +148,7 @@ struct directordats_format {
         if (depth > 8) return;
         const uint32_t entries = 1u << depth;
         if (p.h.clut_offset != 0) {
-            s.seek_to(p.h.clut_offset);
+            s.seek(p.h.clut_offset, SEEK_FROM_START);
             for (uint32_t i = 0; i < entries; i++) {
                 BYTE e[CLUT_ENTRY] = {};  // a CLUT placed past the file reads as black
                 s.read(e, CLUT_ENTRY);
@@ -174,7 +174,7 @@ struct directordats_format {
         uint32_t stride;
         ERRCODE r = alloc_pixel_block(width, height, info->header.biBitCount, &block, &stride);
         if (r != ERR_OK) return r;
-        s.seek_to(p.h.bitd_offset);
+        s.seek(p.h.bitd_offset, SEEK_FROM_START);
         // Rows of depths 1, 4 and 8 are no longer than the output's stride and are read into it as they are.
         const bool in_place = depth == 1 || depth == 4 || depth == 8;
         BYTE* rows = nullptr;

@@ -79,7 +79,7 @@ ERRCODE apply_mask(bytestream& s, const edp_header& h, _pixelinfo* info, progres
     const uint32_t unit = info->header.biBitCount == 8 ? 1 : 3;
     memcpy(info->transparent, key, unit);
     info->transparent[3] = 0;
-    s.seek_to(h.mask_at);
+    s.seek(h.mask_at, SEEK_FROM_START);
     uint32_t byte = 0;
     int left = 0;
     for (uint32_t r = 0; r < h.height; r++) {
@@ -169,7 +169,7 @@ struct edp_format {
             if (h.bits == 8)
                 for (const RGBQUAD& q : h.palette) set_bit(b.buckets, bucket_of(q.rgbBlue, q.rgbGreen, q.rgbRed));
         }
-        s.seek_to(h.data_at);
+        s.seek(h.data_at, SEEK_FROM_START);
         s.read(b.flags, h.flags);
         s.read(b.codes, h.codes);
 

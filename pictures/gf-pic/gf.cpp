@@ -195,7 +195,7 @@ struct gf_format {
         gf_planes planes{heap_alloc(4 * plane_size)};
         if (!planes.area) return ERR_NO_MEMORY;
 
-        s.seek_to(header_size);
+        s.seek(header_size, SEEK_FROM_START);
         uint32_t repeat = 1;
         row_value ref;
         for (uint32_t c = 0; c < columns && r == ERR_OK; c++) {

@@ -31,7 +31,8 @@ struct ipf_format {
     static bool check_picture(bytestream& s, _pixelinfo* info) {
         uint32_t palette_size;
         if (!ipf_find_palette(s, ipf_form, true, &palette_size)) return false;
-        if (!s.seek_to((uint64_t)s.tell() + palette_size)) return false;
+        const uint64_t bmp_at = (uint64_t)s.tell() + palette_size;
+        if (s.seek(bmp_at, SEEK_FROM_START) != (int64_t)bmp_at) return false;
         BYTE tag[4];
         if (s.read(tag, 4) != 4 || memcmp(tag, "bmp ", 4) != 0) return false;
         s.read_u32le();
@@ -61,7 +62,7 @@ struct ipf_format {
         // The check found the chunk in this very stream.
         if (!ipf_find_palette(s, ipf_form, true, &palette_size)) return ERR_INTERNAL;
         ipf_read_palette(s, palette_size, info->palette);
-        s.seek_to((uint64_t)s.tell() + header_to_code);
+        s.seek((uint64_t)s.tell() + header_to_code, SEEK_FROM_START);
 
         uint32_t stride;
         ERRCODE r = alloc_pixel_block(width, height, 8, bits, &stride);

@@ -164,7 +164,7 @@ struct mx2_format {
         bool going = pixels.run(pixel_code, 0);
         pair_decoder masks{s, reporter, mask, mask_area, nullptr};
         if (going && h.mask_size != 0) {
-            s.seek_to(h.image_end);
+            s.seek(h.image_end, SEEK_FROM_START);
             going = masks.run(h.mask_size, (int)pixel_code);
         }
         ERRCODE r = ERR_CANCELLED;

@@ -180,7 +180,7 @@ ERRCODE decode_ct(bytestream& s, const cl_header& h, _pixelinfo* info, progress_
     r = decode_rle24(s, b.target(), b.code_length(), b.row_bytes, reporter, 0, 75, &colour_produced);
     if (r == ERR_OK) {
         b.place_rows(rows_reached(colour_produced, b.row_bytes, height));
-        s.seek_to(h.mask_offset);
+        s.seek(h.mask_offset, SEEK_FROM_START);
         r = decode_rle8(s, alpha, alpha_size, width, reporter, 75, 25, &alpha_produced);
     }
     if (r == ERR_OK) {

@@ -47,7 +47,7 @@ void prefill_ring(BYTE ring[ring_size]) {
 bool validate_pt1_stream(bytestream& s, uint32_t width, uint32_t height) {
     const uint64_t total = 3ull * width * height;
     uint64_t count = 0;
-    s.seek_to(header_size);
+    s.seek(header_size, SEEK_FROM_START);
     while (count < total && s.error() == 0) {
         uint32_t flags = s.read_byte();
         for (int bit = 0; bit < 8 && count < total; bit++, flags >>= 1) {
@@ -111,7 +111,7 @@ struct pt1_format {
             info->transparent[3] = 0xFF;
         }
         bool ok = validate_pt1_stream(s, width, height);
-        s.seek_to(header_size);
+        s.seek(header_size, SEEK_FROM_START);
         return ok;
     }
 

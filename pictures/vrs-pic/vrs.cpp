@@ -85,7 +85,7 @@ struct vrs_format {
         if (r != ERR_OK) return r;
         vrs_sink sink{};
         sink.width = width;
-        s.seek_to(header_size);
+        s.seek(header_size, SEEK_FROM_START);
         progress_reporter reporter((int)height, 16, cb);
         bool ended = false;
         for (uint32_t y = 0; y < height; y++) {

@@ -141,21 +141,23 @@ TEST_P(stream_contract, seek_clamps_to_the_window) {
     EXPECT_EQ(s.read_byte(), data[197]);
 }
 
-TEST_P(stream_contract, seek_to_reaches_any_position_and_stops_at_the_end) {
+TEST_P(stream_contract, seek_from_the_start_reaches_any_position_and_stops_at_the_end) {
     bytes data = pattern(300);
     opened o(GetParam(), data, 0);
     bytestream& s = o.s;
     s.read_byte();
     // Forward inside what a buffered read holds, backward, and to where the stream stands.
-    for (uint64_t position : {200u, 3u, 3u, 299u}) {
-        EXPECT_TRUE(s.seek_to(position)) << position;
+    for (int64_t position : {200, 3, 3, 299}) {
+        EXPECT_EQ(s.seek(position, SEEK_FROM_START), position);
+        EXPECT_EQ(s.error(), 0) << position;
         EXPECT_EQ(s.tell(), (int32_t)position);
         EXPECT_EQ(s.read_byte(), data[position]) << position;
     }
-    EXPECT_FALSE(s.seek_to(0x100000000ull + 5));
+    // A position that no 32-bit distance could name stops at the end.
+    EXPECT_EQ(s.seek(0x100000000ll + 5, SEEK_FROM_START), 300);
     EXPECT_EQ(s.tell(), 300);
     EXPECT_EQ(s.error(), ERR_READ);
-    EXPECT_TRUE(s.seek_to(300));
+    EXPECT_EQ(s.seek(300, SEEK_FROM_START), 300);
     EXPECT_EQ(s.error(), 0);
 }
 

@@ -36,7 +36,7 @@ ERRCODE unpack_lzss_member(bytestream& s, const lzss_params& p, uint32_t offset,
     if (unpacked_size > lzss_max_output(packed_size)) return ERR_NOT_SUPPORTED;
     BYTE* block = alloc_member(unpacked_size);
     if (!block) return ERR_NO_MEMORY;
-    s.seek_to(offset);
+    s.seek(offset, SEEK_FROM_START);
     const lzss_result r = lzss_decode(&s, &p, block, packed_size, unpacked_size);
     if (r != LZSS_OK) {
         heap_free(block);

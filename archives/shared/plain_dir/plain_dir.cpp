@@ -23,7 +23,7 @@ ERRCODE read_name12_directory(bytestream& s, uint64_t at, uint32_t records, name
     const uint64_t data_start = at + 16 * (uint64_t)records;
     if (records < 2 || data_start >= window) return ERR_NOT_SUPPORTED;
     auto pass = [&](auto entry_at, uint32_t* members) {
-        s.seek_to(at);
+        s.seek(at, SEEK_FROM_START);
         char field[12];
         s.read(field, 12);
         uint32_t start = s.read_u32le();

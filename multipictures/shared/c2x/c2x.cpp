@@ -59,7 +59,7 @@ bool check_c24_row(bytestream& s, uint64_t row_offset, uint64_t end, uint32_t wi
     bool words = width >= 256;
     uint64_t pos = row_offset;
     uint32_t x = 0;
-    s.seek_to(row_offset);
+    s.seek(row_offset, SEEK_FROM_START);
     while (x < width) {
         uint32_t skip = read_count(s, words);
         pos += words ? 2 : 1;
@@ -82,7 +82,7 @@ bool check_c24_row(bytestream& s, uint64_t row_offset, uint64_t end, uint32_t wi
 // Checks the picture at o that ends at end (o < end <= window) and adds its height to *height_total.
 bool check_picture(bytestream& s, uint64_t o, uint64_t end, c2x_kind kind, uint64_t* height_total) {
     if (o + PICTURE_HEAD >= end) return false;
-    s.seek_to(o);
+    s.seek(o, SEEK_FROM_START);
     picture_head p;
     if (!read_picture_head(s, &p)) return false;
     uint64_t rows_start = o + PICTURE_HEAD + 4 * (uint64_t)p.height;
@@ -188,7 +188,7 @@ ERRCODE c2x_decode_multi(bytestream& s, c2x_header& h, c2x_kind kind, _callbacki
         }
         if (h.offsets[i] == 0) continue;
 
-        s.seek_to(h.offsets[i]);
+        s.seek(h.offsets[i], SEEK_FROM_START);
         picture_head p;
         if (!read_picture_head(s, &p)) {
             r = ERR_CORRUPT;  // only when the data changed since the check
@@ -227,7 +227,7 @@ ERRCODE c2x_decode_multi(bytestream& s, c2x_header& h, c2x_kind kind, _callbacki
                 break;
             }
             BYTE* out = bottom_up_row(block, stride, p.height, j);
-            s.seek_to(row_offsets[j]);
+            s.seek(row_offsets[j], SEEK_FROM_START);
             if (kind == c2x_kind::c24)
                 decode_c24_row(s, out, p.width);
             else

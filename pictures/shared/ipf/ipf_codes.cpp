@@ -109,17 +109,19 @@ ERRCODE ipf_window::decode_rows(bytestream& s, uint32_t width, uint32_t height, 
 
 bool ipf_find_palette(bytestream& s, const char form[8], bool skip_gap, uint32_t* palette_size) {
     const uint64_t file_size = s.size();
-    if (file_size <= 16 || !s.seek_to(0)) return false;
+    if (file_size <= 16 || s.seek(0, SEEK_FROM_START) != 0) return false;
     BYTE head[16];
     if (s.read(head, 16) != 16 || memcmp(head, "RIFF", 4) != 0 || memcmp(head + 8, form, 8) != 0) return false;
     uint32_t riff_size = load_u32le(head + 4);
     if (riff_size != file_size - 8) return false;
     uint64_t pos = 20 + (uint64_t)s.read_u32le();
     BYTE tag[4];
-    if (!s.seek_to(pos) || s.read(tag, 4) != 4) return false;
+    if (s.seek(pos, SEEK_FROM_START) != (int64_t)pos || s.read(tag, 4) != 4) return false;
     if (memcmp(tag, "pal ", 4) != 0) {
         pos += 4 + 22;
-        if (!skip_gap || !s.seek_to(pos) || s.read(tag, 4) != 4 || memcmp(tag, "pal ", 4) != 0) return false;
+        if (!skip_gap || s.seek(pos, SEEK_FROM_START) != (int64_t)pos || s.read(tag, 4) != 4 ||
+            memcmp(tag, "pal ", 4) != 0)
+            return false;
     }
     uint32_t p = s.read_u32le();
     if (s.error() != 0 || !range_fits(pos + 8, p, file_size)) return false;
@@ -145,5 +147,5 @@ void ipf_read_palette(bytestream& s, uint32_t size, RGBQUAD palette[256]) {
         }
         next += 3;
     }
-    s.seek_to(start + size);
+    s.seek(start + size, SEEK_FROM_START);
 }

@@ -68,7 +68,7 @@ bool geometry_fits(const record_head& h) {
 bool read_head(bytestream& s, uint32_t r, BYTE head[CL_RECORD_HEAD]) {
     const uint64_t size = s.size();
     if (r >= size || size - r <= CL_RECORD_HEAD) return false;
-    s.seek_to(r);
+    s.seek(r, SEEK_FROM_START);
     return s.read(head, CL_RECORD_HEAD) == CL_RECORD_HEAD;
 }
 
@@ -126,12 +126,12 @@ bool check_ct_record(bytestream& s, cl_header& header, _pixelinfo* info, uint32_
     if (!read_head(s, r, head) || judge_record_head(head, r, s.size(), end != nullptr, &record_end) != CL_CT)
         return false;
     const uint64_t mask_length_at = r + ct_mask_length_offset(head);
-    s.seek_to(mask_length_at);
+    s.seek(mask_length_at, SEEK_FROM_START);
     const uint32_t m = s.read_u32le();
     header.mask_offset = (uint32_t)(mask_length_at - r + 4);
     if (!ct_record_end(head, r, s.size(), m, end != nullptr, &record_end)) return false;
     if (end) *end = (uint32_t)record_end;
-    s.seek_to(r + CL_RECORD_HEAD);
+    s.seek(r + CL_RECORD_HEAD, SEEK_FROM_START);
     if (info) {
         fill_record_info(info, parse(head), 24);
         info->transparent[3] = 0xFF;
@@ -172,7 +172,7 @@ bool check_cb_record(bytestream& s, cl_header&, _pixelinfo* info, uint32_t r, ui
         info->transparent[3] = 0;
         fill_record_info(info, h, 8);
     } else {
-        s.seek_to(r + CL_RECORD_HEAD + 3u * h.second);
+        s.seek(r + CL_RECORD_HEAD + 3u * h.second, SEEK_FROM_START);
     }
     return true;
 }

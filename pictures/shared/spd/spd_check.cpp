@@ -14,7 +14,7 @@ lzss_params spd_lzss() {
 ERRCODE check_spd(bytestream& s, spd_header* out, uint32_t offset, uint32_t size) {
     // The window's size is tested first: it bounds every count below, so nothing past it is read.
     if (size <= SPD_HEADER_SIZE) return ERR_NOT_SUPPORTED;
-    if (!s.seek_to(offset)) return ERR_NOT_SUPPORTED;
+    if (s.seek(offset, SEEK_FROM_START) != offset) return ERR_NOT_SUPPORTED;
     spd_header h;
     h.type = s.read_u32le();
     h.width = s.read_u16le();
@@ -33,14 +33,14 @@ ERRCODE check_spd(bytestream& s, spd_header* out, uint32_t offset, uint32_t size
     if (produced != h.unpacked_size && produced != (uint64_t)h.unpacked_size + 1) return ERR_NOT_SUPPORTED;
 
     if (h.type == SPD_RUNS) {
-        s.seek_to((uint64_t)offset + SPD_HEADER_SIZE);
+        s.seek((uint64_t)offset + SPD_HEADER_SIZE, SEEK_FROM_START);
         BYTE head[8] = {};
         if (lzss_decode_head(&s, &p, head, packed, 8) != LZSS_OK) return ERR_NOT_SUPPORTED;
         const uint32_t kind = load_u32le(head);
         const uint32_t pixels_at = load_u32le(head + 4);
         if (kind > 1 || pixels_at < 4 || pixels_at >= h.unpacked_size || pixels_at % 4 != 0) return ERR_NOT_SUPPORTED;
     }
-    s.seek_to((uint64_t)offset + SPD_HEADER_SIZE);
+    s.seek((uint64_t)offset + SPD_HEADER_SIZE, SEEK_FROM_START);
     if (out) *out = h;
     return ERR_OK;
 }
