@@ -1,215 +1,164 @@
-// The seven bit readers: one unit size and one bit order each, all refilling from the byte stream.
+// The bit readers: one unit size and one bit order each, all refilling from the byte stream.
 #include "bitstreams.h"
 
 namespace {
 
 // Shifts that give 0 for a count of 32 or more instead of being undefined; a 32-bit unit can be taken whole.
-inline uint32_t shl32(uint32_t v, int n) { return n >= 32 ? 0 : v << n; }
-inline uint32_t shr32(uint32_t v, int n) { return n >= 32 ? 0 : v >> n; }
-inline uint32_t low_bits(uint32_t v, int n) { return n >= 32 ? v : v & ((1u << n) - 1); }
+// Counts never reach a unit's width plus one, so for narrower units the plain shifts serve.
+template <class Unit>
+inline uint32_t shl32(uint32_t v, int n) {
+    if constexpr (sizeof(Unit) < 4)
+        return v << n;
+    else
+        return n >= 32 ? 0 : v << n;
+}
+template <class Unit>
+inline uint32_t shr32(uint32_t v, int n) {
+    if constexpr (sizeof(Unit) < 4)
+        return v >> n;
+    else
+        return n >= 32 ? 0 : v >> n;
+}
+template <class Unit>
+inline uint32_t low_bits(uint32_t v, int n) {
+    if constexpr (sizeof(Unit) < 4)
+        return v & ((1u << n) - 1);
+    else
+        return n >= 32 ? v : v & ((1u << n) - 1);
+}
 
 // No format asks for more than 32 bits at once; a larger count reads 32.
 inline int clamp_count(int n) { return n > 32 ? 32 : n; }
 
-// The readers differ only in their unit U (byte, 16- or 32-bit word, fetched by `fetch`) and in the end of
-// the unit bits are taken from; these hold each way once. `left` counts the unread bits of `buf`.
-template <class U>
-constexpr int unit_width = (int)sizeof(U) * 8;
+}  // namespace
 
-template <class U, class Fetch>
-inline void refill_when_empty(int32_t& left, U& buf, Fetch fetch) {
-    if (left <= 0) {
-        buf = (U)fetch();
-        left = unit_width<U>;
-    }
+template <class Unit, bit_end From, first_bit First>
+void bit_reader<Unit, From, First>::next_unit() {
+    if constexpr (sizeof(Unit) == 1)
+        bit_buffer = read_byte();
+    else if constexpr (sizeof(Unit) == 2)
+        bit_buffer = read_u16le();
+    else
+        bit_buffer = read_u32le();
+    bits_left = UNIT_BITS;
 }
 
-// The top bit of the unit first; several bits come out first bit highest.
-template <class U, class Fetch>
-uint32_t msb_bit(int32_t& left, U& buf, Fetch fetch) {
-    refill_when_empty(left, buf, fetch);
-    uint32_t bit = shr32(buf, unit_width<U> - 1);
-    buf = (U)shl32(buf, 1);
-    left--;
+template <class Unit, bit_end From, first_bit First>
+uint32_t bit_reader<Unit, From, First>::take_bit() {
+    if (bits_left <= 0) next_unit();
+    bits_left--;
+    uint32_t bit;
+    if constexpr (From == bit_end::top) {
+        bit = shr32<Unit>(bit_buffer, UNIT_BITS - 1);
+        bit_buffer = (Unit)shl32<Unit>(bit_buffer, 1);
+    } else {
+        bit = bit_buffer & 1u;
+        bit_buffer = (Unit)(bit_buffer >> 1);
+    }
     return bit;
 }
 
-template <class U, class Fetch>
-uint32_t msb_bits(int32_t& left, U& buf, int n, Fetch fetch) {
-    constexpr int w = unit_width<U>;
+template <class Unit, bit_end From, first_bit First>
+uint32_t bit_reader<Unit, From, First>::read_bit() {
+    return take_bit();
+}
+
+template <class Unit, bit_end From, first_bit First>
+uint32_t bit_reader<Unit, From, First>::read_bits(int n) {
     if (n <= 0) return 0;
     n = clamp_count(n);
     uint32_t v = 0;
-    while (left < n) {
-        // The unread bits stand at the top of the unit.
-        if (left > 0) v = shl32(v, left) | shr32(buf, w - left);
-        n -= left;
-        buf = (U)fetch();
-        left = w;
+    // The common case first: every bit asked for is in hand, and the stream is not touched.
+    if constexpr (From == bit_end::top) {
+        if (n <= bits_left) {
+            v = shr32<Unit>(bit_buffer, UNIT_BITS - n);
+            bits_left -= n;
+            bit_buffer = (Unit)shl32<Unit>(bit_buffer, n);
+            return v;
+        }
+        while (bits_left < n) {
+            // The unread bits stand at the top of the unit.
+            if (bits_left > 0) v = shl32<Unit>(v, bits_left) | shr32<Unit>(bit_buffer, UNIT_BITS - bits_left);
+            n -= bits_left;
+            next_unit();
+        }
+        // n may be a whole fresh unit here: the shift helpers keep that defined.
+        v = shl32<Unit>(v, n) | shr32<Unit>(bit_buffer, UNIT_BITS - n);
+        bits_left -= n;
+        bit_buffer = (Unit)shl32<Unit>(bit_buffer, n);
+    } else if constexpr (First == first_bit::lowest) {
+        if (n <= bits_left) {
+            v = low_bits<Unit>(bit_buffer, n);
+            bits_left -= n;
+            bit_buffer = (Unit)shr32<Unit>(bit_buffer, n);
+            return v;
+        }
+        int taken = 0;
+        while (n > 0) {
+            if (bits_left <= 0) next_unit();
+            const int k = bits_left < n ? bits_left : n;
+            v |= low_bits<Unit>(bit_buffer, k) << taken;  // taken + k <= 32, so taken < 32 here
+            taken += k;
+            n -= k;
+            bits_left -= k;
+            bit_buffer = (Unit)shr32<Unit>(bit_buffer, k);
+        }
+    } else {
+        // Each bit appended at the bottom.
+        for (int i = 0; i < n; i++) v = shl32<Unit>(v, 1) | take_bit();
     }
-    // n may be a whole fresh unit here: the shift helpers keep that defined.
-    v = shl32(v, n) | shr32(buf, w - n);
-    left -= n;
-    buf = (U)shl32(buf, n);
     return v;
 }
 
-// Bit 0 of the unit first.
-template <class U, class Fetch>
-uint32_t lsb_bit(int32_t& left, U& buf, Fetch fetch) {
-    refill_when_empty(left, buf, fetch);
-    uint32_t bit = buf & 1u;
-    buf = (U)(buf >> 1);
-    left--;
-    return bit;
-}
-
-// Several bits, first bit lowest.
-template <class U, class Fetch>
-uint32_t lsb_bits(int32_t& left, U& buf, int n, Fetch fetch) {
-    if (n <= 0) return 0;
-    n = clamp_count(n);
-    uint32_t v = 0;
-    int taken = 0;
-    while (n > 0) {
-        refill_when_empty(left, buf, fetch);
-        int k = left < n ? left : n;
-        v |= low_bits(buf, k) << taken;  // taken + k <= 32, so taken < 32 here
-        taken += k;
-        n -= k;
-        left -= k;
-        buf = (U)shr32(buf, k);
-    }
-    return v;
-}
-
-// Several bits, each appended at the bottom: first bit highest.
-template <class U, class Fetch>
-uint32_t lsb_bits_appended(int32_t& left, U& buf, int n, Fetch fetch) {
-    if (n <= 0) return 0;
-    n = clamp_count(n);
-    uint32_t v = 0;
-    for (int i = 0; i < n; i++) v = shl32(v, 1) | lsb_bit(left, buf, fetch);
-    return v;
-}
-
-inline int32_t drop(int32_t& left) {
-    int32_t dropped = left;
-    left = 0;
+template <class Unit, bit_end From, first_bit First>
+int32_t bit_reader<Unit, From, First>::drop_bits() {
+    const int32_t dropped = bits_left;
+    bits_left = 0;
     return dropped;
 }
 
-}  // namespace
-
-// ---- bitstream: bytes, bit 7 first ----
-
-bitstream::bitstream(_callbackinfo* cb) : bytestream(cb) {}
-uint32_t bitstream::read_bits(int n) { return msb_bits(bits_left, bit_buffer, n, [this] { return read_byte(); }); }
-uint32_t bitstream::read_bit() { return msb_bit(bits_left, bit_buffer, [this] { return read_byte(); }); }
-int32_t bitstream::drop_bits() { return drop(bits_left); }
-
-int32_t bitstream::seek_aligned(int32_t distance, int whence) {
-    int32_t pos = seek(distance, whence);
+template <class Unit, bit_end From, first_bit First>
+int64_t bit_reader<Unit, From, First>::seek_aligned(int64_t distance, int whence) {
+    const int64_t pos = seek(distance, whence);
     drop_bits();
     return pos;
 }
 
-// ---- dual_bitstream: a bitstream that can also take bits from the low end ----
+template class bit_reader<uint8_t, bit_end::top, first_bit::highest>;
+template class bit_reader<uint8_t, bit_end::bottom, first_bit::lowest>;
+template class bit_reader<uint32_t, bit_end::top, first_bit::highest>;
+template class bit_reader<uint32_t, bit_end::bottom, first_bit::highest>;
+template class bit_reader<uint16_t, bit_end::bottom, first_bit::lowest>;
+template class bit_reader<uint16_t, bit_end::bottom, first_bit::highest>;
 
-dual_bitstream::dual_bitstream(_callbackinfo* cb) : bitstream(cb) {}
+// ---- dual_bitstream: a bitstream that can also take bits from the low end ----
 
 uint32_t dual_bitstream::read_bits_lsb(int n) {
     if (n <= 0) return 0;
     n = clamp_count(n);
     uint32_t v = 0;
+    if (n <= bits_left) {
+        v = low_bits<uint8_t>(bit_buffer, n);
+        bits_left -= n;
+        bit_buffer = (uint8_t)(bit_buffer >> n);
+        return v;
+    }
     while (bits_left < n) {
         // Earlier bytes go higher; the unread bits stand right-aligned.
-        if (bits_left > 0) v = (v << bits_left) | low_bits(bit_buffer, bits_left);
+        if (bits_left > 0) v = (v << bits_left) | low_bits<uint8_t>(bit_buffer, bits_left);
         n -= bits_left;
-        bit_buffer = read_byte();
-        bits_left = 8;
+        next_unit();
     }
-    v = shl32(v, n) | low_bits(bit_buffer, n);
+    v = shl32<uint8_t>(v, n) | low_bits<uint8_t>(bit_buffer, n);
     bits_left -= n;
     bit_buffer = static_cast<uint8_t>(static_cast<uint32_t>(bit_buffer) >> n);
     return v;
 }
 
-uint32_t dual_bitstream::read_bit_lsb() { return lsb_bit(bits_left, bit_buffer, [this] { return read_byte(); }); }
-
-// ---- lsb_bitstream: bytes, bit 0 first, first bit lowest ----
-
-lsb_bitstream::lsb_bitstream(_callbackinfo* cb) : bytestream(cb) {}
-uint32_t lsb_bitstream::read_bits(int n) {
-    return lsb_bits(bits_left, bit_buffer, n, [this] { return read_byte(); });
-}
-uint32_t lsb_bitstream::read_bit() { return lsb_bit(bits_left, bit_buffer, [this] { return read_byte(); }); }
-int32_t lsb_bitstream::drop_bits() { return drop(bits_left); }
-
-int32_t lsb_bitstream::seek_aligned(int32_t distance, int whence) {
-    int32_t pos = seek(distance, whence);
-    drop_bits();
-    return pos;
-}
-
-// ---- bitstream32: little-endian 32-bit words, bit 31 first ----
-
-bitstream32::bitstream32(_callbackinfo* cb) : bytestream(cb) {}
-uint32_t bitstream32::read_bits(int n) { return msb_bits(bits_left, bit_buffer, n, [this] { return read_u32le(); }); }
-uint32_t bitstream32::read_bit() { return msb_bit(bits_left, bit_buffer, [this] { return read_u32le(); }); }
-int32_t bitstream32::drop_bits() { return drop(bits_left); }
-
-int32_t bitstream32::seek_aligned(int32_t distance, int whence) {
-    int32_t pos = seek(distance, whence);
-    drop_bits();
-    return pos;
-}
-
-// ---- lsb_bitstream32_rev: little-endian 32-bit words, bit 0 first, each bit appended at the bottom ----
-
-lsb_bitstream32_rev::lsb_bitstream32_rev(_callbackinfo* cb) : bytestream(cb) {}
-
-uint32_t lsb_bitstream32_rev::read_bits(int n) {
-    return lsb_bits_appended(bits_left, bit_buffer, n, [this] { return read_u32le(); });
-}
-
-uint32_t lsb_bitstream32_rev::read_bit() { return lsb_bit(bits_left, bit_buffer, [this] { return read_u32le(); }); }
-int32_t lsb_bitstream32_rev::drop_bits() { return drop(bits_left); }
-
-int32_t lsb_bitstream32_rev::seek_aligned(int32_t distance, int whence) {
-    int32_t pos = seek(distance, whence);
-    drop_bits();
-    return pos;
-}
-
-// ---- lsb_bitstream16: little-endian 16-bit words, bit 0 first, first bit lowest ----
-
-lsb_bitstream16::lsb_bitstream16(_callbackinfo* cb) : bytestream(cb) {}
-uint32_t lsb_bitstream16::read_bits(int n) {
-    return lsb_bits(bits_left, bit_buffer, n, [this] { return read_u16le(); });
-}
-uint32_t lsb_bitstream16::read_bit() { return lsb_bit(bits_left, bit_buffer, [this] { return read_u16le(); }); }
-int32_t lsb_bitstream16::drop_bits() { return drop(bits_left); }
-
-int32_t lsb_bitstream16::seek_aligned(int32_t distance, int whence) {
-    int32_t pos = seek(distance, whence);
-    drop_bits();
-    return pos;
-}
-
-// ---- lsb_bitstream16_rev: little-endian 16-bit words, bit 0 first, each bit appended at the bottom ----
-
-lsb_bitstream16_rev::lsb_bitstream16_rev(_callbackinfo* cb) : bytestream(cb) {}
-
-uint32_t lsb_bitstream16_rev::read_bits(int n) {
-    return lsb_bits_appended(bits_left, bit_buffer, n, [this] { return read_u16le(); });
-}
-
-uint32_t lsb_bitstream16_rev::read_bit() { return lsb_bit(bits_left, bit_buffer, [this] { return read_u16le(); }); }
-int32_t lsb_bitstream16_rev::drop_bits() { return drop(bits_left); }
-
-int32_t lsb_bitstream16_rev::seek_aligned(int32_t distance, int whence) {
-    int32_t pos = seek(distance, whence);
-    drop_bits();
-    return pos;
+uint32_t dual_bitstream::read_bit_lsb() {
+    if (bits_left <= 0) next_unit();
+    bits_left--;
+    const uint32_t bit = bit_buffer & 1u;
+    bit_buffer = (uint8_t)(bit_buffer >> 1);
+    return bit;
 }

@@ -1,9 +1,12 @@
-// Bit readers over a bytestream, one class per bit order. Each has the same four operations:
-//   read_bits(n)        the next n bits (0..32) as a number, in the class's order; past the end the bits are 0
+// Bit readers over a bytestream: one template, whose readers differ in the unit they fetch (a byte, or a
+// little-endian 16- or 32-bit word), the end of the unit they take bits from, and where the first bit of a
+// multi-bit read goes. Each has the same operations:
+//   read_bits(n)        the next n bits (0..32) as a number; past the end the bits are 0
 //   read_bit()          the next bit
 //   drop_bits()         forgets the bits of the unit in hand and answers how many there were: the next read
-//                       starts at the next byte (or word) of the stream
+//                       starts at the next unit of the stream
 //   seek_aligned(d, w)  seek(d, w) and drop_bits(), answering the position reached, as seek does
+//   only_zeros_left()   no byte of the window is left and every bit in hand is 0: every further bit reads 0
 // Plain seeks and byte reads leave the bits in hand alone; a caller that moves the stream under them uses
 // seek_aligned (or drop_bits).
 #pragma once
@@ -12,98 +15,58 @@
 
 #include "bytestream.h"
 
-// Bytes, bit 7 first; multi-bit reads put the first bit highest.
-class bitstream : public bytestream {
+// The end of the unit the bits are taken from: bit 7 (15, 31) first, or bit 0 first.
+enum class bit_end { top, bottom };
+// Where the first of the bits of one read_bits goes in the number.
+enum class first_bit { highest, lowest };
+
+template <class Unit, bit_end From, first_bit First>
+class bit_reader : public bytestream {
+    static_assert(From == bit_end::bottom || First == first_bit::highest,
+                  "bits taken from the top come out first bit highest");
+
 public:
-    explicit bitstream(_callbackinfo* cb);
+    explicit bit_reader(_callbackinfo* cb) : bytestream(cb) {}
     virtual uint32_t read_bits(int n);
     virtual uint32_t read_bit();
     virtual int32_t drop_bits();
-    virtual int32_t seek_aligned(int32_t distance, int whence);
-    // Every further bit and byte reads 0: the bits still buffered are zero and the data has ended.
+    virtual int64_t seek_aligned(int64_t distance, int whence);
     bool only_zeros_left() { return bit_buffer == 0 && remaining() <= 0; }
 
 protected:
+    static constexpr int UNIT_BITS = (int)sizeof(Unit) * 8;
+    // Fetches the next unit, whatever is left of the one in hand.
+    void next_unit();
+    uint32_t take_bit();
+
     int32_t bits_left = 0;
-    uint8_t bit_buffer = 0;
+    Unit bit_buffer = 0;
 };
+
+// Bytes, bit 7 first; multi-bit reads put the first bit highest.
+using bitstream = bit_reader<uint8_t, bit_end::top, first_bit::highest>;
+// Bytes, bit 0 first; multi-bit reads put the first bit lowest.
+using lsb_bitstream = bit_reader<uint8_t, bit_end::bottom, first_bit::lowest>;
+// Little-endian 32-bit words, bit 31 first; multi-bit reads put the first bit highest.
+using bitstream32 = bit_reader<uint32_t, bit_end::top, first_bit::highest>;
+// Little-endian 32-bit words, bit 0 first; multi-bit reads append each bit at the bottom: first bit highest.
+using lsb_bitstream32_rev = bit_reader<uint32_t, bit_end::bottom, first_bit::highest>;
+// Little-endian 16-bit words, bit 0 first; multi-bit reads put the first bit lowest.
+using lsb_bitstream16 = bit_reader<uint16_t, bit_end::bottom, first_bit::lowest>;
+// Little-endian 16-bit words, bit 0 first; multi-bit reads append each bit at the bottom: first bit highest.
+using lsb_bitstream16_rev = bit_reader<uint16_t, bit_end::bottom, first_bit::highest>;
+
+extern template class bit_reader<uint8_t, bit_end::top, first_bit::highest>;
+extern template class bit_reader<uint8_t, bit_end::bottom, first_bit::lowest>;
+extern template class bit_reader<uint32_t, bit_end::top, first_bit::highest>;
+extern template class bit_reader<uint32_t, bit_end::bottom, first_bit::highest>;
+extern template class bit_reader<uint16_t, bit_end::bottom, first_bit::lowest>;
+extern template class bit_reader<uint16_t, bit_end::bottom, first_bit::highest>;
 
 // A bitstream that can also take bits from the low end of each byte, earlier bytes higher in the result.
 class dual_bitstream : public bitstream {
 public:
-    explicit dual_bitstream(_callbackinfo* cb);
+    explicit dual_bitstream(_callbackinfo* cb) : bitstream(cb) {}
     virtual uint32_t read_bits_lsb(int n);
     virtual uint32_t read_bit_lsb();
-};
-
-// Bytes, bit 0 first; multi-bit reads put the first bit lowest.
-class lsb_bitstream : public bytestream {
-public:
-    explicit lsb_bitstream(_callbackinfo* cb);
-    virtual uint32_t read_bits(int n);
-    virtual uint32_t read_bit();
-    virtual int32_t drop_bits();
-    virtual int32_t seek_aligned(int32_t distance, int whence);
-
-protected:
-    int32_t bits_left = 0;
-    uint8_t bit_buffer = 0;
-};
-
-// Little-endian 32-bit words, bit 31 first; multi-bit reads put the first bit highest.
-class bitstream32 : public bytestream {
-public:
-    explicit bitstream32(_callbackinfo* cb);
-    virtual uint32_t read_bits(int n);
-    virtual uint32_t read_bit();
-    virtual int32_t drop_bits();
-    virtual int32_t seek_aligned(int32_t distance, int whence);
-
-protected:
-    int32_t bits_left = 0;
-    uint32_t bit_buffer = 0;
-};
-
-// Little-endian 32-bit words, bit 0 first; multi-bit reads append each bit at the bottom.
-class lsb_bitstream32_rev : public bytestream {
-public:
-    explicit lsb_bitstream32_rev(_callbackinfo* cb);
-    virtual uint32_t read_bits(int n);
-    virtual uint32_t read_bit();
-    virtual int32_t drop_bits();
-    virtual int32_t seek_aligned(int32_t distance, int whence);
-    // Every further bit reads 0: the bits still buffered are zero and the data has ended.
-    bool only_zeros_left() { return bit_buffer == 0 && remaining() <= 0; }
-
-protected:
-    int32_t bits_left = 0;
-    uint32_t bit_buffer = 0;
-};
-
-// Little-endian 16-bit words, bit 0 first; multi-bit reads put the first bit lowest.
-class lsb_bitstream16 : public bytestream {
-public:
-    explicit lsb_bitstream16(_callbackinfo* cb);
-    virtual uint32_t read_bits(int n);
-    virtual uint32_t read_bit();
-    virtual int32_t drop_bits();
-    virtual int32_t seek_aligned(int32_t distance, int whence);
-
-protected:
-    int32_t bits_left = 0;
-    uint16_t bit_buffer = 0;
-};
-
-// Little-endian 16-bit words, bit 0 first; multi-bit reads append each bit at the bottom.
-class lsb_bitstream16_rev : public bytestream {
-public:
-    explicit lsb_bitstream16_rev(_callbackinfo* cb);
-    virtual uint32_t read_bits(int n);
-    virtual uint32_t read_bit();
-    virtual int32_t drop_bits();
-    virtual int32_t seek_aligned(int32_t distance, int whence);
-
-protected:
-    int32_t bits_left = 0;
-    uint16_t bit_buffer = 0;
 };

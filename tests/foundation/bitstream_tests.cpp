@@ -284,6 +284,62 @@ TYPED_TEST(bit_reader_rules, past_the_end_reads_zero_bits) {
     EXPECT_EQ(s.error(), ERR_READ);
 }
 
+TYPED_TEST(bit_reader_rules, a_buffered_file_reads_the_bits_of_memory) {
+    // Past the stream's 32 KiB buffer, with a byte read first so that units straddle the buffer's refills, and
+    // on past the end of the window, which ends inside a unit.
+    bytes data;
+    for (uint32_t i = 0; i < 2 * STREAM_BUFFER_SIZE + 7; i++) data.push_back(static_cast<uint8_t>(i * 131 + (i >> 9)));
+    temp_dir dir;
+    const std::string path = dir.write("bits", data);
+    typename TypeParam::type file(nullptr), memory(nullptr);
+    ASSERT_TRUE(file.open_file(path.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE));
+    open_bytes(memory, data);
+    EXPECT_EQ(file.read_byte(), memory.read_byte());
+    const int widths[] = {1, 7, 32, 3, 16, 13, 8, 31, 2, 24};
+    for (int i = 0; memory.remaining() > 0 || i % 10 != 0; i++) {
+        const int n = widths[i % 10];
+        ASSERT_EQ(file.read_bits(n), memory.read_bits(n)) << "read " << i;
+        ASSERT_EQ(file.tell(), memory.tell()) << "read " << i;
+        ASSERT_EQ(file.only_zeros_left(), memory.only_zeros_left()) << "read " << i;
+    }
+    EXPECT_EQ(file.read_bits(32), 0u);
+    EXPECT_EQ(memory.read_bits(32), 0u);
+    EXPECT_EQ(file.error(), ERR_READ);
+    EXPECT_EQ(memory.error(), ERR_READ);
+    file.close();
+}
+
+TYPED_TEST(bit_reader_rules, only_zeros_left_needs_the_end_and_no_set_bit_in_hand) {
+    const int unit_bytes = TypeParam::unit / 8;
+    // One unit whose only set bit is read first, whichever end the reader starts at, then a zero unit.
+    bytes data(2 * unit_bytes, 0);
+    const bool from_top = std::is_same<typename TypeParam::type, bitstream>::value ||
+                          std::is_same<typename TypeParam::type, dual_bitstream>::value ||
+                          std::is_same<typename TypeParam::type, bitstream32>::value;
+    data[from_top ? unit_bytes - 1 : 0] = from_top ? 0x80 : 0x01;
+    typename TypeParam::type s(nullptr);
+    open_bytes(s, data);
+    EXPECT_FALSE(s.only_zeros_left());
+    EXPECT_EQ(s.read_bit(), 1u);
+    EXPECT_FALSE(s.only_zeros_left());  // a zero unit is still to come
+    s.read_bits(TypeParam::unit - 1);
+    s.read_bit();
+    EXPECT_EQ(s.remaining(), 0);
+    EXPECT_TRUE(s.only_zeros_left());  // the bits in hand are zero data bits, and nothing follows
+    s.seek_aligned(0, SEEK_FROM_START);
+    EXPECT_FALSE(s.only_zeros_left());
+    s.read_bits(TypeParam::unit);
+    s.read_bits(TypeParam::unit);
+    EXPECT_TRUE(s.only_zeros_left());
+    // A set bit still in hand at the end is not zeros.
+    bytes ones(unit_bytes, 0xFF);
+    typename TypeParam::type t(nullptr);
+    open_bytes(t, ones);
+    t.read_bit();
+    EXPECT_EQ(t.remaining(), 0);
+    EXPECT_FALSE(t.only_zeros_left());
+}
+
 TYPED_TEST(bit_reader_rules, many_widths_match_single_bits) {
     // A read of n bits carries the same bits as n single reads, in the class's assembly order; checked against
     // the classes' own single-bit reads over a longer input.
