@@ -34,6 +34,7 @@ inline int clamp_count(int n) { return n > 32 ? 32 : n; }
 
 template <class Unit, bit_end From, first_bit First>
 void bit_reader<Unit, From, First>::next_unit() {
+    unit_has_data = remaining() > 0;
     if constexpr (sizeof(Unit) == 1)
         bit_buffer = read_byte();
     else if constexpr (sizeof(Unit) == 2)

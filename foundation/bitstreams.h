@@ -6,6 +6,8 @@
 //   drop_bits()         forgets the bits of the unit in hand and answers how many there were: the next read
 //                       starts at the next unit of the stream
 //   seek_aligned(d, w)  seek(d, w) and drop_bits(), answering the position reached, as seek does
+//   data_ended()        no byte of the window is left and no bit of it is in hand: every further bit reads 0
+//                       and none of them is data
 //   only_zeros_left()   no byte of the window is left and every bit in hand is 0: every further bit reads 0
 // Plain seeks and byte reads leave the bits in hand alone; a caller that moves the stream under them uses
 // seek_aligned (or drop_bits).
@@ -31,6 +33,7 @@ public:
     virtual uint32_t read_bit();
     virtual int32_t drop_bits();
     virtual int64_t seek_aligned(int64_t distance, int whence);
+    bool data_ended() { return remaining() <= 0 && (bits_left <= 0 || !unit_has_data); }
     bool only_zeros_left() { return bit_buffer == 0 && remaining() <= 0; }
 
 protected:
@@ -41,6 +44,9 @@ protected:
 
     int32_t bits_left = 0;
     Unit bit_buffer = 0;
+    // Whether the unit in hand holds any byte of the window: one that the window ends inside holds some, one
+    // fetched wholly past the end none.
+    bool unit_has_data = false;
 };
 
 // Bytes, bit 7 first; multi-bit reads put the first bit highest.

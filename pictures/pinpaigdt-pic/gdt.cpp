@@ -66,23 +66,7 @@ constexpr uint32_t NAMED_ENTRIES = 426;
 // Every byte value may be a context of its own, whatever the length of the code.
 constexpr uint32_t BYTE_CONTEXTS = 256;
 
-// The code's reader, which also tells when the file's data has ended: no byte left and no bit of the file in
-// hand. A word that the file ends inside holds the file's bytes in its low bits, which are read last; a word
-// wholly past the end holds none.
-class gdt_stream : public bitstream32 {
-public:
-    using bitstream32::bitstream32;
-    uint32_t read_u32le() override {
-        word_has_data = remaining() > 0;
-        return bitstream32::read_u32le();
-    }
-    bool data_ended() { return remaining() <= 0 && (bits_left <= 0 || !word_has_data); }
-
-private:
-    bool word_has_data = false;
-};
-
-bool check_header(gdt_stream& s, gdt_header& h) {
+bool check_header(bitstream32& s, gdt_header& h) {
     const uint32_t size = s.size();
     if (size <= HEADER_SIZE) return false;
     BYTE head[HEADER_SIZE];
@@ -154,13 +138,13 @@ bool check_header(gdt_stream& s, gdt_header& h) {
 
 // ---- bit codes ----
 
-uint32_t read_distance_index(gdt_stream& s) {
+uint32_t read_distance_index(bitstream32& s) {
     if (!s.read_bit()) return s.read_bits(3);
     if (!s.read_bit()) return s.read_bits(4) + 8;
     return s.read_bits(6) + 24;
 }
 
-uint32_t read_gdt_number(gdt_stream& s, bool* raw) {
+uint32_t read_gdt_number(bitstream32& s, bool* raw) {
     *raw = false;
     if (!s.read_bit()) return s.read_bit();
     if (!s.read_bit()) return s.read_bits(3) + 2;
@@ -189,7 +173,7 @@ struct symbol_plane {
 // One row at `row` (its first byte's offset); *done counts its bytes decoded, fewer than the width when the
 // data ends first. Past the end every code would read zero bits, symbols of entry 0 without end, so no code
 // starts there. ERR_CORRUPT for an index outside its table.
-ERRCODE decode_symbol_row(gdt_stream& s, const symbol_plane& p, uint64_t row, uint32_t* done) {
+ERRCODE decode_symbol_row(bitstream32& s, const symbol_plane& p, uint64_t row, uint32_t* done) {
     uint32_t context = 0;
     uint32_t& x = *done;
     x = 0;
@@ -229,7 +213,7 @@ ERRCODE decode_symbol_row(gdt_stream& s, const symbol_plane& p, uint64_t row, ui
 
 // N distances of (signed dx, dy) as offsets from the current byte: dx columns on, dy rows up, a row being
 // row_step bytes further down the plane.
-int64_t* read_distances(gdt_stream& s, uint32_t count, int64_t row_step) {
+int64_t* read_distances(bitstream32& s, uint32_t count, int64_t row_step) {
     auto* d = (int64_t*)heap_alloc_array(count ? count : 1, sizeof(int64_t));
     if (!d) return nullptr;
     for (uint32_t i = 0; i < count; i++) {
@@ -250,7 +234,7 @@ uint16_t* make_tables(uint32_t contexts, uint32_t table_size, uint32_t modulus) 
     return t;
 }
 
-ERRCODE decode_gdt8(gdt_stream& s, gdt_header& h, _callbackinfo* cb, BYTE** out) {
+ERRCODE decode_gdt8(bitstream32& s, gdt_header& h, _callbackinfo* cb, BYTE** out) {
     uint32_t stride = 0, block_size = 0;
     BYTE* bits = nullptr;
     if (alloc_pixel_block(h.width, h.height, 8, &bits, &stride, &block_size) != ERR_OK) return ERR_NO_MEMORY;
@@ -293,7 +277,7 @@ ERRCODE decode_gdt8(gdt_stream& s, gdt_header& h, _callbackinfo* cb, BYTE** out)
 
 uint8_t scale(uint32_t v, uint32_t max) { return (uint8_t)(v * 255 / max); }
 
-ERRCODE decode_gdt24(gdt_stream& s, gdt_header& h, _callbackinfo* cb, BYTE** out) {
+ERRCODE decode_gdt24(bitstream32& s, gdt_header& h, _callbackinfo* cb, BYTE** out) {
     uint32_t stride = 0;
     BYTE* bits = nullptr;
     if (alloc_pixel_block(h.width, h.height, 24, &bits, &stride) != ERR_OK) return ERR_NO_MEMORY;
@@ -393,10 +377,10 @@ ERRCODE decode_gdt24(gdt_stream& s, gdt_header& h, _callbackinfo* cb, BYTE** out
 }
 
 struct gdt_format {
-    using stream_type = gdt_stream;
+    using stream_type = bitstream32;
     using header_type = gdt_header;
 
-    static bool check_picture(gdt_stream& s, gdt_header& h, _pixelinfo* info) {
+    static bool check_picture(bitstream32& s, gdt_header& h, _pixelinfo* info) {
         h = gdt_header();
         if (!check_header(s, h)) return false;
         if (info && h.kind == KIND_8BIT) {
@@ -410,7 +394,7 @@ struct gdt_format {
         return true;
     }
 
-    static void fill_pixelinfo(gdt_stream&, gdt_header& h, _pixelinfo* info) {
+    static void fill_pixelinfo(bitstream32&, gdt_header& h, _pixelinfo* info) {
         gdt_picture p;
         p.width = h.width;
         p.height = h.height;
@@ -419,7 +403,7 @@ struct gdt_format {
         gdt_fill_pixelinfo(info, p);
     }
 
-    static ERRCODE decode_picture(gdt_stream& s, gdt_header& h, _pixelinfo*, _callbackinfo* cb, BYTE** bits) {
+    static ERRCODE decode_picture(bitstream32& s, gdt_header& h, _pixelinfo*, _callbackinfo* cb, BYTE** bits) {
         switch (h.kind) {
         case KIND_8BIT:
             return decode_gdt8(s, h, cb, bits);

@@ -340,6 +340,55 @@ TYPED_TEST(bit_reader_rules, only_zeros_left_needs_the_end_and_no_set_bit_in_han
     EXPECT_FALSE(t.only_zeros_left());
 }
 
+TYPED_TEST(bit_reader_rules, data_ended_when_no_byte_is_left_and_no_bit_of_one_in_hand) {
+    const int unit = TypeParam::unit;
+    // A whole unit, then one byte: the window ends inside the second unit (for bytes, the second is whole).
+    bytes data(unit / 8 + 1, 0xA5);
+    typename TypeParam::type s(nullptr);
+    open_bytes(s, data);
+    int reads = 0;
+    while (!s.data_ended() && reads < 1000) {
+        s.read_bit();
+        reads++;
+    }
+    // Every bit of a unit the window ends inside is in hand until it is read, its padding included.
+    EXPECT_EQ(reads, 2 * unit);
+    EXPECT_EQ(s.error(), unit == 8 ? 0 : ERR_READ);
+    // Past the end: the unit fetched holds no byte of the window, so its bits are no data either.
+    EXPECT_EQ(s.read_bit(), 0u);
+    EXPECT_TRUE(s.data_ended());
+    s.seek_aligned(0, SEEK_FROM_START);
+    EXPECT_FALSE(s.data_ended());
+    // Bytes read past the bits end the data too, and a multi-bit read stops where a single bit would.
+    s.read_bits(unit);
+    EXPECT_FALSE(s.data_ended());
+    s.read_byte();
+    EXPECT_TRUE(s.data_ended());
+    s.seek_aligned(0, SEEK_FROM_START);
+    s.read_bits(unit);
+    s.read_bits(unit - 1);
+    EXPECT_FALSE(s.data_ended());
+    s.read_bits(1);
+    EXPECT_TRUE(s.data_ended());
+
+    bytes nothing;
+    typename TypeParam::type empty(nullptr);
+    open_bytes(empty, nothing);
+    EXPECT_TRUE(empty.data_ended());
+}
+
+TEST(bit_readers, dual_bitstream_low_end_reads_end_the_data_alike) {
+    bytes data = b4_3c();
+    dual_bitstream s(nullptr);
+    open_bytes(s, data);
+    s.read_bits_lsb(15);
+    EXPECT_FALSE(s.data_ended());
+    EXPECT_EQ(s.read_bit_lsb(), 0u);  // bit 7 of 3C, the last of the data
+    EXPECT_TRUE(s.data_ended());
+    s.read_bit_lsb();
+    EXPECT_TRUE(s.data_ended());
+}
+
 TYPED_TEST(bit_reader_rules, many_widths_match_single_bits) {
     // A read of n bits carries the same bits as n single reads, in the class's assembly order; checked against
     // the classes' own single-bit reads over a longer input.
