@@ -351,12 +351,18 @@ TEST(pdt, five_kind_runs_past_a_row_end_feed_the_next_rows) {
     expect_picture(pic, e);
 }
 
-TEST(pdt, five_kind_codes_outside_a_line_are_corrupt_and_an_early_end_delivers) {
-    plugin_runner p("pdt-pic");
+// A "5" picture of 16 x 2 pixels, its data still to be given.
+pdt4_fields five_kind_16x2() {
     pdt4_fields s;
     s.kind = '5';
     s.x2 = 1;
-    s.y2 = 1;  // 16 x 2
+    s.y2 = 1;
+    return s;
+}
+
+TEST(pdt, five_kind_codes_outside_a_line_are_corrupt_and_an_early_end_delivers) {
+    plugin_runner p("pdt-pic");
+    pdt4_fields s = five_kind_16x2();
     struct row {
         const char* what;
         std::vector<unsigned> bits;
@@ -412,6 +418,52 @@ TEST(pdt, five_kind_codes_outside_a_line_are_corrupt_and_an_early_end_delivers) 
         expected_picture e = expected(0, 0, 16, 2, 4);
         e.palette = palette16(s.palette);
         e.pixels = {5, 6};
+        e.pixels.resize(32, 0);
+        expect_picture(pic, e);
+    }
+}
+
+TEST(pdt, five_kind_a_code_that_ends_with_the_data_counts_and_one_the_data_cuts_ends_the_picture) {
+    plugin_runner p("pdt-pic");
+    pdt4_fields s = five_kind_16x2();
+    const std::vector<unsigned> predicted = {1, 0};
+    const std::vector<unsigned> index1 = {0, 0, 1};
+    const std::vector<unsigned> fill = {1, 1, 1};
+    struct row {
+        const char* what;
+        std::vector<std::vector<unsigned>> parts;  // whole bytes of data together
+        ERRCODE want;
+        bytes first_row;  // ERR_OK: the first row's pixels; the rest of the picture is 0
+    };
+    const std::vector<row> rows = {
+        {"an index's sixteenth 0 bit is the data's last",
+         {predicted, predicted, index1, {0}, std::vector<unsigned>(16, 0)}, ERR_CORRUPT, {}},
+        {"an index cut after fifteen 0 bits",
+         {predicted, predicted, predicted, predicted, {0}, std::vector<unsigned>(15, 0)}, ERR_OK, {}},
+        {"a count's tenth 0 bit is the data's last", {index1, fill, std::vector<unsigned>(10, 0)}, ERR_CORRUPT, {}},
+        {"a count cut after nine 0 bits", {predicted, predicted, fill, std::vector<unsigned>(9, 0)}, ERR_OK, {}},
+        // k = 2, N = 5: a fill of 3 + 5 + 2 = 10 pixels of the last one, its last bit the data's last.
+        {"a count whose last bit is the data's last", {predicted, predicted, index1, fill, {0, 0, 1, 1, 0, 1}}, ERR_OK,
+         {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"a count cut inside its value", {predicted, predicted, predicted, predicted, fill, {0, 0, 1, 1, 0}}, ERR_OK,
+         {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        pdt5_codes c;
+        size_t bits = 0;
+        for (const auto& part : r.parts) {
+            c.raw_bits(part);
+            bits += part.size();
+        }
+        ASSERT_EQ(bits % 8, 0u);
+        s.data = c.finish();
+        vmx::picture pic;
+        ASSERT_EQ(p.get_picture(pdt4_file(s), &pic), r.want);
+        if (r.want != ERR_OK) continue;
+        expected_picture e = expected(0, 0, 16, 2, 4);
+        e.palette = palette16(s.palette);
+        e.pixels = r.first_row;
         e.pixels.resize(32, 0);
         expect_picture(pic, e);
     }
