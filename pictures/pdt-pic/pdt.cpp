@@ -458,35 +458,57 @@ void store_interleaved(BYTE* dst, const BYTE* src, uint32_t n, const pdt_header&
 constexpr uint32_t LINE_BYTES = 644;  // 640 pixels and two margin bytes on each side
 constexpr uint32_t LINE_MARGIN = 2;
 
-// The bits of the data, so that the end of the data is seen rather than read as zeros forever.
-struct lsb_bits {
-    dual_bitstream& s;
-    uint64_t left;
-    bool ended = false;
-    uint32_t bit() {
-        if (left == 0) {
-            ended = true;
-            return 0;
-        }
-        left--;
-        return s.read_bit_lsb();
-    }
-};
+// How reading one code went. The end of the data cuts a code, and the picture ends where that code was to go;
+// a code the data ends just after still counts.
+enum code_read { CODE_READ, CODE_CUT, CODE_BAD };
 
 // 1: 0. Otherwise k 0 bits (the first included), a 1 bit, and k + 1 bits of N, first bit highest: 2^k - 1 + N.
-// False for a count no line can hold; from k = 10 on every count is past it, so no shift reaches 32.
-bool read_gamma_count(lsb_bits& in, uint32_t* count) {
+// CODE_BAD for a count no line can hold; from k = 10 on every count is past it, so no shift reaches 32.
+code_read read_gamma_count(dual_bitstream& s, uint32_t* count) {
     *count = 0;
-    if (in.bit()) return true;
+    if (s.data_ended()) return CODE_CUT;
+    if (s.read_bit_lsb()) return CODE_READ;
     uint32_t k = 1;
-    while (!in.bit()) {
-        if (in.ended) return true;
-        if (++k >= 10) return false;
+    for (;;) {
+        if (s.data_ended()) return CODE_CUT;
+        if (s.read_bit_lsb()) break;
+        if (++k >= 10) return CODE_BAD;
     }
     uint32_t n = 0;
-    for (uint32_t i = 0; i <= k; i++) n = n << 1 | in.bit();
+    for (uint32_t i = 0; i <= k; i++) {
+        if (s.data_ended()) return CODE_CUT;
+        n = n << 1 | s.read_bit_lsb();
+    }
     *count = (1u << k) - 1 + n;
-    return *count <= LINE_BYTES;
+    return *count <= LINE_BYTES ? CODE_READ : CODE_BAD;
+}
+
+// The codes: 0, i 0 bits, 1: entry i of the predicted context's table (16 0 bits are bad); 1, 0: the
+// prediction; 1, 1, 0 and a count: pairs; 1, 1, 1 and a count: a fill.
+enum mtf_code_kind { CODE_INDEX, CODE_PREDICTED, CODE_PAIRS, CODE_FILL };
+struct mtf_code {
+    mtf_code_kind kind = CODE_PREDICTED;
+    uint32_t value = 0;  // the table index or the count
+};
+
+code_read read_mtf_code(dual_bitstream& s, mtf_code* c) {
+    if (s.data_ended()) return CODE_CUT;
+    if (!s.read_bit_lsb()) {
+        c->kind = CODE_INDEX;
+        for (c->value = 0;;) {
+            if (s.data_ended()) return CODE_CUT;
+            if (s.read_bit_lsb()) return CODE_READ;
+            if (++c->value >= 16) return CODE_BAD;
+        }
+    }
+    if (s.data_ended()) return CODE_CUT;
+    if (!s.read_bit_lsb()) {
+        c->kind = CODE_PREDICTED;
+        return CODE_READ;
+    }
+    if (s.data_ended()) return CODE_CUT;
+    c->kind = s.read_bit_lsb() ? CODE_FILL : CODE_PAIRS;
+    return read_gamma_count(s, &c->value);
 }
 
 ERRCODE decode_pdt4_mtf(dual_bitstream& s, pdt_header& h, _callbackinfo* cb, BYTE** out) {
@@ -506,10 +528,10 @@ ERRCODE decode_pdt4_mtf(dual_bitstream& s, pdt_header& h, _callbackinfo* cb, BYT
     BYTE* up2 = lines + 2 * LINE_BYTES;
     BYTE last_pixel = 0;
     progress_reporter reporter((int)h.height, 16, cb);
-    s.seek((int32_t)h.data, SEEK_FROM_START);
-    lsb_bits in{s, (uint64_t)(s.size() - h.data) * 8};
+    s.seek_aligned(h.data, SEEK_FROM_START);
     ERRCODE r = ERR_OK;
-    for (uint32_t y = 0; y < h.height && r == ERR_OK && !in.ended; y++) {
+    bool cut = false;
+    for (uint32_t y = 0; y < h.height && r == ERR_OK && !cut; y++) {
         if (reporter.update((int)y, false)) {
             r = ERR_CANCELLED;
             break;
@@ -519,49 +541,38 @@ ERRCODE decode_pdt4_mtf(dual_bitstream& s, pdt_header& h, _callbackinfo* cb, BYT
             const uint32_t p = x + LINE_MARGIN;
             const BYTE a = up1[p + 1], b = up2[p + 2], c = up2[p], d = up1[p - 1], e = up2[p - 2];
             const BYTE prediction = (a == b || a == c) ? a : (d == c || d == e) ? d : c;
-            if (!in.bit()) {
-                uint32_t i = 0;
-                while (!in.bit() && !in.ended)
-                    if (++i >= 16) break;
-                if (in.ended) break;
-                if (i >= 16) {
-                    r = ERR_CORRUPT;
-                    break;
-                }
+            mtf_code code;
+            const code_read got = read_mtf_code(s, &code);
+            cut = got == CODE_CUT;
+            if (cut) break;
+            if (got == CODE_BAD) {
+                r = ERR_CORRUPT;
+                break;
+            }
+            if (code.kind == CODE_INDEX) {
                 BYTE* t = table[prediction];
-                const BYTE value = t[i];
-                memmove(t + 1, t, i);
+                const BYTE value = t[code.value];
+                memmove(t + 1, t, code.value);
                 t[0] = value;
                 cur[p] = last_pixel = value;
                 x++;
-            } else if (!in.bit()) {
-                if (in.ended) break;
+            } else if (code.kind == CODE_PREDICTED) {
                 cur[p] = last_pixel = prediction;
                 x++;
-            } else {
-                const bool pairs = !in.bit();
-                uint32_t count = 0;
-                const bool fits = read_gamma_count(in, &count);
-                if (in.ended) break;
-                if (!fits) {
-                    r = ERR_CORRUPT;
-                    break;
-                }
+            } else if (code.kind == CODE_PAIRS) {
                 // A run ends at the line's last byte (past the row for every width up to 640); what passes the
                 // row's end stays in the margin for the predictions of the next two rows.
-                if (pairs) {
-                    for (uint32_t n = count + 1; n > 0 && x + LINE_MARGIN + 1 < LINE_BYTES; n--) {
-                        const uint32_t q = x + LINE_MARGIN;
-                        cur[q] = cur[q - 2];
-                        cur[q + 1] = cur[q - 1];
-                        last_pixel = cur[q + 1];
-                        x += 2;
-                    }
-                } else {
-                    for (uint32_t n = count + 2; n > 0 && x + LINE_MARGIN < LINE_BYTES; n--) {
-                        cur[x + LINE_MARGIN] = last_pixel;
-                        x++;
-                    }
+                for (uint32_t n = code.value + 1; n > 0 && x + LINE_MARGIN + 1 < LINE_BYTES; n--) {
+                    const uint32_t q = x + LINE_MARGIN;
+                    cur[q] = cur[q - 2];
+                    cur[q + 1] = cur[q - 1];
+                    last_pixel = cur[q + 1];
+                    x += 2;
+                }
+            } else {
+                for (uint32_t n = code.value + 2; n > 0 && x + LINE_MARGIN < LINE_BYTES; n--) {
+                    cur[x + LINE_MARGIN] = last_pixel;
+                    x++;
                 }
             }
         }
