@@ -38,9 +38,13 @@ public:
 
 protected:
     static constexpr int UNIT_BITS = (int)sizeof(Unit) * 8;
-    // Fetches the next unit, whatever is left of the one in hand.
+    // Fetches the next unit, whatever is left of the one in hand: straight from the bytes in hand when they
+    // hold it whole, else through read_byte, read_u16le or read_u32le. A subclass of a reader therefore cannot
+    // change the bytes by replacing those (none does).
     void next_unit();
     uint32_t take_bit();
+    // read_bits of n (1..32) bits when fewer are in hand.
+    uint32_t read_bits_across(int n);
 
     int32_t bits_left = 0;
     Unit bit_buffer = 0;
