@@ -25,6 +25,7 @@
 // Refusals: ERR_NOT_SUPPORTED for any header rule above; ERR_CORRUPT for a "5" count longer than a line or a
 // move-to-front index of 16 or more; ERR_NO_MEMORY; ERR_CANCELLED. Data that end early leave the rest of the
 // picture 0.
+#include <cstddef>
 #include <cstring>
 
 #include "bitstreams.h"
@@ -271,6 +272,24 @@ bool find_key(const bool grey_used[256], const BYTE* table, const BYTE* bits, ui
     return true;
 }
 
+// Past the end of the data every code of PDT10 copies the unit (pixel or alpha byte) just before the cursor, so
+// that unit fills the rest of row y, whose first `done` bytes are decoded, and every row after it. The window
+// holds history before `row`. False: the host cancelled.
+template <typename RowAt>
+bool repeat_to_end(BYTE* row, uint32_t done, uint32_t unit, uint32_t row_bytes, RowAt row_at, uint32_t y,
+                   uint32_t height, progress_reporter& reporter, uint32_t progress_base) {
+    for (uint32_t i = done; i < row_bytes; i++) row[i] = *(row + (ptrdiff_t)i - unit);
+    memcpy(row_at(y), row, row_bytes);
+    BYTE last[3];
+    memcpy(last, row + row_bytes - unit, unit);
+    for (uint32_t i = 0; i < row_bytes; i++) row[i] = last[i % unit];
+    for (y++; y < height; y++) {
+        if (reporter.update((int)(progress_base + y), false)) return false;
+        memcpy(row_at(y), row, row_bytes);
+    }
+    return true;
+}
+
 ERRCODE decode_pdt10(dual_bitstream& s, pdt_header& h, _pixelinfo* info, _callbackinfo* cb, BYTE** out) {
     const bool masked = h.mask_offset != 0;
     const uint32_t row = 3 * h.width;  // at most 3 x 0x7FFF
@@ -306,6 +325,21 @@ ERRCODE decode_pdt10(dual_bitstream& s, pdt_header& h, _pixelinfo* info, _callba
             release();
             heap_free(bits);
             return ERR_CANCELLED;
+        }
+        if (flags.left == 0 && s.remaining() <= 0) {
+            // Past the data every code copies one pixel from one back: the last pixel (black from the zero
+            // history when none was decoded) fills the rest of the picture, without a code for each pixel.
+            if (masked && produced == 0) {
+                grey_used[0] = true;
+                table[0] |= 1;
+            }
+            auto out_row = [&](uint32_t at) { return bottom_up_row(bits, stride, h.height, at); };
+            if (!repeat_to_end(window + row_start, cursor - row_start, 3, row, out_row, y, h.height, reporter, 0)) {
+                release();
+                heap_free(bits);
+                return ERR_CANCELLED;
+            }
+            break;
         }
         if (flags.next(s)) {
             BYTE* p = window + cursor;
@@ -350,6 +384,17 @@ ERRCODE decode_pdt10(dual_bitstream& s, pdt_header& h, _pixelinfo* info, _callba
                 release();
                 heap_free(bits);
                 return ERR_CANCELLED;
+            }
+            if (flags.left == 0 && s.remaining() <= 0) {
+                // Past the data every code copies two alpha bytes from one back: the last byte repeats.
+                auto alpha_row = [&](uint32_t at) { return alpha + (uint64_t)at * h.width; };
+                if (!repeat_to_end(alpha_window + row_start, cursor - row_start, 1, h.width, alpha_row, y, h.height,
+                                   reporter, h.height)) {
+                    release();
+                    heap_free(bits);
+                    return ERR_CANCELLED;
+                }
+                break;
             }
             if (flags.next(s)) {
                 alpha_window[cursor++] = s.read_byte();

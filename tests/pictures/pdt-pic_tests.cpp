@@ -1,6 +1,7 @@
 // PDT pictures through the built pdt-pic: every kind with its exact pixels and palette, the PDT10 mask and its
 // key colour, copies past a row's end in narrow pictures, the header refusals, the end of the data, and a
 // truncation and byte-flip sweep of each kind.
+#include <algorithm>
 #include <cstring>
 
 #include "picture_harness.h"
@@ -102,22 +103,65 @@ TEST(pdt, pdt10_copies_pass_row_ends_in_narrow_pictures) {
     }
 }
 
-TEST(pdt, pdt10_data_ending_early_leave_zero_codes) {
+// Past the end of the data a PDT10 flag byte and its words read as zeros: literals of black, then copies of one
+// pixel from one back (of two alpha bytes from one back in the mask), so the last unit fills the picture.
+struct pdt10_ending_case {
+    const char* what;
+    uint32_t width, height;
+    bytes colour, mask;
+    std::vector<bgr> pixels;  // the first decoded pixels; the last of them fills the rest
+    bgr key;                  // with a mask
+    bytes alpha;              // with a mask: the first alpha bytes; the last fills the rest
+};
+
+TEST(pdt, pdt10_data_ending_early_repeat_the_last_pixel) {
     plugin_runner p("pdt-pic");
-    pdt10_model m;
-    m.pixel(1, 2, 3);
-    m.pixel(4, 5, 6);
-    pdt10_fields s;
-    s.width = 4;
-    s.height = 3;
-    s.colour = m.codes.finish();
-    // A zero flag byte and zero words past the end: copies of one pixel from one back.
-    while (m.pixels.size() < 12) m.pixels.push_back(m.pixels.back());
-    vmx::picture pic;
-    ASSERT_EQ(p.get_picture(pdt10_file(s), &pic), ERR_OK);
-    expected_picture e = expected(0, 0, 4, 3, 24);
-    e.pixels = m.rows(4, 3);
-    expect_picture(pic, e);
+    const std::vector<pdt10_ending_case> cases = {
+        {"two literals, then zero flags", 4, 3, {0xC0, 1, 2, 3, 4, 5, 6}, {}, {{1, 2, 3}, {4, 5, 6}}, {}, {}},
+        {"a literal flag past the end reads black, many rows after it",
+         5, 40, {0xE0, 1, 2, 3, 9}, {}, {{1, 2, 3}, {9, 0, 0}, {0, 0, 0}}, {}, {}},
+        {"the data end with a row and a flag byte", 4, 5, {0xFF, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8}, {},
+         {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7}, {8, 8, 8}}, {}, {}},
+        {"no pixel at all: the zero history", 3, 5, {0x00}, {}, {{0, 0, 0}}, {}, {}},
+        // Every colour is a literal; the mask ends after three bytes and its last, 128, repeats. Black is free.
+        {"the mask's last byte repeats", 4, 3,
+         {0xFF, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 220,
+          230, 240, 0xF0, 11, 21, 31, 41, 51, 61, 71, 81, 91, 101, 111, 121},
+         {0xE0, 255, 0, 128},
+         {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}, {130, 140, 150}, {160, 170, 180},
+          {190, 200, 210}, {220, 230, 240}, {11, 21, 31}, {41, 51, 61}, {71, 81, 91}, {101, 111, 121}},
+         {0, 0, 0}, {255, 0, 128}},
+    };
+    for (const pdt10_ending_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pdt10_fields s;
+        s.width = c.width;
+        s.height = c.height;
+        s.colour = c.colour;
+        s.mask = c.mask;
+        vmx::picture pic;
+        ASSERT_EQ(p.get_picture(pdt10_file(s), &pic), ERR_OK);
+        expected_picture e = expected(0, 0, c.width, c.height, 24);
+        const bool masked = !c.mask.empty();
+        if (masked) {
+            e.transparent[0] = c.key.b;
+            e.transparent[1] = c.key.g;
+            e.transparent[2] = c.key.r;
+            e.transparent[3] = 0;
+        }
+        for (size_t i = 0; i < (size_t)c.width * c.height; i++) {
+            bgr q = c.pixels[std::min(i, c.pixels.size() - 1)];
+            const uint8_t a = masked ? c.alpha[std::min(i, c.alpha.size() - 1)] : 255;
+            if (a < 16) {
+                q = c.key;
+            } else if (a < 255) {
+                q = {(uint8_t)(q.b * a / 255), (uint8_t)(q.g * a / 255), (uint8_t)(q.r * a / 255)};
+                if (q.b == c.key.b && q.g == c.key.g && q.r == c.key.r) q.b = q.b == 255 ? 254 : q.b + 1;
+            }
+            e.pixels.insert(e.pixels.end(), {q.b, q.g, q.r});
+        }
+        expect_picture(pic, e);
+    }
 }
 
 // A 4 x 2 picture with the given colours and alpha bytes; the key and the composed pixels are compared.
