@@ -1,6 +1,8 @@
 // Filling the picture header every plug-in hands out.
 #pragma once
 
+#include <cstring>
+
 #include "plugin_api.h"
 
 // The fields of an output picture's _pixelinfo that follow from its size and depth: the BITMAPINFOHEADER
@@ -16,6 +18,16 @@ inline BYTE* bottom_up_row(BYTE* bits, uint32_t stride, uint32_t height, uint32_
 }
 inline const BYTE* bottom_up_row(const BYTE* bits, uint32_t stride, uint32_t height, uint32_t y) {
     return bits + (uint64_t)(height - 1 - y) * stride;
+}
+
+// Makes `count` copies of the `unit` bytes at `at`, the first of which is there already, by doubling what is
+// made: a run of a million pixels or rows costs twenty copies, not a million.
+inline void repeat_unit(BYTE* at, size_t unit, uint64_t count) {
+    for (uint64_t made = 1; made < count;) {
+        const uint64_t more = made < count - made ? made : count - made;
+        memcpy(at + made * unit, at, (size_t)(more * unit));
+        made += more;
+    }
 }
 
 // Frees the first count pictures of a multi-picture's lists and clears their entries. Either list may be null,

@@ -19,6 +19,7 @@
 
 #include "checked.h"
 #include "frames.h"
+#include "pixelinfo.h"
 
 namespace {
 
@@ -95,11 +96,7 @@ struct aig_format {
             if (colour[0] | colour[1] | colour[2]) {
                 BYTE* at = *bits + (uint64_t)y * stride + (uint64_t)x * 3;
                 memcpy(at, colour, 3);
-                for (uint64_t done = 1; done < k;) {
-                    const uint64_t m = done < k - done ? done : k - done;
-                    memcpy(at + done * 3, at, (size_t)(m * 3));
-                    done += m;
-                }
+                repeat_unit(at, 3, k);
             }
             x += (uint32_t)k;
             n -= k;

@@ -278,11 +278,10 @@ bool find_key(const bool grey_used[256], const BYTE* table, const BYTE* bits, ui
 template <typename RowAt>
 bool repeat_to_end(BYTE* row, uint32_t done, uint32_t unit, uint32_t row_bytes, RowAt row_at, uint32_t y,
                    uint32_t height, progress_reporter& reporter, uint32_t progress_base) {
-    for (uint32_t i = done; i < row_bytes; i++) row[i] = *(row + (ptrdiff_t)i - unit);
+    repeat_unit(row + (ptrdiff_t)done - unit, unit, (row_bytes - done) / unit + 1);
     memcpy(row_at(y), row, row_bytes);
-    BYTE last[3];
-    memcpy(last, row + row_bytes - unit, unit);
-    for (uint32_t i = 0; i < row_bytes; i++) row[i] = last[i % unit];
+    memmove(row, row + row_bytes - unit, unit);
+    repeat_unit(row, unit, row_bytes / unit);
     for (y++; y < height; y++) {
         if (reporter.update((int)(progress_base + y), false)) return false;
         memcpy(row_at(y), row, row_bytes);

@@ -28,6 +28,7 @@
 #include "checked.h"
 #include "fixed_fill.h"
 #include "frames.h"
+#include "pixelinfo.h"
 #include "progress.h"
 
 namespace {
@@ -159,7 +160,7 @@ struct wfc_format {
             uint32_t* cur = ring + (size_t)(y & 3) * width;
             const uint32_t* up = ring + (size_t)((y + 3) & 3) * width;
             const uint32_t* up2 = ring + (size_t)((y + 2) & 3) * width;
-            for (uint32_t x = 0; x < width; x++, p++) {
+            for (uint32_t x = 0; x < width;) {
                 if (pending == 0) {
                     pixel_kind kind;
                     uint64_t v[3] = {0, 0, 0};
@@ -181,12 +182,18 @@ struct wfc_format {
                     case pixel_kind::up_left: last = up_left; break;
                     }
                 }
-                if (pending) pending--;
+                // One pixel, or a run's part of this row at once.
+                const uint32_t n = pending == 0 ? 1 : (uint32_t)(pending < width - x ? pending : width - x);
+                pending -= pending == 0 ? 0 : n;
                 cur[x] = last;
+                repeat_unit((BYTE*)(cur + x), sizeof(uint32_t), n);
                 BYTE* out = block + (size_t)y * stride + 3 * (size_t)x;
                 out[0] = (BYTE)last;
                 out[1] = (BYTE)(last >> 8);
                 out[2] = (BYTE)(last >> 16);
+                repeat_unit(out, 3, n);
+                x += n;
+                p += n;
             }
         }
         heap_free(ring);

@@ -153,6 +153,17 @@ TEST_F(wfc, runs_cross_rows_and_a_run_of_zero_or_too_long_ends_the_picture) {
         for (int i = 0; i < 4; i++) put_bgr(rows, 0x111111);
         expect_decodes(4, 3, 0, w.finish(), rows);
     }
+    {
+        SCOPED_TRACE("a run's pixels are the neighbours of the next row: three U codes copy them");
+        bit_writer w = writer_for_bitstream();
+        put_raw(w, 0x0A0B0C);
+        w.put_bits(4, 0xD);
+        put_wfc_number(w, 5);
+        for (int i = 0; i < 3; i++) w.put_bits(5, 0x1E);
+        bytes rows;
+        for (int i = 0; i < 9; i++) put_bgr(rows, 0x0A0B0C);
+        expect_decodes(3, 3, 0, w.finish(), rows);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         bit_writer w = writer_for_bitstream();

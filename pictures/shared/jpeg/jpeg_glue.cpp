@@ -206,12 +206,7 @@ void fill_rows_past_the_data(const jpeg_decompress_struct* ci, BYTE* bits, uint3
     // pixel by pixel (its padding stays zero), the others by doubling what is made, so that a tall picture of
     // narrow rows costs a few large copies rather than one call per row.
     for (size_t x = 0; x < row_bytes; x += pixel_bytes) memcpy(bits + x, pixel, pixel_bytes);
-    const size_t rows = height - first_row;
-    for (size_t made = 1; made < rows;) {
-        const size_t more = made < rows - made ? made : rows - made;
-        memcpy(bits + made * stride, bits, more * stride);
-        made += more;
-    }
+    repeat_unit(bits, stride, height - first_row);
 }
 
 // Whether the data of a one-scan picture has ended: the Huffman decoder needed bits past a marker after which
