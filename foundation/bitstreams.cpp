@@ -73,7 +73,7 @@ void bit_reader<Unit, From, First>::next_unit() {
 }
 
 template <class Unit, bit_end From, first_bit First>
-uint32_t bit_reader<Unit, From, First>::take_bit() {
+uint32_t bit_reader<Unit, From, First>::read_bit() {
     if (bits_left <= 0) next_unit();
     bits_left--;
     uint32_t bit;
@@ -85,11 +85,6 @@ uint32_t bit_reader<Unit, From, First>::take_bit() {
         bit_buffer = (Unit)(bit_buffer >> 1);
     }
     return bit;
-}
-
-template <class Unit, bit_end From, first_bit First>
-uint32_t bit_reader<Unit, From, First>::read_bit() {
-    return take_bit();
 }
 
 template <class Unit, bit_end From, first_bit First>

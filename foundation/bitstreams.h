@@ -33,7 +33,7 @@ public:
     virtual uint32_t read_bit();
     virtual int32_t drop_bits();
     virtual int64_t seek_aligned(int64_t distance, int whence);
-    bool data_ended() { return remaining() <= 0 && (bits_left <= 0 || !unit_has_data); }
+    bool data_ended() { return (bits_left <= 0 || !unit_has_data) && remaining() <= 0; }
     bool only_zeros_left() { return bit_buffer == 0 && remaining() <= 0; }
 
 protected:
@@ -42,7 +42,6 @@ protected:
     // hold it whole, else through read_byte, read_u16le or read_u32le. A subclass of a reader therefore cannot
     // change the bytes by replacing those (none does).
     void next_unit();
-    uint32_t take_bit();
     // read_bits of n (1..32) bits when fewer are in hand.
     uint32_t read_bits_across(int n);
 

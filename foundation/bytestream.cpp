@@ -419,7 +419,7 @@ int64_t bytestream::seek(int64_t distance, int whence) {
     if (distance < -FARTHEST) distance = -FARTHEST;
     int64_t target;
     if (whence == SEEK_FROM_CURRENT)
-        target = (int64_t)tell() + distance;
+        target = (int64_t)(uint32_t)tell() + distance;
     else if (whence == SEEK_FROM_END)
         target = (int64_t)window_size - distance;
     else

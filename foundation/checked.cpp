@@ -74,27 +74,31 @@ bool picture_total::allows(uint64_t bytes) {
     return bytes <= (total ? total->left : MAX_PICTURE_TOTAL);
 }
 
-ERRCODE alloc_pixel_block(int64_t width, int64_t height, uint32_t bit_count, BYTE** bits, uint32_t* stride,
-                          uint32_t* block_size) {
+namespace {
+
+// A block of rows, charged to the open picture total when `charged`.
+ERRCODE alloc_rows(int64_t width, int64_t height, uint32_t bit_count, bool charged, BYTE** bits, uint32_t* stride,
+                   uint32_t* block_size) {
     uint32_t s;
     uint64_t n;
     *bits = nullptr;
-    if (!pixel_block_size(width, height, bit_count, &s, &n) || !picture_total::allows(n)) return ERR_NO_MEMORY;
+    if (!pixel_block_size(width, height, bit_count, &s, &n) || (charged && !picture_total::allows(n)))
+        return ERR_NO_MEMORY;
     *bits = heap_alloc(n);
     if (!*bits) return ERR_NO_MEMORY;
-    picture_total::charge(n);
+    if (charged) picture_total::charge(n);
     if (stride) *stride = s;
     if (block_size) *block_size = (uint32_t)n;
     return ERR_OK;
 }
 
+}  // namespace
+
+ERRCODE alloc_pixel_block(int64_t width, int64_t height, uint32_t bit_count, BYTE** bits, uint32_t* stride,
+                          uint32_t* block_size) {
+    return alloc_rows(width, height, bit_count, true, bits, stride, block_size);
+}
+
 ERRCODE alloc_work_block(int64_t width, int64_t height, uint32_t bit_count, BYTE** bits, uint32_t* stride) {
-    uint32_t s;
-    uint64_t n;
-    *bits = nullptr;
-    if (!pixel_block_size(width, height, bit_count, &s, &n)) return ERR_NO_MEMORY;
-    *bits = heap_alloc(n);
-    if (!*bits) return ERR_NO_MEMORY;
-    if (stride) *stride = s;
-    return ERR_OK;
+    return alloc_rows(width, height, bit_count, false, bits, stride, nullptr);
 }

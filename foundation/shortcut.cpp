@@ -40,11 +40,13 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // The end of the path part that starts at p: the next separator or the terminator. The second byte of a
-// double-byte character is never a separator.
-const char* part_end(const char* p) {
-    while (*p && !is_separator(*p)) p += is_lead_byte((unsigned char)*p) && p[1] ? 2 : 1;
+// double-byte character (after a byte that lead_byte accepts) is never a separator.
+template <class Char, class LeadByte>
+Char* part_end(Char* p, LeadByte lead_byte) {
+    while (*p && !is_separator(*p)) p += lead_byte((unsigned char)*p) && p[1] ? 2 : 1;
     return p;
 }
+const char* part_end(const char* p) { return part_end(p, is_lead_byte); }
 
 // Windows opens a device for these names in any directory and with any extension: the stem ends at the first
 // '.' or ':', and spaces before that end do not count.
@@ -242,8 +244,7 @@ HANDLE create_member_file(const char* out_dir, const char* member_name) {
     const UINT code_page = file_code_page();
     const size_t folder = folder_length(out_dir);
     for (char* p = path + folder;;) {
-        char* end = p;
-        while (*end && !is_separator(*end)) end += IsDBCSLeadByteEx(code_page, (BYTE)*end) && end[1] ? 2 : 1;
+        char* end = part_end(p, [code_page](unsigned char c) { return IsDBCSLeadByteEx(code_page, c) != FALSE; });
         if (!*end) break;
         char separator = *end;
         *end = 0;

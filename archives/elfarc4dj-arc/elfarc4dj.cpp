@@ -42,7 +42,6 @@ constexpr elfarc_layout LAYOUT = {20, false, NAME_ANY_DOTS};
 constexpr uint32_t ENTRY_SIZE = 28;
 constexpr uint32_t PART_HEADER_SIZE = 12;
 constexpr uint32_t MAX_PARTS = 1000;  // part numbers have three digits
-constexpr uint32_t RING_SIZE = 4096;
 constexpr uint32_t NOT_FOUND = 0xFFFFFFFFu;
 
 // The archive's members are its files: the frames take the file records of the index block as their entries.
@@ -208,7 +207,7 @@ struct elfarc_part {
 // One part's code, n bytes from the stream's position, into out[*produced..unpacked) with a fresh ring. Leaves
 // the code bytes not used in *left. False for a reference cut short by the end of the code or reaching past U.
 bool unpack_part(bytestream& s, uint32_t n, BYTE* out, uint32_t unpacked, uint32_t* produced, uint32_t* left) {
-    BYTE ring[RING_SIZE] = {};
+    BYTE ring[LZSS_RING_SIZE] = {};
     uint32_t w = LZSS_RING_START, o = *produced, flags = 0, bits = 0;
     while (n > 0 && o < unpacked) {
         if (bits == 0) {
@@ -221,7 +220,7 @@ bool unpack_part(bytestream& s, uint32_t n, BYTE* out, uint32_t unpacked, uint32
             n--;
             out[o++] = c;
             ring[w] = c;
-            w = (w + 1) & (RING_SIZE - 1);
+            w = (w + 1) & (LZSS_RING_SIZE - 1);
         } else {
             if (n < 2) return false;
             const uint32_t b0 = s.read_byte(), b1 = s.read_byte();
@@ -234,8 +233,8 @@ bool unpack_part(bytestream& s, uint32_t n, BYTE* out, uint32_t unpacked, uint32
                 const BYTE c = ring[from];
                 out[o++] = c;
                 ring[w] = c;
-                w = (w + 1) & (RING_SIZE - 1);
-                from = (from + 1) & (RING_SIZE - 1);
+                w = (w + 1) & (LZSS_RING_SIZE - 1);
+                from = (from + 1) & (LZSS_RING_SIZE - 1);
             }
         }
         flags >>= 1;

@@ -209,8 +209,8 @@ struct elfdat_format {
         return ERR_OK;
     }
 
-    // The frames have no way to report a failure here: it is kept with the entry and write_member returns it
-    // before anything is written.
+    // A failure is kept with the entry and answered by write_member before anything is written, not here: a
+    // name asked for with another extension then still answers ERR_NO_MEMBER.
     static const char* content_extension(bytestream& s, const elfdat_entry& e) {
         examine_member(s, e);
         return e.extension;

@@ -33,7 +33,6 @@
 #include "directory.h"
 #include "le_loads.h"
 #include "named_dir.h"
-#include "sniff.h"
 
 namespace {
 
@@ -93,9 +92,9 @@ ERRCODE read_fgf_numbered(bytestream& s, fgf_entry** entries_out, uint32_t* coun
     for (uint32_t i = 0; i < count; i++) {
         fgf_entry& e = entries[i];
         // The member's own bytes only: one shorter than the signature never borrows the next member's.
-        bytestream member(s.callback_info());
-        const bool png = open_member_plain(member, s, e.offset, e.size) &&
-                         member_starts_with(member, PNG_SIGNATURE, sizeof PNG_SIGNATURE);
+        char head[sizeof PNG_SIGNATURE];
+        const bool png = e.size >= sizeof head && s.seek(e.offset, SEEK_FROM_START) == e.offset &&
+                         s.read(head, sizeof head) == sizeof head && memcmp(head, PNG_SIGNATURE, sizeof head) == 0;
         if (!format_bounded(e.name, NAME_FIELD, "%s-%05u%s", fname, i + 1, png ? ".PNG" : "")) {
             heap_free(entries);
             return ERR_NOT_SUPPORTED;

@@ -186,8 +186,8 @@ struct gencszpak_format {
         return judge_then_fill<gencszpak_entry>(pass, &index.entries, &index.count);
     }
 
-    // The frames have no way to report a failure here: it is kept with the entry and write_member returns it
-    // before anything is written.
+    // A failure is kept with the entry and answered by write_member before anything is written, not here: a
+    // name asked for with another extension then still answers ERR_NO_MEMBER.
     static const char* content_extension(bytestream& s, const gencszpak_entry& e) {
         if (examine_member(s, e) != ERR_OK) return "";
         return content_extension_of(s, [&](bytestream& member) { return open_member(s, member, e); },

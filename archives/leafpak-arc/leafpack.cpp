@@ -144,7 +144,7 @@ ERRCODE read_index(bytestream& s, leafpack_entry** out_entries, uint32_t* out_co
 }
 
 // A member's window read through its key: each read unscrambles what it hands out by its place in the member.
-// Only read() is meant for it (the writer of member data and ExtractShortcut read nothing else).
+// Only read() is meant for it (the writer of member data reads nothing else).
 class leafpack_member : public bytestream {
 public:
     leafpack_member(_callbackinfo* cb, int key) : bytestream(cb), key(key) {}

@@ -308,6 +308,11 @@ ERRCODE decode_pdt10(dual_bitstream& s, pdt_header& h, _pixelinfo* info, _callba
         heap_free(table);
         heap_free(alpha_window);
     };
+    auto cancelled = [&] {
+        release();
+        heap_free(bits);
+        return ERR_CANCELLED;
+    };
     if (!window || (masked && (!alpha || !table || !alpha_window))) {
         release();
         heap_free(bits);
@@ -320,11 +325,7 @@ ERRCODE decode_pdt10(dual_bitstream& s, pdt_header& h, _pixelinfo* info, _callba
     uint32_t cursor = PDT10_HISTORY, row_start = PDT10_HISTORY;
     uint64_t produced = 0;  // pixels decoded so far: a copy from further back reads the zero history
     for (uint32_t y = 0; y < h.height;) {
-        if (reporter.update((int)y, false)) {
-            release();
-            heap_free(bits);
-            return ERR_CANCELLED;
-        }
+        if (reporter.update((int)y, false)) return cancelled();
         if (flags.left == 0 && s.remaining() <= 0) {
             // Past the data every code copies one pixel from one back: the last pixel (black from the zero
             // history when none was decoded) fills the rest of the picture, without a code for each pixel.
@@ -333,11 +334,8 @@ ERRCODE decode_pdt10(dual_bitstream& s, pdt_header& h, _pixelinfo* info, _callba
                 table[0] |= 1;
             }
             auto out_row = [&](uint32_t at) { return bottom_up_row(bits, stride, h.height, at); };
-            if (!repeat_to_end(window + row_start, cursor - row_start, 3, row, out_row, y, h.height, reporter, 0)) {
-                release();
-                heap_free(bits);
-                return ERR_CANCELLED;
-            }
+            if (!repeat_to_end(window + row_start, cursor - row_start, 3, row, out_row, y, h.height, reporter, 0))
+                return cancelled();
             break;
         }
         if (flags.next(s)) {
@@ -379,20 +377,13 @@ ERRCODE decode_pdt10(dual_bitstream& s, pdt_header& h, _pixelinfo* info, _callba
         cursor = MASK_HISTORY;
         row_start = MASK_HISTORY;
         for (uint32_t y = 0; y < h.height;) {
-            if (reporter.update((int)(h.height + y), false)) {
-                release();
-                heap_free(bits);
-                return ERR_CANCELLED;
-            }
+            if (reporter.update((int)(h.height + y), false)) return cancelled();
             if (flags.left == 0 && s.remaining() <= 0) {
                 // Past the data every code copies two alpha bytes from one back: the last byte repeats.
                 auto alpha_row = [&](uint32_t at) { return alpha + (uint64_t)at * h.width; };
                 if (!repeat_to_end(alpha_window + row_start, cursor - row_start, 1, h.width, alpha_row, y, h.height,
-                                   reporter, h.height)) {
-                    release();
-                    heap_free(bits);
-                    return ERR_CANCELLED;
-                }
+                                   reporter, h.height))
+                    return cancelled();
                 break;
             }
             if (flags.next(s)) {

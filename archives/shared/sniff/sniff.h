@@ -43,7 +43,7 @@ inline const char* bitmap_or_wave_extension(bytestream& member) {
 }
 
 // The same for the member that open(member) opens on a stream of its own. One that cannot be opened gets no
-// extension, and *failure keeps ERR_OPEN for its writer to answer: the frames take no failure from a naming hook.
+// extension, and *failure keeps ERR_OPEN for its writer to answer before it writes anything.
 template <class Open>
 const char* content_extension_of(bytestream& archive, Open open, ERRCODE* failure) {
     bytestream member(archive.callback_info());

@@ -206,10 +206,9 @@ ERRCODE c2x_decode_multi(bytestream& s, c2x_header& h, c2x_kind kind, _callbacki
         fill_picture_header(info, p.width, p.height, 24, 0);
 
         BYTE* block;
-        uint32_t row, stride;
-        // The head's sides are at most 0x7FFF, so the row size is had whenever the block is.
-        if (alloc_pixel_block(p.width, p.height, 24, &block, &stride) != ERR_OK ||
-            !row_bytes(p.width, 24, &row, nullptr)) {
+        uint32_t stride;
+        const uint32_t row = 3 * p.width;  // the head's sides are at most 0x7FFF
+        if (alloc_pixel_block(p.width, p.height, 24, &block, &stride) != ERR_OK) {
             r = ERR_NO_MEMORY;
             break;
         }

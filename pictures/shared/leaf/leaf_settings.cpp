@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr char SETTINGS_KEY[] = "Software\\Tessaroon\\leafpak2-arc";
 constexpr int DIALOG_ID = 101;
 constexpr int MODE_BUTTON = 1000;  // radio buttons 1000, 1001 and 1002 choose modes 0, 1 and 2
 
@@ -14,7 +13,7 @@ int g_choice = 0;
 
 void write_expand_mode(int value) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, SETTINGS_KEY, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, EXPAND_MODE_KEY, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
     const DWORD v = (DWORD)value;
     RegSetValueExA(key, "ExpandMode", 0, REG_DWORD, (const BYTE*)&v, sizeof(v));
     RegCloseKey(key);

@@ -11,8 +11,7 @@
 void read_expand_mode(int* out) {
     *out = 0;
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Tessaroon\\leafpak2-arc", 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, EXPAND_MODE_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
     DWORD type = REG_NONE;
     DWORD value = 0;
     DWORD size = sizeof(value);

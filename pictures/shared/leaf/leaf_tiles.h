@@ -25,7 +25,10 @@ struct tileset {
 constexpr uint32_t TILE_SIDE = 16;
 constexpr uint32_t TILE_BYTES = TILE_SIDE * TILE_SIDE;
 
-// The "ExpandMode" setting of the Leaf archive plug-in: 0, 1 or 2; every other registry state reads as 0.
+// The Leaf archive plug-in's key under HKEY_CURRENT_USER, which holds its "ExpandMode" setting.
+constexpr char EXPAND_MODE_KEY[] = "Software\\Tessaroon\\leafpak2-arc";
+
+// The "ExpandMode" setting: 0, 1 or 2; every other registry state reads as 0.
 void read_expand_mode(int* out);
 
 void clear_tileset(tileset* set);
