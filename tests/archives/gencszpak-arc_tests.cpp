@@ -456,9 +456,7 @@ TEST_F(gencszpak, truncated_or_damaged_archives_give_a_result_and_never_more) {
     const uint32_t first_offset = 4 + 4 * 4, first_size = (uint32_t)first.size();
     const auto allowed = [](ERRCODE r) { return r == ERR_OK || r == ERR_NOT_SUPPORTED; };
     archive_damage how;
-    // BOUNDS_MASKS and 0x10, which this sweep has always changed: a bit from the middle of a byte, which none of
-    // the others changes alone.
-    how.masks = {0x01, 0x10, 0x80, 0xFF};
+    how.masks = BOUNDS_AND_MIDDLE_BIT_MASKS;
     sweep_damaged_archive(good, how, [&](const bytes& damaged, const std::string& what) {
         SCOPED_TRACE(what);
         if (damaged.size() < good.size()) {

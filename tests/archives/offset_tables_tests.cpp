@@ -105,11 +105,6 @@ TEST_F(offset_tables, gencskpak_finds_a_member_by_its_name_and_extension) {
     expect_lookups(p, archive, rows);
 }
 
-bytes set32(bytes b, size_t at, uint32_t v) {
-    set_u32(b, at, v);
-    return b;
-}
-
 TEST_F(offset_tables, gencskpak_table_rules) {
     vmx::plugin* p = load("gencskpak-arc");
     const bytes good = gencskpak_archive({text_bytes("abcd"), text_bytes("efghijk")});  // starts 16, 20; Z 27

@@ -333,45 +333,35 @@ TEST(c24_multi, refuses_a_picture_larger_than_a_block_can_be) {
     EXPECT_TRUE(pics.empty());
 }
 
-// Progress and cancelling go through the host session's observer; each test puts it back.
-struct observer_guard {
-    ~observer_guard() { test_host().progress_observer = nullptr; }
-};
-
 TEST(sprite_tables, report_progress_over_the_rows_of_all_pictures) {
-    observer_guard guard;
-    std::vector<std::pair<int, int>> reports;
-    test_host().progress_observer = [&](int done, int total) {
-        reports.emplace_back(done, total);
-        return 0;
-    };
+    progress_recorder rec;
     plugin_runner p("c24-multi");
     c24_picture a = sprite(10, 40, 0, 0, true), b = sprite(10, 25, 0, 0, true);
     std::vector<vmx::picture> pics;
     ASSERT_EQ(p.get_multi(make_c24({a, std::nullopt, b}), &pics), ERR_OK);
-    ASSERT_FALSE(reports.empty());
-    for (auto& r : reports) EXPECT_EQ(r.second, 65);
-    EXPECT_EQ(reports.front().first, 0);
-    EXPECT_EQ(reports.back(), std::make_pair(65, 65));
+    ASSERT_FALSE(rec.reports.empty());
+    for (auto& r : rec.reports) EXPECT_EQ(r.second, 65);
+    EXPECT_EQ(rec.reports.front().first, 0);
+    EXPECT_EQ(rec.reports.back(), std::make_pair(65, 65));
 }
 
 TEST(sprite_tables, stop_when_the_host_cancels_and_free_what_they_made) {
-    observer_guard guard;
     for (const char* name : {"c24-multi", "c25-multi"}) {
         SCOPED_TRACE(name);
         plugin_runner p(name);
         bool c25 = std::string(name) == "c25-multi";
         c24_picture a = sprite(10, 40, 0, 0, !c25), b = sprite(10, 40, 0, 0, !c25);
         bytes file = c25 ? make_c25({a, b}) : make_c24({a, b});
-        // Cancelled in the middle of the second picture, with the first one already made.
-        test_host().progress_observer = [&](int done, int) { return done >= 50 ? 1 : 0; };
         std::vector<vmx::picture> pics;
-        EXPECT_EQ(p.get_multi(file, &pics), ERR_CANCELLED);
-        EXPECT_TRUE(pics.empty());
+        {
+            // Cancelled in the middle of the second picture, with the first one already made.
+            progress_recorder stop(50);
+            EXPECT_EQ(p.get_multi(file, &pics), ERR_CANCELLED);
+            EXPECT_TRUE(pics.empty());
+        }
         // Cancelled at the very first report.
-        test_host().progress_observer = [&](int, int) { return 1; };
+        progress_recorder stop(0);
         EXPECT_EQ(p.get_multi(file, &pics), ERR_CANCELLED);
-        test_host().progress_observer = nullptr;
     }
 }
 

@@ -162,8 +162,7 @@ TEST(dosp_multi, holds_the_pictures_of_a_file_to_2_gib_less_one_byte) {
     rects.back() = {0, 0, 1, side};
     const bytes over = sp_file(rects, side, side, lzss);
 
-    observer_guard guard;
-    test_host().progress_observer = [](int, int) { return 1; };
+    progress_recorder stop(0);
     std::vector<vmx::picture> pics;
     EXPECT_EQ(p.is_supported(over), ERR_OK);
     EXPECT_EQ(p.get_multi(over, &pics), ERR_NO_MEMORY);

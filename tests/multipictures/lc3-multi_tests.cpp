@@ -120,9 +120,9 @@ TEST(lc3, cancel_in_the_mask_frees_the_colour_picture) {
     plugin_runner p("lc3-multi");
     lc3_input in = make_lc3(8, 100);
     for (int at : {32, 132}) {  // in the colour rows, and in the mask rows after the colour picture is made
-        cancelling_host host(at);
+        progress_recorder host(at);
         std::vector<vmx::picture> pics;
-        EXPECT_EQ(p.get_multi(in.file, &pics, host.cb()), ERR_CANCELLED) << at;
+        EXPECT_EQ(p.get_multi(in.file, &pics, test_host().cb()), ERR_CANCELLED) << at;
         EXPECT_TRUE(pics.empty());
     }
 }

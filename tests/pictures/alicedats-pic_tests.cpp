@@ -347,9 +347,9 @@ TEST(vsp, cancelling_frees_the_picture) {
     s.x2 = 15;
     s.y2 = 63;
     s.codes = bytes(16 * 64, 0x10);
-    cancelling_host host(16);
+    progress_recorder host(16);
     vmx::picture pic;
-    EXPECT_EQ(p.get_picture(vsp256_file(s), &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(p.get_picture(vsp256_file(s), &pic, test_host().cb()), ERR_CANCELLED);
 }
 
 TEST(vsp, truncated_or_damaged_files_give_a_result) {

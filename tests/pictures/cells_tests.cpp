@@ -329,9 +329,9 @@ TEST_F(cells, cancelling_stops_the_decode) {
         const bytes pixels = pattern_indices(80, 40, 16);
         cell_code code(format);
         encode_cells(code, cells_of_pixels(pixels, 10, 40));
-        cancelling_host host(10);
+        progress_recorder host(10);
         vmx::picture pic;
-        EXPECT_EQ(runner(format).get_picture(code.file(make_fields(10, 40)), &pic, host.cb()), ERR_CANCELLED);
+        EXPECT_EQ(runner(format).get_picture(code.file(make_fields(10, 40)), &pic, test_host().cb()), ERR_CANCELLED);
     }
 }
 

@@ -191,11 +191,11 @@ TEST(ed8, cancel_releases_everything) {
     plugin_runner p("ed8-pic");
     bytes pixels = pattern_indices(20, 60, 100);
     bytes file = ed8_file(20, 60, 0, pattern_palette(100), ed8_bit_code(pixels, 20));
-    cancelling_host host(32);
+    progress_recorder host(32);
     vmx::picture pic;
-    EXPECT_EQ(p.get_picture(file, &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(p.get_picture(file, &pic, test_host().cb()), ERR_CANCELLED);
     EXPECT_EQ(pic.info(), nullptr);
-    EXPECT_GT(host.reports, 0);
+    EXPECT_FALSE(host.reports.empty());
 }
 
 TEST(ed8, progress_reports_rows_and_ends_at_the_total) {

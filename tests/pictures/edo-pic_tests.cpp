@@ -205,9 +205,9 @@ TEST(edo, cancel_releases_everything) {
     edo_picture in = make_picture(4, 60, 0x80, pattern_pixels(32, 60, 12, true));
     bytes file = edo_file(in, edo_encode(in));
     for (int at : {20, 70}) {  // while decoding the bands, and while writing the rows out
-        cancelling_host host(at);
+        progress_recorder host(at);
         vmx::picture pic;
-        EXPECT_EQ(p.get_picture(file, &pic, host.cb()), ERR_CANCELLED) << at;
+        EXPECT_EQ(p.get_picture(file, &pic, test_host().cb()), ERR_CANCELLED) << at;
         EXPECT_EQ(pic.info(), nullptr);
     }
 }

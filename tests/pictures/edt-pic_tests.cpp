@@ -201,9 +201,9 @@ TEST(edt, cancel_releases_everything) {
     plugin_runner p("edt-pic");
     bytes bgr = pattern_bgr(16, 50);
     edt_code code = edt_encode(bgr, 16);
-    cancelling_host host(16);
+    progress_recorder host(16);
     vmx::picture pic;
-    EXPECT_EQ(p.get_picture(edt_file(16, 50, code.stream, code.literals), &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(p.get_picture(edt_file(16, 50, code.stream, code.literals), &pic, test_host().cb()), ERR_CANCELLED);
     EXPECT_EQ(pic.info(), nullptr);
 }
 

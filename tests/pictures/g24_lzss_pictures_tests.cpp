@@ -339,9 +339,9 @@ TEST(lzss_pictures, decodes_can_be_cancelled) {
     for (const cancel_case& c : cases) {
         SCOPED_TRACE(c.plugin);
         plugin_runner p(c.plugin);
-        cancelling_host host(1);
+        progress_recorder host(1);
         vmx::picture pic;
-        EXPECT_EQ(p.get_picture(c.file, &pic, host.cb()), ERR_CANCELLED);
+        EXPECT_EQ(p.get_picture(c.file, &pic, test_host().cb()), ERR_CANCELLED);
         EXPECT_EQ(pic.info(), nullptr);
     }
 }

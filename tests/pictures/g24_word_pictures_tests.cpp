@@ -177,9 +177,9 @@ TEST(word_pictures, decodes_can_be_cancelled) {
                            : name == "hbi-pic" ? hbi_file(4, 64, pixels)
                            : name == "lm1-pic" ? lm1_file(4, 64, pixels)
                                                : cwd_file(4, 64, 0, pixels);
-        cancelling_host host(1);
+        progress_recorder host(1);
         vmx::picture pic;
-        EXPECT_EQ(p.get_picture(file, &pic, host.cb()), ERR_CANCELLED);
+        EXPECT_EQ(p.get_picture(file, &pic, test_host().cb()), ERR_CANCELLED);
         EXPECT_EQ(pic.info(), nullptr);
     }
 }

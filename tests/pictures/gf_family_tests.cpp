@@ -52,7 +52,7 @@ TEST(gf_family, empty_and_foreign_files_are_refused) {
 TEST(gf_family, a_host_that_cancels_gets_err_cancelled) {
     for (const family_file& f : valid_files()) {
         plugin_runner p(f.deliverable);
-        stopping_host stop;
+        progress_recorder stop(0);
         if (std::string(f.deliverable) == "ipq-multi") {
             std::vector<vmx::picture> pics;
             EXPECT_EQ(p.get_multi(f.valid, &pics), ERR_CANCELLED);

@@ -307,9 +307,9 @@ TEST_F(gp4, cancelling_stops_the_decode) {
     gp4_fields f = make_fields(64, 8);
     const bytes pixels = pattern_indices(64, 8, 16);
     const bytes file = gp4_file(f, gp4_encode(pixels, 64, 8));
-    cancelling_host host(4);
+    progress_recorder host(4);
     vmx::picture pic;
-    EXPECT_EQ(p.get_picture(file, &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(p.get_picture(file, &pic, test_host().cb()), ERR_CANCELLED);
 }
 
 TEST_F(gp4, damaged_files_give_a_code_or_a_picture) {

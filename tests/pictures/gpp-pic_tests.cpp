@@ -248,9 +248,9 @@ TEST_F(gpp, layout_places_x_and_y_in_the_block) {
 
 TEST_F(gpp, cancelling_stops_the_decode) {
     const bytes pixels = pattern_indices(160, 10, 16);
-    cancelling_host host(20);
+    progress_recorder host(20);
     vmx::picture pic;
-    EXPECT_EQ(p.get_picture(gpp_file(make_fields(160, 10), gpp_encode(pixels, 160, 10)), &pic, host.cb()),
+    EXPECT_EQ(p.get_picture(gpp_file(make_fields(160, 10), gpp_encode(pixels, 160, 10)), &pic, test_host().cb()),
               ERR_CANCELLED);
 }
 

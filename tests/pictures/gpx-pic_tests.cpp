@@ -190,9 +190,9 @@ TEST_F(gpx, the_dry_run_refuses_what_the_decoder_could_not_do) {
 TEST_F(gpx, cancelling_stops_the_decode) {
     const bytes pixels = pattern_indices(20, 64, 200);
     const bytes file = gpx_file(make_fields(20, 64, 0), gpx_encode(pixels, 20, 64, false));
-    cancelling_host host(20);
+    progress_recorder host(20);
     vmx::picture pic;
-    EXPECT_EQ(p.get_picture(file, &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(p.get_picture(file, &pic, test_host().cb()), ERR_CANCELLED);
 }
 
 TEST_F(gpx, damaged_files_give_a_code_or_a_picture) {

@@ -244,10 +244,10 @@ TEST(gwd, data_that_ends_leaves_the_rest_black) {
 TEST(gwd, cancel_releases_everything) {
     plugin_runner p("gwd-pic");
     const bytes bgr = pattern_bgr(8, 60);
-    cancelling_host host(32);
+    progress_recorder host(32);
     vmx::picture pic;
     bytes file = gwd_container(gwd_colour(8, 60, bgr), gwd_grey(8, 60, bytes(480, 3)), gwd_trailer(2));
-    EXPECT_EQ(p.get_picture(file, &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(p.get_picture(file, &pic, test_host().cb()), ERR_CANCELLED);
     EXPECT_EQ(pic.info(), nullptr);
 }
 

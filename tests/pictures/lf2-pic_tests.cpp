@@ -118,9 +118,9 @@ TEST(lf2, header_rules) {
 TEST(lf2, cancel_releases_everything) {
     plugin_runner p("lf2-pic");
     bytes pixels = pattern_indices(30, 80, 64);
-    cancelling_host host(16);
+    progress_recorder host(16);
     vmx::picture pic;
-    EXPECT_EQ(p.get_picture(lf2_for(pixels, 30, 80, pattern_palette(64)), &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(p.get_picture(lf2_for(pixels, 30, 80, pattern_palette(64)), &pic, test_host().cb()), ERR_CANCELLED);
 }
 
 }  // namespace

@@ -109,9 +109,9 @@ TEST(lfb, files_of_three_megabytes_are_refused) {
 TEST(lfb, cancel_releases_everything) {
     plugin_runner p("lfb-pic");
     bmp_image img = pattern_bmp(40, 200, 8);
-    cancelling_host host(1);
+    progress_recorder host(1);
     vmx::picture pic;
-    EXPECT_EQ(p.get_picture(lfb_file(make_bmp(img)), &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(p.get_picture(lfb_file(make_bmp(img)), &pic, test_host().cb()), ERR_CANCELLED);
 }
 
 }  // namespace

@@ -161,9 +161,9 @@ TEST(lfg, cancel_releases_everything) {
     plugin_runner p("lfg-pic");
     lfg_fields h = make_fields(0, 0, 2, 60, 1, 0xFF);
     bytes file = lfg_for(h, pattern_indices(16, 60, 16), false);
-    cancelling_host host(16);
+    progress_recorder host(16);
     vmx::picture pic;
-    EXPECT_EQ(p.get_picture(file, &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(p.get_picture(file, &pic, test_host().cb()), ERR_CANCELLED);
 }
 
 }  // namespace

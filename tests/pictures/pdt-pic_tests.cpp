@@ -109,28 +109,28 @@ struct pdt10_ending_case {
     const char* what;
     uint32_t width, height;
     bytes colour, mask;
-    std::vector<bgr> pixels;  // the first decoded pixels; the last of them fills the rest
-    bgr key;                  // with a mask
-    bytes alpha;              // with a mask: the first alpha bytes; the last fills the rest
+    std::vector<bgr> pixels;  // the first pixels as the host gets them; the last of them fills the rest
+    bool keyed;               // with a mask: black is the key colour
 };
 
 TEST(pdt, pdt10_data_ending_early_repeat_the_last_pixel) {
     plugin_runner p("pdt-pic");
     const std::vector<pdt10_ending_case> cases = {
-        {"two literals, then zero flags", 4, 3, {0xC0, 1, 2, 3, 4, 5, 6}, {}, {{1, 2, 3}, {4, 5, 6}}, {}, {}},
+        {"two literals, then zero flags", 4, 3, {0xC0, 1, 2, 3, 4, 5, 6}, {}, {{1, 2, 3}, {4, 5, 6}}, false},
         {"a literal flag past the end reads black, many rows after it",
-         5, 40, {0xE0, 1, 2, 3, 9}, {}, {{1, 2, 3}, {9, 0, 0}, {0, 0, 0}}, {}, {}},
+         5, 40, {0xE0, 1, 2, 3, 9}, {}, {{1, 2, 3}, {9, 0, 0}, {0, 0, 0}}, false},
         {"the data end with a row and a flag byte", 4, 5, {0xFF, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8}, {},
-         {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7}, {8, 8, 8}}, {}, {}},
-        {"no pixel at all: the zero history", 3, 5, {0x00}, {}, {{0, 0, 0}}, {}, {}},
-        // Every colour is a literal; the mask ends after three bytes and its last, 128, repeats. Black is free.
+         {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}, {6, 6, 6}, {7, 7, 7}, {8, 8, 8}}, false},
+        {"no pixel at all: the zero history", 3, 5, {0x00}, {}, {{0, 0, 0}}, false},
+        // Every colour is a literal; the mask ends after three bytes (255, 0, 128) and its last repeats. Black is
+        // free, so it is the key: alpha 0 gives black, 128 halves each byte (rounding down).
         {"the mask's last byte repeats", 4, 3,
          {0xFF, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 220,
           230, 240, 0xF0, 11, 21, 31, 41, 51, 61, 71, 81, 91, 101, 111, 121},
          {0xE0, 255, 0, 128},
-         {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}, {130, 140, 150}, {160, 170, 180},
-          {190, 200, 210}, {220, 230, 240}, {11, 21, 31}, {41, 51, 61}, {71, 81, 91}, {101, 111, 121}},
-         {0, 0, 0}, {255, 0, 128}},
+         {{10, 20, 30}, {0, 0, 0}, {35, 40, 45}, {50, 55, 60}, {65, 70, 75}, {80, 85, 90}, {95, 100, 105},
+          {110, 115, 120}, {5, 10, 15}, {20, 25, 30}, {35, 40, 45}, {50, 55, 60}},
+         true},
     };
     for (const pdt10_ending_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,22 +142,9 @@ TEST(pdt, pdt10_data_ending_early_repeat_the_last_pixel) {
         vmx::picture pic;
         ASSERT_EQ(p.get_picture(pdt10_file(s), &pic), ERR_OK);
         expected_picture e = expected(0, 0, c.width, c.height, 24);
-        const bool masked = !c.mask.empty();
-        if (masked) {
-            e.transparent[0] = c.key.b;
-            e.transparent[1] = c.key.g;
-            e.transparent[2] = c.key.r;
-            e.transparent[3] = 0;
-        }
+        if (c.keyed) e.transparent[3] = 0;
         for (size_t i = 0; i < (size_t)c.width * c.height; i++) {
-            bgr q = c.pixels[std::min(i, c.pixels.size() - 1)];
-            const uint8_t a = masked ? c.alpha[std::min(i, c.alpha.size() - 1)] : 255;
-            if (a < 16) {
-                q = c.key;
-            } else if (a < 255) {
-                q = {(uint8_t)(q.b * a / 255), (uint8_t)(q.g * a / 255), (uint8_t)(q.r * a / 255)};
-                if (q.b == c.key.b && q.g == c.key.g && q.r == c.key.r) q.b = q.b == 255 ? 254 : q.b + 1;
-            }
+            const bgr q = c.pixels[std::min(i, c.pixels.size() - 1)];
             e.pixels.insert(e.pixels.end(), {q.b, q.g, q.r});
         }
         expect_picture(pic, e);
@@ -700,9 +687,9 @@ TEST(pdt, cancelling_frees_the_picture) {
     s.x2 = 3;
     s.y2 = 39;
     s.data = pdt5_encode(four_bit_pixels(32, 40, 2), 32, 40);
-    cancelling_host host(16);
+    progress_recorder host(16);
     vmx::picture pic;
-    EXPECT_EQ(p.get_picture(pdt4_file(s), &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(p.get_picture(pdt4_file(s), &pic, test_host().cb()), ERR_CANCELLED);
 }
 
 TEST(pdt, truncated_or_damaged_files_give_a_result) {

@@ -405,9 +405,9 @@ TEST(gdt, cancelling_frees_the_picture) {
     plugin_runner p("pinpaigdt-pic");
     gdt8_fields s = eight_bit(16, 64);
     s.code = bytes(512, 0);
-    cancelling_host host(16);
+    progress_recorder host(16);
     vmx::picture pic;
-    EXPECT_EQ(p.get_picture(gdt8_file(s), &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(p.get_picture(gdt8_file(s), &pic, test_host().cb()), ERR_CANCELLED);
 }
 
 TEST(gdt, truncated_or_damaged_files_give_a_result) {

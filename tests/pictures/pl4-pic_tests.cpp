@@ -266,9 +266,9 @@ TEST_F(pl4, cancelling_stops_the_decode) {
     for (uint32_t type : {0u, 1u}) {
         const bytes pixels = pattern_indices(160, 10, 16);
         const bytes data = type == 0 ? pl4_encode_words(pixels, 20, 10) : pl4_encode_bits(pixels, 20, 10);
-        cancelling_host host(20);
+        progress_recorder host(20);
         vmx::picture pic;
-        EXPECT_EQ(p.get_picture(pl4_file(make_fields(type, 20, 10), data), &pic, host.cb()), ERR_CANCELLED);
+        EXPECT_EQ(p.get_picture(pl4_file(make_fields(type, 20, 10), data), &pic, test_host().cb()), ERR_CANCELLED);
     }
 }
 

@@ -123,9 +123,9 @@ TEST(pms, cancelling_frees_the_picture) {
     s.width = 8;
     s.height = 64;
     for (int i = 0; i < 64; i++) s.codes.insert(s.codes.end(), {0xFD, 5, 1, 2});
-    cancelling_host host(16);
+    progress_recorder host(16);
     vmx::picture pic;
-    EXPECT_EQ(p.get_picture(pms_file(s), &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(p.get_picture(pms_file(s), &pic, test_host().cb()), ERR_CANCELLED);
 }
 
 TEST(pms, truncated_or_damaged_files_give_a_result) {

@@ -281,9 +281,9 @@ TEST(pr4, cancel_releases_everything) {
     plugin_runner p("pr4-pic");
     bytes pixels = pattern_indices(16, 64, 16);
     bytes file = pr4_file(make_fields(2, 64), pair_encode(pixels, 16, 4));
-    cancelling_host host(16);
+    progress_recorder host(16);
     vmx::picture pic;
-    EXPECT_EQ(p.get_picture(file, &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(p.get_picture(file, &pic, test_host().cb()), ERR_CANCELLED);
     EXPECT_EQ(pic.info(), nullptr);
 }
 

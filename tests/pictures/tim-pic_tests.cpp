@@ -247,9 +247,9 @@ TEST(tim, cancelling_stops_the_decode) {
     s.units = 4;
     s.height = 64;
     s.rows = bytes(8 * 64, 0x11);
-    cancelling_host host(32);
+    progress_recorder host(32);
     vmx::picture pic;
-    EXPECT_EQ(p.get_picture(tim_file(s), &pic, host.cb()), ERR_CANCELLED);
+    EXPECT_EQ(p.get_picture(tim_file(s), &pic, test_host().cb()), ERR_CANCELLED);
 }
 
 TEST(tim, truncated_or_damaged_files_give_a_result) {

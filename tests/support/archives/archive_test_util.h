@@ -27,6 +27,12 @@ inline void set_str(bytes& b, size_t at, const std::string& s) {
     for (size_t i = 0; i < s.size(); i++) b.at(at + i) = (uint8_t)s[i];
 }
 
+// A copy of b with the u32 at `at` set to v.
+inline bytes set32(bytes b, size_t at, uint32_t v) {
+    set_u32(b, at, v);
+    return b;
+}
+
 inline bytes text_bytes(const std::string& s) { return bytes(s.begin(), s.end()); }
 inline std::string text_of(const bytes& b) { return std::string(b.begin(), b.end()); }
 

@@ -4,11 +4,7 @@
 
 #include "archive_plugin_test.h"
 
-// A copy of b with the u32 at `at` set to v, or the text s written at `at`.
-inline bytes set32(bytes b, size_t at, uint32_t v) {
-    set_u32(b, at, v);
-    return b;
-}
+// A copy of b with the text s written at `at` (set32 sets a u32 the same way).
 inline bytes set_text(bytes b, size_t at, const std::string& s) {
     set_str(b, at, s);
     return b;

@@ -161,9 +161,7 @@ protected:
         };
         archive_damage how;
         how.cut_step = how.flip_step = step;
-        // BOUNDS_MASKS and 0x10, which these archives' sweeps have always changed: a bit from the middle of a byte,
-        // which none of the others changes alone.
-        how.masks = {0x01, 0x10, 0x80, 0xFF};
+        how.masks = BOUNDS_AND_MIDDLE_BIT_MASKS;
         sweep_damaged_archive(good, how, run);
         host.cb()->flags = flags;
         std::set<std::string> after = files_outside_outputs();

@@ -64,6 +64,9 @@ struct archive_damage {
 // The masks of the sweeps that also look for a bound off by one (0x01) and for a size or offset whose top bit
 // changed, so that it passes the end of the file or turns negative where it is read signed (0x80).
 inline const std::vector<uint8_t> BOUNDS_MASKS = {0x01, 0x80, 0xFF};
+// BOUNDS_MASKS and 0x10, a bit from the middle of a byte, which none of the others changes alone: the packed
+// archives' sweeps have always changed it.
+inline const std::vector<uint8_t> BOUNDS_AND_MIDDLE_BIT_MASKS = {0x01, 0x10, 0x80, 0xFF};
 // The damaged-archive sweep of the archive tests: run(damaged, what) for each shorter cut of `valid`, then for
 // each changed byte, `what` naming the change. The test's run reads each copy and checks what its format allows.
 void sweep_damaged_archive(const bytes& valid, const archive_damage& how,

@@ -32,9 +32,3 @@ std::vector<RGBQUAD> rgbquads(const std::vector<std::optional<uint32_t>>& colour
 std::vector<std::optional<uint32_t>> present(const std::vector<uint32_t>& colours) {
     return {colours.begin(), colours.end()};
 }
-
-stopping_host::stopping_host() {
-    test_host().progress_observer = [](int, int) { return 1; };
-}
-
-stopping_host::~stopping_host() { test_host().progress_observer = nullptr; }

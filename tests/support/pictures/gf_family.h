@@ -20,9 +20,3 @@ std::vector<uint32_t> test_colours(size_t entries);
 std::vector<RGBQUAD> rgbquads(const std::vector<std::optional<uint32_t>>& colours);
 // All of the colours present.
 std::vector<std::optional<uint32_t>> present(const std::vector<uint32_t>& colours);
-
-// While alive, the host's progress callback asks to stop at the first report.
-struct stopping_host {
-    stopping_host();
-    ~stopping_host();
-};

@@ -69,21 +69,3 @@ expected_picture picture8(int32_t width, int32_t height, const bytes& indices_to
     return e;
 }
 
-namespace {
-int cancel_threshold = -1;
-int* report_counter = nullptr;
-}  // namespace
-
-cancelling_host::cancelling_host(int cancel_at) {
-    cancel_threshold = cancel_at;
-    report_counter = &reports;
-    test_host().progress_observer = [](int done, int) {
-        (*report_counter)++;
-        return cancel_threshold >= 0 && done >= cancel_threshold ? 1 : 0;
-    };
-}
-
-cancelling_host::~cancelling_host() {
-    test_host().progress_observer = nullptr;
-    report_counter = nullptr;
-}

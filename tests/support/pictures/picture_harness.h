@@ -26,10 +26,3 @@ std::vector<RGBQUAD> rgbquads(const std::vector<uint32_t>& palette);
 expected_picture picture8(int32_t width, int32_t height, const bytes& indices_top_first,
                           std::vector<RGBQUAD> palette, int32_t left = 0, int32_t top = 0);
 
-// A host record whose progress callback cancels when `done` reaches cancel_at, counting the reports.
-struct cancelling_host {
-    explicit cancelling_host(int cancel_at);
-    ~cancelling_host();
-    _callbackinfo* cb() { return test_host().cb(); }
-    int reports = 0;
-};
