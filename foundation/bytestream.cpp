@@ -63,7 +63,7 @@ bool bytestream::open_file(const char* name, uint32_t access, uint32_t dispositi
         return false;
     }
     borrowed_handle = false;
-    base = (int32_t)offset;
+    base = offset;
     file_pos = 0;
     // A window that would start past the end is an empty window, and every window ends where the file does:
     // a shortcut may name one past the end, and a size that promises bytes no read can give would let size
@@ -114,7 +114,7 @@ bool bytestream::open_handle(const char* name, HANDLE handle, uint32_t offset, u
     }
     file = handle;
     borrowed_handle = true;
-    base = (int32_t)offset;
+    base = offset;
     file_pos = 0;
     last_error = 0;
     seek(0, SEEK_FROM_START);
@@ -149,7 +149,7 @@ bool bytestream::open_mapped(const char* name, HANDLE handle, uint32_t offset) {
         return false;
     }
     set_name(name);
-    base = (int32_t)offset;
+    base = offset;
     window_start = view + offset;
     window_size = file_size - offset;
     last_error = 0;
@@ -165,7 +165,7 @@ bool bytestream::open_memory(const char* name, BYTE* block, uint32_t block_size,
     memory_mode = true;
     if (offset > block_size) offset = block_size;
     owned_mem = owns ? block : nullptr;
-    base = (int32_t)offset;
+    base = offset;
     window_start = block + offset;
     window_size = block_size - offset;
     last_error = 0;
@@ -260,13 +260,14 @@ bool bytestream::resolve_shortcut() {
 
     void* data = nullptr;
     int data_size = 0;
-    int32_t tail_length = (int32_t)size() - tell();
-    if (tail_length > 0) {
+    // The host takes the tail's length as an int: a longer tail cannot be handed over.
+    const int64_t tail_length = size() - tell();
+    if (tail_length > 0 && tail_length <= INT32_MAX) {
         BYTE* tail = heap_alloc((uint32_t)tail_length);
         if (tail && read(tail, (uint32_t)tail_length) == (uint32_t)tail_length) {
             // Only a non-zero answer hands the block over; after a zero answer whatever the host left in
             // data is still its own.
-            if (!call_shortcut_reader(archive, (int)offset, (int)member_size, tag, tail, tail_length, cb, &data,
+            if (!call_shortcut_reader(archive, (int)offset, (int)member_size, tag, tail, (int)tail_length, cb, &data,
                                       &data_size)) {
                 data = nullptr;
             } else if (!data || data_size < 0) {
@@ -419,7 +420,7 @@ int64_t bytestream::seek(int64_t distance, int whence) {
     if (distance < -FARTHEST) distance = -FARTHEST;
     int64_t target;
     if (whence == SEEK_FROM_CURRENT)
-        target = (int64_t)(uint32_t)tell() + distance;
+        target = tell() + distance;
     else if (whence == SEEK_FROM_END)
         target = (int64_t)window_size - distance;
     else
@@ -442,43 +443,43 @@ int64_t bytestream::move_to(uint64_t target, bool relative) {
     // A forward move that stays inside the buffered bytes only steps the read pointer; any other sets the file
     // position. An absolute move to where the stream stands sets it too: right after an open the buffer is
     // empty and a borrowed handle's own position is unknown.
-    const uint64_t here = (uint32_t)tell();
+    const uint64_t here = (uint64_t)tell();
     const uint64_t step = target >= here ? target - here : UINT64_MAX;
     if (step <= avail && (step > 0 || relative)) {
         read_ptr += step;
         avail -= (uint32_t)step;
     } else {
-        uint64_t position = (uint64_t)(uint32_t)base + target;
+        uint64_t position = (uint64_t)base + target;
         if (set_file_position(file, position)) file_pos = position;
         avail = filled = 0;
     }
     return (int64_t)target;
 }
 
-int32_t bytestream::tell() {
-    if (memory_mode) return (int32_t)(window_size - avail);
+int64_t bytestream::tell() {
+    if (memory_mode) return window_size - avail;
     if (file == INVALID_HANDLE_VALUE) return 0;
-    return (int32_t)(file_pos - (uint64_t)(uint32_t)base - avail);
+    return (int64_t)(file_pos - base - avail);
 }
 
 uint32_t bytestream::size() { return window_size; }
 
-int32_t bytestream::remaining() {
-    if (memory_mode) return (int32_t)avail;
-    return (int32_t)window_size - tell();
+int64_t bytestream::remaining() {
+    if (memory_mode) return avail;
+    return window_size - tell();
 }
 
-int32_t bytestream::base_offset() { return base; }
+uint32_t bytestream::base_offset() { return base; }
 const char* bytestream::name() { return path; }
 bool bytestream::is_memory() { return memory_mode; }
 HANDLE bytestream::handle() { return memory_mode ? INVALID_HANDLE_VALUE : file; }
 
-int32_t bytestream::advance_base(uint32_t n) {
+int64_t bytestream::advance_base(uint32_t n) {
     if (n > window_size) n = window_size;
     window_size -= n;
-    base += (int32_t)n;
+    base += n;
     if (memory_mode) window_start += n;
-    return (int32_t)seek(0, SEEK_FROM_START);
+    return seek(0, SEEK_FROM_START);
 }
 
 _callbackinfo* bytestream::callback_info() { return cb; }
@@ -487,7 +488,7 @@ bool open_member_plain(bytestream& out, bytestream& archive, uint32_t offset, ui
     if (!range_fits(offset, size, archive.window_size)) return false;
     if (archive.memory_mode)
         return out.open_memory(archive.path, archive.window_start + offset, size, false, 0);
-    uint64_t absolute = (uint64_t)(uint32_t)archive.base + offset;
+    uint64_t absolute = (uint64_t)archive.base + offset;
     if (absolute > 0xFFFFFFFFu) return false;
     return out.open_file(archive.path, GENERIC_READ, OPEN_EXISTING, (uint32_t)absolute, size);
 }

@@ -44,13 +44,16 @@ public:
     // the start it stops at 0; past the end it stops at the end with the read error set, which it clears
     // otherwise. -1 on a closed stream. A bit reader's pending bits stay.
     virtual int64_t seek(int64_t distance, int whence);
-    virtual int32_t tell();
+    // Positions and what remains are 64-bit, as seek's are: a window of up to 4 GiB has positions past 2 GiB.
+    virtual int64_t tell();
     virtual uint32_t size();
-    virtual int32_t remaining();
-    virtual int32_t base_offset();
+    virtual int64_t remaining();
+    // Where the window starts in the file or block. File sizes are read in 32 bits, so every window ends below
+    // 4 GiB and base_offset() plus a position of the window fits 32 bits unsigned.
+    virtual uint32_t base_offset();
     virtual const char* name();
     virtual HANDLE handle();
-    virtual int32_t advance_base(uint32_t n);
+    virtual int64_t advance_base(uint32_t n);
     virtual _callbackinfo* callback_info();
 
     // Whether the stream is open at all.
@@ -79,7 +82,7 @@ protected:
 
     _callbackinfo* cb;
     BYTE* owned_mem = nullptr;
-    int32_t base = 0;
+    uint32_t base = 0;
     uint32_t avail = 0;
     uint32_t filled = 0;
     uint32_t window_size = 0;

@@ -91,7 +91,7 @@ bool DIB_FormatCheck(bytestream& s, BITMAPDATA& bmd, bool allow_no_magic, _pixel
         uint64_t row, stride;
         row_sizes(width, bit_count, &row, &stride);
         // The palette is not counted here: a core bitmap is checked on its rows alone.
-        uint64_t end = static_cast<uint32_t>(s.tell()) + stride * (height - 1) + row;
+        uint64_t end = s.tell() + stride * (height - 1) + row;
         if (end > window) return false;
 
         bmd.compression = BMP_RGB;
@@ -191,7 +191,7 @@ bool DIB_FormatCheck(bytestream& s, BITMAPDATA& bmd, bool allow_no_magic, _pixel
     uint64_t colours = 0;
     if (bit_count <= 8) colours = h.biClrUsed ? h.biClrUsed : (1u << bit_count);
     const uint64_t palette_bytes = 4 * colours;
-    const uint64_t position = static_cast<uint32_t>(s.tell());
+    const uint64_t position = s.tell();
 
     uint64_t data_length;
     if (compression == BMP_RGB || compression == BMP_BITFIELDS) {
@@ -237,9 +237,9 @@ bool DIB_FormatCheck(bytestream& s, BITMAPDATA& bmd, bool allow_no_magic, _pixel
                                                               : static_cast<uint32_t>(sizeof info->palette);
         read_padded(s, reinterpret_cast<BYTE*>(info->palette), take);
         // At most (2^32 - 1) * 4 - 1024 bytes to skip: a position past what 32 bits hold.
-        if (palette_bytes > take) s.seek(static_cast<uint32_t>(s.tell()) + (palette_bytes - take), SEEK_FROM_START);
+        if (palette_bytes > take) s.seek(s.tell() + (palette_bytes - take), SEEK_FROM_START);
     }
-    if (!no_file_header && off_bits != 0) s.seek(static_cast<int32_t>(off_bits), SEEK_FROM_START);
+    if (!no_file_header && off_bits != 0) s.seek(off_bits, SEEK_FROM_START);
     return true;
 }
 
@@ -247,7 +247,7 @@ namespace {
 
 // Plain rows already bottom-up: one read in ten pieces, with progress between them.
 ERRCODE straight_copy(bytestream& s, BYTE* block, uint64_t block_size, const _callbackinfo* cb) {
-    int32_t pos = s.tell();
+    int64_t pos = s.tell();
     uint64_t available = pos >= 0 && static_cast<uint64_t>(pos) <= s.size() ? s.size() - pos : 0;
     uint64_t n = available < block_size ? available : block_size;
     uint64_t piece = n / 10;
@@ -274,7 +274,7 @@ ERRCODE top_down_copy(bytestream& s, const BITMAPDATA& bmd, uint32_t width, uint
         // The rows the data does not reach stay zero, as the block already is.
         if (s.remaining() <= 0) break;
         s.read(bottom_up_row(block, stride, height, y), take);
-        if (skip > 0) s.seek(static_cast<uint32_t>(s.tell()) + skip, SEEK_FROM_START);
+        if (skip > 0) s.seek(s.tell() + skip, SEEK_FROM_START);
     }
     return ERR_OK;
 }
@@ -287,7 +287,7 @@ ERRCODE top_down_copy(bytestream& s, const BITMAPDATA& bmd, uint32_t width, uint
 template <class Convert>
 ERRCODE convert_rows(bytestream& s, const BITMAPDATA& bmd, uint32_t height, uint32_t bits_per_pixel,
                      uint64_t src_stride, BYTE* block, uint32_t stride, const _callbackinfo* cb, Convert convert) {
-    const int32_t left = s.remaining();
+    const int64_t left = s.remaining();
     // Four bytes over the data: a pixel the data cuts is read with zeros for its missing bytes.
     uint64_t line_size = left >= 0 && uint64_t(left) + 4 < src_stride ? uint64_t(left) + 4 : src_stride;
     BYTE* line = heap_alloc(line_size);

@@ -48,7 +48,7 @@ ERRCODE open_bluebell_member(bytestream& archive, bytestream& member, const blue
     if (!e.scrambled) return open_member_plain(member, archive, e.offset, e.size) ? ERR_OK : ERR_OPEN;
     BYTE* block = heap_alloc(e.size);
     if (!block) return ERR_NO_MEMORY;
-    archive.seek((int32_t)e.offset, SEEK_FROM_START);
+    archive.seek(e.offset, SEEK_FROM_START);
     archive.read(block, e.size);
     unscramble(block, e.size);
     if (!member.open_memory(archive.name(), block, e.size, true, 0)) {
@@ -67,13 +67,13 @@ struct bluebell_format {
         const uint64_t size = s.size();
         auto record = [&](uint64_t pos, uint64_t remaining, bluebell_entry& e) -> uint64_t {
             if (remaining <= RECORD_HEADER) return 0;
-            s.seek((int32_t)pos, SEEK_FROM_START);
+            s.seek(pos, SEEK_FROM_START);
             const uint32_t c = s.read_u32le();
             const uint32_t d = s.read_u32le();
             const uint32_t extra = s.read_u16le();
             if (remaining <= (uint64_t)extra + RECORD_HEADER) return 0;
             if (c < 2 || c >= size || d == 0) return 0;
-            s.seek((int32_t)(extra + 4), SEEK_FROM_CURRENT);
+            s.seek(extra + 4, SEEK_FROM_CURRENT);
             const uint32_t f = s.read_u16le();
             const BYTE marker = s.read_byte();
             const uint64_t marker_at = pos + RECORD_HEADER + extra;
@@ -94,7 +94,7 @@ struct bluebell_format {
     static ERRCODE write_member(bytestream& s, const bluebell_entry& e, const char* out_dir, const char* name,
                                 const _callbackinfo* cb, bool with_progress) {
         if (callbackinfo_or_empty(cb)->flags & CB_WRITE_SHORTCUTS)
-            return write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+            return write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size, cb,
                                          with_progress, e.scrambled ? SCRAMBLED_TAIL : nullptr,
                                          e.scrambled ? SCRAMBLED_TAIL_LENGTH : 0);
         bytestream member(s.callback_info());

@@ -471,7 +471,7 @@ struct directordat_format {
         BYTE* const source = tail + sizeof(SHORTCUT_TAIL_LETTER);
         write_bitd_header(member_header(e), source);
         if (cb->flags & CB_WRITE_SHORTCUTS) {
-            return write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset(), 0, cb, with_progress,
+            return write_member_shortcut(out_dir, name, s.name(), s.base_offset(), 0, cb, with_progress,
                                          tail, SHORTCUT_TAIL_LENGTH);
         }
         BYTE* block;

@@ -333,7 +333,7 @@ ERRCODE write_shortcut(bytestream& s, const elfarc_file& f, const elfarc_part* p
     char tag[PATH_BUFFER];
     memcpy(tag, cb->shortcut_tag, sizeof(tag) - 1);
     tag[sizeof(tag) - 1] = 0;
-    const uint32_t base = (uint32_t)s.base_offset();
+    const uint32_t base = s.base_offset();
     char text[1024], counts[32];
     ERRCODE r = ERR_OK;
     if (!format_shortcut_text(text, sizeof(text), s.name(), base + f.offset, f.size, tag) ||

@@ -153,7 +153,7 @@ ERRCODE examine_member(bytestream& archive, const elfdat_entry& e) {
     if (e.packed) {
         e.unpacked = heap_alloc(e.unpacked_size);
         if (!e.unpacked) return e.examine_result = ERR_NO_MEMORY;
-        archive.seek((int32_t)e.offset, SEEK_FROM_START);
+        archive.seek(e.offset, SEEK_FROM_START);
         elfdat_unpack(archive, e.unpacked, e.size, e.unpacked_size);
     }
     bitstream member(archive.callback_info());
@@ -178,7 +178,7 @@ struct elfdat_format {
         if (n == 0 || data_start >= size) return ERR_NOT_SUPPORTED;
         auto* list = (elfdat_entry*)heap_alloc_array(n, sizeof(elfdat_entry));
         if (!list) return ERR_NO_MEMORY;
-        s.seek((int32_t)(258 + 2 * n), SEEK_FROM_START);
+        s.seek(258 + 2 * n, SEEK_FROM_START);
         for (uint32_t i = 0; i < n; i++) {
             const uint32_t word = s.read_u32le();
             const uint32_t stored = s.read_u16le();
@@ -196,7 +196,7 @@ struct elfdat_format {
         const ERRCODE r = scan_each_place_once(
             list, n, [](const elfdat_entry& e) { return e.packed; },
             [&](elfdat_entry& e) {
-                s.seek((int32_t)e.offset, SEEK_FROM_START);
+                s.seek(e.offset, SEEK_FROM_START);
                 e.unpacked_size = (uint32_t)elfdat_scan(s, e.size);  // at most 85 x 65535
                 return e.unpacked_size != 0;
             });

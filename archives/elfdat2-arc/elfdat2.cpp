@@ -93,7 +93,7 @@ private:
 // false for a stored member, whose data then follow.
 bool packed_at(bitstream& s) {
     s.drop_bits();
-    const int32_t start = s.tell();
+    const int64_t start = s.tell();
     if (s.read_byte() != PACKED_MARKER) return false;
     s.seek_aligned(start, SEEK_FROM_START);
     return true;
@@ -181,13 +181,13 @@ ERRCODE elfdat2_write_member(bitstream& s, const elfdat2_entry& e, const char* o
     if ((cb->flags & CB_WRITE_SHORTCUTS) && e.unpacked_size != 0) {
         char tail[SIZE_TAIL_BUFFER] = {};
         const uint32_t tail_length = format_size_tail(tail, e.unpacked_size);
-        return write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+        return write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size, cb,
                                      with_progress, tail, tail_length);
     }
     if (e.unpacked_size == 0) return write_member_data(s, e.offset, 0, out_dir, name, cb, with_progress);
     BYTE* block = heap_alloc(e.unpacked_size);
     if (!block) return ERR_NO_MEMORY;
-    s.seek_aligned((int32_t)e.offset, SEEK_FROM_START);
+    s.seek_aligned(e.offset, SEEK_FROM_START);
     if (elfdat2_unpack(s, block, e.size, e.unpacked_size) == 0) {
         heap_free(block);
         return ERR_CORRUPT;
@@ -219,7 +219,7 @@ struct elfdat2_format {
             r = scan_each_place_once(
                 list, found, [](const elfdat2_entry&) { return true; },
                 [&](elfdat2_entry& e) {
-                    s.seek_aligned((int32_t)e.offset, SEEK_FROM_START);
+                    s.seek_aligned(e.offset, SEEK_FROM_START);
                     return elfdat2_scan(s, e.size, &e.unpacked_size);
                 });
         if (r != ERR_OK) {

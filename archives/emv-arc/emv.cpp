@@ -131,7 +131,7 @@ struct emv_format {
             // Unsigned, as every shortcut number is written.
             char tail[32];
             format_bounded(tail, sizeof(tail), "E\n%u\n%u\n", (unsigned)e.width, (unsigned)e.height);
-            return write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+            return write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size, cb,
                                          with_progress, tail, (uint32_t)strlen(tail));
         }
         s.seek((uint64_t)e.offset + ENTRY_HEAD_SIZE, SEEK_FROM_START);
@@ -163,7 +163,7 @@ struct emv_format {
 
     // The entry's bytes as they are: a shortcut text there is code, not a link to follow.
     static ERRCODE decode_shortcut(bytestream& s, const tail_type& t, BYTE** out, uint32_t* out_size) {
-        s.seek((int32_t)ENTRY_HEAD_SIZE, SEEK_FROM_START);
+        s.seek(ENTRY_HEAD_SIZE, SEEK_FROM_START);
         BYTE* file = make_g16_emvs(s, s.size() - ENTRY_HEAD_SIZE, t.width, t.height, out_size);
         if (!file) return ERR_NO_MEMORY;
         *out = file;

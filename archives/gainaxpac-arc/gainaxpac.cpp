@@ -161,7 +161,7 @@ struct gainaxpac_format {
         ERRCODE r = examine_member(s, e);
         if (r != ERR_OK) return r;
         if (cb->flags & CB_WRITE_SHORTCUTS) {
-            r = write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+            r = write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size, cb,
                                       with_progress, "C\n", 2);
         } else if (e.unpacked) {
             r = write_member_block(e.unpacked, e.unpacked_size, out_dir, name, cb, with_progress);

@@ -80,7 +80,7 @@ ERRCODE detect_member(bytestream& s, uint32_t offset, uint32_t stored_size, uint
     *type = MEMBER_STORED;
     *unpacked_size = stored_size;
     if (stored_size >= 2) {
-        s.seek((int32_t)offset, SEEK_FROM_START);
+        s.seek(offset, SEEK_FROM_START);
         if (s.read_u16le() == 1) {
             uint32_t n = 0;
             lzss_result r = lzss_scan(&s, &p, stored_size - 2, &n);
@@ -93,7 +93,7 @@ ERRCODE detect_member(bytestream& s, uint32_t offset, uint32_t stored_size, uint
         }
     }
     if (stored_size > 5) {
-        s.seek((int32_t)offset, SEEK_FROM_START);
+        s.seek(offset, SEEK_FROM_START);
         const uint32_t first = s.read_u16le();
         const uint32_t d = s.read_u32le();
         if (first == 1) {
@@ -124,7 +124,7 @@ ERRCODE examine_member(bytestream& s, const gencszpak_entry& e) {
         if (!e.unpacked) {
             r = ERR_NO_MEMORY;
         } else {
-            s.seek((int32_t)e.offset, SEEK_FROM_START);
+            s.seek(e.offset, SEEK_FROM_START);
             lzss_result unpacked = unpack_member(s, e.size, e.unpacked, e.unpacked_size, e.type);
             if (unpacked != LZSS_OK) {
                 heap_free(e.unpacked);
@@ -205,7 +205,7 @@ struct gencszpak_format {
                 format_bounded(tail, sizeof(tail), "%c\n%u\n", member_letter[e.type], (unsigned)e.unpacked_size);
                 tail_length = (uint32_t)strlen(tail);
             }
-            r = write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+            r = write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size, cb,
                                       with_progress, tail, tail_length);
         } else {
             bytestream member(s.callback_info());

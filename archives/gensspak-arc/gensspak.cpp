@@ -124,7 +124,7 @@ struct gensspak_format {
         for (uint32_t i = 0; i < count && mode == ARCHIVE_LZSS; i++) {
             // The members tile the data area: a scan that used its member's bytes stands at the next one, and
             // the stream's buffer is kept.
-            if ((uint32_t)s.tell() != entries[i].offset) s.seek(entries[i].offset, SEEK_FROM_START);
+            if (s.tell() != entries[i].offset) s.seek(entries[i].offset, SEEK_FROM_START);
             const lzss_result scan = lzss_scan(&s, &p, entries[i].size, &entries[i].unpacked_size);
             if (scan == LZSS_NO_MEMORY) {
                 heap_free(entries);
@@ -155,7 +155,7 @@ struct gensspak_format {
         if (r == ERR_OK && (cb->flags & CB_WRITE_SHORTCUTS)) {
             char tail[16] = {};
             if (e.mode == ARCHIVE_LZSS) format_bounded(tail, sizeof(tail), "L\n%u\n", (unsigned)e.unpacked_size);
-            r = write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, e.size,
+            r = write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size,
                                       cb, with_progress, tail, (uint32_t)strlen(tail));
         } else if (r == ERR_OK) {
             bitstream member(s.callback_info());

@@ -50,7 +50,7 @@ struct jastdat_format {
         if (rest < 2 * HED_RECORD || rest % HED_RECORD != 0) return ERR_NOT_SUPPORTED;
         const uint32_t n = rest / HED_RECORD - 1;
         auto pass = [&](auto entry_at, uint32_t* members) {
-            hed.seek((int32_t)records_at, SEEK_FROM_START);
+            hed.seek(records_at, SEEK_FROM_START);
             uint32_t previous = 0;
             for (uint32_t i = 0; i <= n; i++) {
                 char field[HED_NAME];

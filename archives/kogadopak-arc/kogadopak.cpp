@@ -167,7 +167,7 @@ ERRCODE hypack_open_member(bytestream& archive, bytestream& member, const hypack
     if (e.unpacked_size > MOST_BYTES_PER_STORED_BYTE * e.stored_size) return ERR_CORRUPT;
     BYTE* block = heap_alloc(e.unpacked_size);
     if (!block) return ERR_NO_MEMORY;
-    archive.seek((int32_t)e.offset, SEEK_FROM_START);
+    archive.seek(e.offset, SEEK_FROM_START);
     if (hypack_unpack(archive, block, e.stored_size, e.unpacked_size) != e.unpacked_size) {
         heap_free(block);
         return ERR_CORRUPT;
@@ -198,7 +198,7 @@ struct hypack_format {
         if (n == 0 || size < directory_end || size - directory_end >= record_size) return ERR_NOT_SUPPORTED;
         auto* list = (hypack_entry*)heap_alloc_array(n, sizeof(hypack_entry));
         if (!list) return ERR_NO_MEMORY;
-        s.seek((int32_t)(HEADER_SIZE + data_size), SEEK_FROM_START);
+        s.seek(HEADER_SIZE + data_size, SEEK_FROM_START);
         BYTE record[48];
         for (uint32_t i = 0; i < n; i++) {
             if (s.read(record, record_size) != record_size || !read_record(record, data_size, list[i])) {

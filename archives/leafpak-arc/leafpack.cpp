@@ -172,7 +172,7 @@ struct leafpack_format {
         if (cb->flags & CB_WRITE_SHORTCUTS) {
             char tail[8];
             format_bounded(tail, sizeof(tail), "D\n%d\n", e.key);
-            return write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, e.size,
+            return write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size,
                                          cb, with_progress, tail, (uint32_t)strlen(tail));
         }
         leafpack_member member(s.callback_info(), e.key);

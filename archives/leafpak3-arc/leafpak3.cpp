@@ -236,7 +236,7 @@ struct leafpak3_format {
             if (r != ERR_OK) return r;
             // A stored member's window is what is written; a wrapped or packed one needs its whole record.
             const uint32_t size = m.form == FORM_STORED && e.written_length ? e.written_length : e.size;
-            return write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, size, cb,
+            return write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, size, cb,
                                          with_progress, "C\n", 2);
         }
         bytestream member(s.callback_info());

@@ -95,11 +95,11 @@ bool packed(const sgs_entry& e) { return (e.flags & PACKED_FLAG) != 0; }
 // The member as written: a packed one unpacked into a block the member stream owns, a stored one as a window.
 ERRCODE sgs_open_member(bytestream& archive, bytestream& member, const sgs_entry& e) {
     if (!packed(e)) return open_member_plain(member, archive, e.offset, e.size) ? ERR_OK : ERR_OPEN;
-    archive.seek((int32_t)e.offset, SEEK_FROM_START);
+    archive.seek(e.offset, SEEK_FROM_START);
     if (!sgs_unpacks_to(archive, e.size, e.unpacked_size)) return ERR_NOT_SUPPORTED;
     BYTE* block = heap_alloc(e.unpacked_size);
     if (!block) return ERR_NO_MEMORY;
-    archive.seek((int32_t)e.offset, SEEK_FROM_START);
+    archive.seek(e.offset, SEEK_FROM_START);
     if (sgs_unpack(archive, block, e.size, e.unpacked_size) != e.unpacked_size) {
         heap_free(block);
         return ERR_NOT_SUPPORTED;

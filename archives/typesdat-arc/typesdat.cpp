@@ -33,7 +33,7 @@ struct typesdat_format {
         const uint64_t size = s.size();
         auto record = [&](uint64_t pos, uint64_t remaining, typesdat_entry& e) -> uint64_t {
             if (remaining <= RECORD_HEADER) return 0;
-            s.seek((int32_t)pos, SEEK_FROM_START);
+            s.seek(pos, SEEK_FROM_START);
             const uint32_t data_size = s.read_u32le();
             if (data_size < 1 || data_size >= size || !range_fits(pos + RECORD_HEADER, data_size, size)) return 0;
             e.offset = (uint32_t)(pos + RECORD_HEADER);

@@ -53,7 +53,7 @@ struct typesdat2_format {
         const uint64_t size = s.size();
         auto record = [&](uint64_t pos, uint64_t remaining, typesdat2_entry& e) -> uint64_t {
             if (remaining <= 11) return 0;
-            s.seek((int32_t)pos, SEEK_FROM_START);
+            s.seek(pos, SEEK_FROM_START);
             const uint32_t data_size = s.read_u32le();
             s.read_u32le();
             const uint32_t name_length = s.read_u16le();

@@ -114,7 +114,7 @@ bool walk_row(bytestream& s, uint64_t row_offset, uint32_t width, uint64_t bound
             f.past = true;
             break;
         }
-        s.seek((int32_t)c, SEEK_FROM_CURRENT);
+        s.seek(c, SEEK_FROM_CURRENT);
         f.at += c;
         x += c;
         if (x >= width) break;

@@ -25,7 +25,7 @@ constexpr uint64_t YLZ_MOST_PER_BYTE = 88;  // a 264-byte match costs three byte
 enum ylz_outcome { YLZ_DONE, YLZ_NOT_PACKED };
 
 ylz_outcome ylz_unpack(bytestream& s, BYTE* out, uint32_t size) {
-    const int32_t remaining = s.remaining();
+    const int64_t remaining = s.remaining();
     flag_word_reader r(s, remaining > 0 ? (uint32_t)remaining : 0, YLZ_BYTE_KEY, YLZ_FLAG_KEY);
     uint32_t i = 0;
     while (i < size) {

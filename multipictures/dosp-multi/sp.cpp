@@ -62,7 +62,7 @@ lzss_params sp_lzss() {
 }
 
 uint32_t packed_left(bytestream& s) {
-    const int32_t remaining = s.remaining();
+    const int64_t remaining = s.remaining();
     return remaining > 0 ? (uint32_t)remaining : 0;
 }
 
@@ -83,7 +83,7 @@ struct sp_format {
             r.x2 = s.read_u16le();
             r.y2 = s.read_u16le();
         }
-        s.seek((int32_t)UNREAD, SEEK_FROM_CURRENT);
+        s.seek(UNREAD, SEEK_FROM_CURRENT);
         const int16_t a = (int16_t)s.read_u16le(), b = (int16_t)s.read_u16le();
         const uint32_t width = s.read_u16le(), height = s.read_u16le();
         s.read_u16le();
@@ -101,7 +101,7 @@ struct sp_format {
             pictures++;
         }
         if (pictures == 0) return ERR_NOT_SUPPORTED;
-        const int32_t data = s.tell();
+        const int64_t data = s.tell();
         if (!lzss_ring_dry_run(s, sp_lzss(), packed_left(s), unpacked, 0)) return ERR_NOT_SUPPORTED;
         s.seek(data, SEEK_FROM_START);
         h.rect_count = rects;

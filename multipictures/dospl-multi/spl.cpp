@@ -119,7 +119,7 @@ bool read_code(bytestream& s, spl_kind kind, uint64_t left, spl_code* c) {
 // the first pixel, and exactly W x H pixels with no byte after them.
 bool validate_spl_codes(bytestream& s, spl_kind kind, uint32_t width, uint32_t height) {
     const uint64_t total = (uint64_t)width * height;
-    const int32_t remaining = s.remaining();
+    const int64_t remaining = s.remaining();
     uint64_t left = remaining > 0 ? (uint64_t)remaining : 0;
     uint64_t done = 0;
     while (done < total) {
@@ -130,7 +130,7 @@ bool validate_spl_codes(bytestream& s, spl_kind kind, uint32_t width, uint32_t h
         left -= 1 + c.bytes;
         if (c.pixels == 0) return false;
         if (c.what == spl_code::COPY && (c.distance == 0 || c.distance > done)) return false;
-        if (c.what == spl_code::LITERAL) s.seek((int32_t)c.bytes, SEEK_FROM_CURRENT);
+        if (c.what == spl_code::LITERAL) s.seek(c.bytes, SEEK_FROM_CURRENT);
         done += c.pixels;
     }
     return done == total && left == 0 && s.error() == 0;
@@ -170,7 +170,7 @@ ERRCODE check_spl_layout(bytestream& s, spl_header& h, spl_kind kind) {
             h.palette[i] = RGBQUAD{pal[4 * i], pal[4 * i + 1], pal[4 * i + 2], 0};
         }
     }
-    const int32_t codes = s.tell();
+    const int64_t codes = s.tell();
     if (!validate_spl_codes(s, kind, width, height)) return ERR_NOT_SUPPORTED;
     s.seek(codes, SEEK_FROM_START);
     h.rect_count = rects;
@@ -206,7 +206,7 @@ struct spl_format {
                 heap_free(sheet);
                 return ERR_CANCELLED;
             }
-            const int32_t remaining = s.remaining();
+            const int64_t remaining = s.remaining();
             if (remaining <= 0) break;
             spl_code c;
             if (!read_code(s, (spl_kind)h.kind, (uint64_t)remaining, &c)) break;
@@ -215,7 +215,7 @@ struct spl_format {
             const uint64_t n = bytes < total - at ? bytes : total - at;
             if (c.what == spl_code::LITERAL) {
                 s.read(sheet + at, (uint32_t)n);
-                s.seek((int32_t)(c.bytes - n), SEEK_FROM_CURRENT);
+                s.seek(c.bytes - n, SEEK_FROM_CURRENT);
             } else if (c.what == spl_code::FILL) {
                 memset(sheet + at, (int)c.value, n);
             } else {

@@ -22,7 +22,8 @@ namespace {
 const BYTE lc3_signature[8] = {'L', 'E', 'A', 'F', 'C', '6', '4', 0};
 
 struct lc3_header {
-    int x, y, width, height, mask_offset, colour_offset;
+    int x, y, width, height;
+    uint32_t mask_offset, colour_offset;
     uint32_t count;
 };
 
@@ -51,9 +52,9 @@ struct lc3_format {
         uint32_t key = s.read_u32le();
         if (x >= 0x7FFF || y >= 0x7FFF || width < 1 || width > 0x7FFF || height < 1 || height > 0x7FFF ||
             x + width > 0x7FFF || y + height > 0x7FFF || mask_offset < 28 || mask_offset >= size ||
-            colour_offset <= mask_offset || colour_offset >= size || key != 0xFFFFFFFF || size > 0x7FFFFFFF)
+            colour_offset <= mask_offset || colour_offset >= size || key != 0xFFFFFFFF)
             return ERR_NOT_SUPPORTED;
-        h = lc3_header{(int)x, (int)y, (int)width, (int)height, (int)mask_offset, (int)colour_offset, 2};
+        h = lc3_header{(int)x, (int)y, (int)width, (int)height, mask_offset, colour_offset, 2};
         return ERR_OK;
     }
 

@@ -113,7 +113,7 @@ struct grp_format {
     static ERRCODE decode_multi(bytestream& picture, grp_header& header, _callbackinfo* cb, _pixelinfo** infos,
                                 BYTE** bits) {
         progress_reporter reporter((int)(header.height * header.count), 16, cb);
-        picture.seek((int32_t)header.pixel_offset, SEEK_FROM_START);
+        picture.seek(header.pixel_offset, SEEK_FROM_START);
         ERRCODE r = read_rows(picture, &header, &header.templ, 0, &reporter, &infos[0], &bits[0]);
         if (r == ERR_OK && header.count >= 2) {
             _pixelinfo grey;

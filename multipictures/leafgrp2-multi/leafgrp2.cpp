@@ -47,7 +47,7 @@ struct leafgrp2_format {
             heap_free(pi);
             return r;
         }
-        s.seek((int32_t)LEAFGRP2_COLOUR_PIXELS, SEEK_FROM_START);
+        s.seek(LEAFGRP2_COLOUR_PIXELS, SEEK_FROM_START);
         for (uint32_t row = 0; row < info.height; row++) {
             if (reporter->update((int)row, false)) {
                 heap_free(block);
@@ -81,7 +81,7 @@ struct leafgrp2_format {
             return r;
         }
         const uint64_t colour_length = 2 * (uint64_t)info.width * info.height + LEAFGRP2_COLOUR_PIXELS;
-        s.seek((int32_t)(colour_length + LEAFGRP2_MASK_PIXELS), SEEK_FROM_START);
+        s.seek(colour_length + LEAFGRP2_MASK_PIXELS, SEEK_FROM_START);
         for (uint32_t row = 0; row < info.height; row++) {
             if (reporter->update((int)(info.height + row), false)) {
                 heap_free(block);

@@ -72,7 +72,7 @@ bool walk_frame(bytestream& s, const mdd_header& h, uint32_t k, BYTE* block, uin
                 if (row)
                     s.read(row + p, code);
                 else
-                    s.seek((int32_t)code, SEEK_FROM_CURRENT);
+                    s.seek(code, SEEK_FROM_CURRENT);
                 p += code;
                 continue;
             }

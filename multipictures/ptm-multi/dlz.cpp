@@ -57,7 +57,7 @@ uint32_t length_code(flag_word_reader& r) {
 }  // namespace
 
 dlz_result dlz_unpack(bytestream& s, BYTE* output, uint32_t size) {
-    const int32_t remaining = s.remaining();
+    const int64_t remaining = s.remaining();
     flag_word_reader r(s, remaining > 0 ? (uint32_t)remaining : 0);
     uint32_t i = 0;
     while (i < size && !r.failed() && s.error() == 0) {

@@ -137,7 +137,7 @@ struct zdf_format {
         const uint32_t frames = s.read_u32le();
         const uint32_t pos = magic[3] == '0' ? 28 : 36;
         if (width == 0 || height == 0 || frames == 0 || (uint64_t)blocks_across * 4 != width) return false;
-        s.seek((int32_t)pos, SEEK_FROM_START);
+        s.seek(pos, SEEK_FROM_START);
 
         // left: bytes not walked yet; each subtraction follows the test that it fits.
         uint32_t left = size - pos;
@@ -149,7 +149,7 @@ struct zdf_format {
             const uint32_t flag_size = s.read_u32le();
             left -= CHUNK_HEADER;
             if (flag_size >= left) return false;
-            s.seek((int32_t)flag_size, SEEK_FROM_CURRENT);
+            s.seek(flag_size, SEEK_FROM_CURRENT);
             left -= flag_size;
             if (left < CHUNK_HEADER) return false;
             s.read(tag, 4);
@@ -157,11 +157,11 @@ struct zdf_format {
             const uint32_t imag_size = s.read_u32le();
             left -= CHUNK_HEADER;
             if (imag_size > left) return false;
-            s.seek((int32_t)imag_size, SEEK_FROM_CURRENT);
+            s.seek(imag_size, SEEK_FROM_CURRENT);
             left -= imag_size;
         }
         if (left != 0) return false;
-        s.seek((int32_t)pos, SEEK_FROM_START);
+        s.seek(pos, SEEK_FROM_START);
         h.count = frames;
         h.width = width;
         h.height = height;
@@ -187,7 +187,7 @@ struct zdf_format {
             const uint32_t flag_size = s.read_u32le();
             // The check proved the sizes, but the data of the frame before may have run on: modes the file does
             // not hold are never allocated.
-            int32_t remaining = s.remaining();
+            int64_t remaining = s.remaining();
             const uint32_t mode_bytes =
                 remaining <= 0 ? 0 : flag_size < (uint32_t)remaining ? flag_size : (uint32_t)remaining;
             BYTE* modes = nullptr;

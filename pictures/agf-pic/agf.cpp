@@ -87,7 +87,7 @@ struct agf_format {
             return false;
         if (!planar_geometry_ok(x, y, units, height)) return false;
         if (info) set_planar_placement(info, x, y, units, height);
-        s.seek_aligned((int32_t)BITS_AT, SEEK_FROM_START);
+        s.seek_aligned(BITS_AT, SEEK_FROM_START);
         return true;
     }
 

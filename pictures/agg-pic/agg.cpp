@@ -81,10 +81,10 @@ struct agg_format {
         if (args_size > 0) {
             args = heap_alloc(args_size);
             if (!args) return ERR_NO_MEMORY;
-            s.seek((int32_t)ARGUMENTS_AT, SEEK_FROM_START);
+            s.seek(ARGUMENTS_AT, SEEK_FROM_START);
             s.read(args, args_size);  // the area ends before the end of the file: B is below it
         } else {
-            s.seek((int32_t)st.data_offset, SEEK_FROM_START);
+            s.seek(st.data_offset, SEEK_FROM_START);
         }
         s.drop_bits();  // the stream stands at B
         agg_source src{s, st, args, args_size};

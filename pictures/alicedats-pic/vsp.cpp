@@ -85,7 +85,7 @@ bool column_codes(bytestream& s, uint32_t lines, BYTE* out, const BYTE* previous
         if (s.remaining() < 1) return false;
         const BYTE code = s.read_byte();
         const uint32_t operands = code <= 2 ? code + 1u : code <= 5 ? 1u : code == 7 ? 1u : 0u;
-        if ((uint32_t)s.remaining() < operands) return false;
+        if (s.remaining() < operands) return false;
         BYTE op[3] = {};
         for (uint32_t i = 0; i < operands; i++) op[i] = s.read_byte();
         uint32_t n;
@@ -157,7 +157,7 @@ bool check_columns(bytestream& s, vsp_header& h, bool three_planes) {
     if (x2 <= x1 || y2 <= y1) return false;
     if (palette_bytes_ok(head + 10) == three_planes) return false;
     const uint32_t lines = y2 - y1;
-    s.seek((int32_t)data, SEEK_FROM_START);
+    s.seek(data, SEEK_FROM_START);
     bool inverted = false;
     for (uint32_t x = x1; x < x2; x++)
         for (int plane = 0; plane < (three_planes ? 3 : 4); plane++)
@@ -187,7 +187,7 @@ bool row_codes(bytestream& s, uint32_t w, BYTE* out, const BYTE* up2, BYTE* cons
         if (s.remaining() < 1) return false;
         const BYTE code = s.read_byte();
         uint32_t operands = code >= 1 && code <= 7 ? 1 : code == 14 || code == 15 || code == 0 ? 1 : 0;
-        if ((uint32_t)s.remaining() < operands) return false;
+        if (s.remaining() < operands) return false;
         BYTE t = operands ? s.read_byte() : 0;
         BYTE b = 0;
         if (code == 0 && !(t & 0x80)) {
@@ -309,7 +309,7 @@ ERRCODE decode_vsp_columns(bytestream& s, const vsp_header& h, _callbackinfo* cb
     BYTE(*cur)[COLUMN_LINES] = buffers[0];
     BYTE(*prev)[COLUMN_LINES] = buffers[1];
     const bool three = h.kind == KIND_COLUMNS3;
-    s.seek((int32_t)(three ? COLUMNS_DATA3 : COLUMNS_DATA4), SEEK_FROM_START);
+    s.seek(three ? COLUMNS_DATA3 : COLUMNS_DATA4, SEEK_FROM_START);
     progress_reporter reporter((int)(h.x2 - h.x1), 16, cb);
     bool inverted = false;
     for (uint32_t x = h.x1; x < h.x2; x++) {
@@ -337,7 +337,7 @@ ERRCODE decode_vsp_rows(bytestream& s, const vsp_header& h, _callbackinfo* cb, B
     BYTE(*up1)[ROW_BYTES] = buffers[1];
     BYTE(*up2)[ROW_BYTES] = buffers[2];
     const bool doubled = h.kind == KIND_ROWS_FIXED;
-    s.seek((int32_t)ROWS_DATA, SEEK_FROM_START);
+    s.seek(ROWS_DATA, SEEK_FROM_START);
     progress_reporter reporter((int)h.height, 16, cb);
     for (uint32_t row = 0; row < h.lines; row++) {
         const uint32_t y = doubled ? 2 * row : row;
@@ -382,7 +382,7 @@ struct vsp_format {
         if (alloc_pixel_block(h.width, h.height, h.kind == KIND_256 ? 8 : 4, &bits, &stride) != ERR_OK) return ERR_NO_MEMORY;
         ERRCODE r;
         if (h.kind == KIND_256) {
-            s.seek((int32_t)DATA_256, SEEK_FROM_START);
+            s.seek(DATA_256, SEEK_FROM_START);
             progress_reporter reporter((int)h.height, 16, cb);
             r = decode_vsp256(s, h.width, h.height, bits, stride, reporter);
         } else if (h.kind == KIND_COLUMNS3 || h.kind == KIND_COLUMNS4) {

@@ -88,7 +88,7 @@ struct bp2_format {
             uint32_t strip_size = s.read_u32le();
             left -= 4;
             if (strip_size == 0 || strip_size > left) return false;
-            s.seek((int32_t)strip_size, SEEK_FROM_CURRENT);
+            s.seek(strip_size, SEEK_FROM_CURRENT);
             left -= strip_size;
         }
         uint64_t picture_height = (uint64_t)strip_count * 8;

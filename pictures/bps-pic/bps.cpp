@@ -155,7 +155,7 @@ struct bps_walk {
 
 bool validate_bps_stream(bitstream& s, uint32_t width, uint32_t height) {
     bps_walk walk(s, width, height);
-    return walk.run() == ERR_OK && s.error() == 0 && (uint32_t)s.tell() == s.size();
+    return walk.run() == ERR_OK && s.error() == 0 && s.tell() == s.size();
 }
 
 bool check_bps_header(bitstream& s, _pixelinfo* info) {
@@ -177,7 +177,7 @@ bool check_bps_header(bitstream& s, _pixelinfo* info) {
             info->palette[j] = RGBQUAD{(BYTE)((w & 15) * 17), (BYTE)((w >> 4 & 15) * 17), (BYTE)((w >> 8 & 15) * 17), 0};
         }
     }
-    s.seek_aligned((int32_t)BITS_AT, SEEK_FROM_START);
+    s.seek_aligned(BITS_AT, SEEK_FROM_START);
     return true;
 }
 

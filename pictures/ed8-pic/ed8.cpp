@@ -177,7 +177,7 @@ struct ed8_format {
 
     static bool check_picture(lsb_bitstream32_rev& s, ed8_header& h, _pixelinfo* info) {
         uint32_t size = s.size();
-        if (size <= header_size || size > 0x7FFFFFFF) return false;
+        if (size <= header_size) return false;
         BYTE head[14];
         s.seek(0, SEEK_FROM_START);
         if (s.read(head, sizeof(head)) != sizeof(head) || memcmp(head, ed8_signature, 9) != 0) return false;
@@ -194,7 +194,7 @@ struct ed8_format {
         if (data_start + data_size != size) return false;
         if (h.coding != 0) {
             uint64_t pos = data_start;
-            s.seek((int32_t)pos, SEEK_FROM_START);
+            s.seek(pos, SEEK_FROM_START);
             while (pos < size) {
                 BYTE block[block_header_size];
                 if (size - pos <= block_header_size) return false;
@@ -204,7 +204,7 @@ struct ed8_format {
                 pos += block_header_size;
                 if (length > size - pos) return false;
                 pos += length;
-                s.seek((int32_t)pos, SEEK_FROM_START);
+                s.seek(pos, SEEK_FROM_START);
             }
         }
         if (info) {
@@ -219,7 +219,7 @@ struct ed8_format {
                 info->palette[i].rgbRed = s.read_byte();
                 info->palette[i].rgbReserved = 0;
             }
-            s.seek((int32_t)extra, SEEK_FROM_CURRENT);
+            s.seek(extra, SEEK_FROM_CURRENT);
             s.drop_bits();
         }
         return true;

@@ -83,7 +83,7 @@ struct edt_format {
 
     static bool check_picture(lsb_bitstream32_rev& s, edt_header& h, _pixelinfo* info) {
         uint32_t size = s.size();
-        if (size <= header_size || size > 0x7FFFFFFF) return false;
+        if (size <= header_size) return false;
         BYTE head[14];
         s.seek(0, SEEK_FROM_START);
         if (s.read(head, sizeof(head)) != sizeof(head) || memcmp(head, edt_signature, 9) != 0) return false;
@@ -104,7 +104,7 @@ struct edt_format {
             info->header.biWidth = (LONG)width;
             info->header.biHeight = (LONG)height;
         }
-        s.seek_aligned((int32_t)(header_size + h.extra), SEEK_FROM_START);
+        s.seek_aligned(header_size + h.extra, SEEK_FROM_START);
         return true;
     }
 
@@ -124,8 +124,8 @@ struct edt_format {
             return ERR_NO_MEMORY;
         }
         // The literals lie behind the bit stream: fetch them, then come back.
-        int32_t start = s.tell();
-        s.seek((int32_t)(start + h.stream_size), SEEK_FROM_START);
+        int64_t start = s.tell();
+        s.seek(start + h.stream_size, SEEK_FROM_START);
         uint32_t literal_size = s.read(literals, h.literal_size);
         s.seek_aligned(start, SEEK_FROM_START);
 

@@ -61,7 +61,7 @@ public:
         }
         BYTE* block = heap_alloc(unpacked);
         if (!block) return unpack_no_memory();
-        seek((int32_t)PACKED_SIZE_FIELD, SEEK_FROM_START);
+        seek(PACKED_SIZE_FIELD, SEEK_FROM_START);
         return finish_unpack(name, block, unpacked, lzss_decode(this, &p, block, packed, unpacked));
     }
 };

@@ -31,7 +31,7 @@ lzss_params gga_lzss() {
 
 // Whether the codes from the stream's position fill every row, with fewer than 256 bytes after them.
 bool validate_gga_lzss(bytestream& s, uint32_t width, uint32_t height) {
-    const int32_t remaining = s.remaining();
+    const int64_t remaining = s.remaining();
     lzss_row_reader rows(s, gga_lzss(), remaining > 0 ? (uint32_t)remaining : 0);
     const uint32_t total = width * height * 3;  // at most 3 x 0x7FFF x 0x7FFF, below 2^32
     return rows.read(nullptr, total) == total && rows.packed_left() <= MOST_TRAILING;

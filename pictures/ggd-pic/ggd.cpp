@@ -57,7 +57,7 @@ struct ggd_format {
         const uint32_t entries = palette_entries(bih);
         const uint64_t palette_end = HEADER_SIZE + 4 * (uint64_t)entries;
         if (bih.biSizeImage < image || palette_end + 4 >= size || palette_end + image <= size) return false;
-        s.seek((int32_t)palette_end, SEEK_FROM_START);
+        s.seek(palette_end, SEEK_FROM_START);
         if (s.read_u32le() != bih.biSizeImage) return false;
 
         h.top_down = top_down;

@@ -33,7 +33,7 @@ struct grp_format : grp_frame<szdd_bytestream> {
         if (depth != 8 && depth != 24) return false;
         const uint32_t palette = depth == 8 ? 768 : 0;
         if (size <= palette + 5) return false;
-        s.seek((int32_t)(PALETTE_OFFSET + palette), SEEK_FROM_START);
+        s.seek(PALETTE_OFFSET + palette, SEEK_FROM_START);
         const uint32_t width = s.read_u32le(), height = s.read_u32le();
         if (width < 1 || width > 0x7FFF || height < 1 || height > 0x7FFF) return false;
         const uint32_t row = depth == 8 ? width : 3 * width;
@@ -47,7 +47,7 @@ struct grp_format : grp_frame<szdd_bytestream> {
                 read_rgb_palette(s, info, 3);
             }
         }
-        s.seek((int32_t)(13 + palette), SEEK_FROM_START);
+        s.seek(13 + palette, SEEK_FROM_START);
         return true;
     }
 };

@@ -71,9 +71,9 @@ struct gpp_format {
         if (s.read_byte() == 1) {
             x = s.read_u16be();
             y = s.read_u16be();
-            s.seek_aligned((int32_t)(block - 5), SEEK_FROM_CURRENT);
+            s.seek_aligned(block - 5, SEEK_FROM_CURRENT);
         } else {
-            s.seek_aligned((int32_t)(block - 5), SEEK_FROM_CURRENT);
+            s.seek_aligned(block - 5, SEEK_FROM_CURRENT);
             x = s.read_u16be();
             y = s.read_u16be();
         }

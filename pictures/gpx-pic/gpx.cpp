@@ -132,14 +132,14 @@ struct gpx_format {
                 info->palette[FIRST_STORED_COLOUR + j] = RGBQUAD{blue, green, red, 0};
             }
         } else {
-            s.seek_aligned((int32_t)BITS_AT, SEEK_FROM_START);
+            s.seek_aligned(BITS_AT, SEEK_FROM_START);
         }
         const bool columns = h.scan_mode != 0;
         count_sink counter;
         const bool ok = walk_lines(s, columns ? width : height, columns ? height : width, counter) ==
                             walk_result::done &&
-                        s.error() == 0 && (uint32_t)s.tell() == s.size();
-        s.seek_aligned((int32_t)BITS_AT, SEEK_FROM_START);
+                        s.error() == 0 && s.tell() == s.size();
+        s.seek_aligned(BITS_AT, SEEK_FROM_START);
         return ok;
     }
 

@@ -198,7 +198,7 @@ struct gwd_format {
                 for (uint32_t x = 0; x < width; x++) keys.mark(row + (size_t)x * 3);
         }
         if (r == ERR_OK && gwd.alpha) {
-            s.seek_aligned((int32_t)(gwd.colour_length + 5), SEEK_FROM_START);
+            s.seek_aligned(gwd.colour_length + 5, SEEK_FROM_START);
             s.read_u32le();
             s.seek_aligned(8, SEEK_FROM_CURRENT);
             for (uint32_t y = 0; y < height; y++) {

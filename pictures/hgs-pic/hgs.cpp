@@ -93,7 +93,7 @@ bool validate_hgs_columns(bitstream& s, uint32_t width, uint32_t height) {
         }
         if (rows != height) return false;
     }
-    return s.error() == 0 && (uint32_t)s.tell() == s.size();
+    return s.error() == 0 && s.tell() == s.size();
 }
 
 BYTE level(uint32_t word, int shift) { return (BYTE)(((word >> shift) & 15) * 17); }
@@ -119,19 +119,19 @@ struct hgs_format {
         if (s.error() != 0) return false;
         const uint64_t bits_at = (uint64_t)h + 46 + skip;
         if (bits_at >= s.size()) return false;
-        s.seek_aligned((int32_t)bits_at, SEEK_FROM_START);
+        s.seek_aligned(bits_at, SEEK_FROM_START);
         const uint32_t width = 8 * w8;
         if (!validate_hgs_columns(s, width, height)) return false;
         if (info) {
             place_picture(info, 8 * x8, y, width, height);
             fill_pixelinfo_4bit(info);
-            s.seek_aligned((int32_t)(h + 8), SEEK_FROM_START);
+            s.seek_aligned(h + 8, SEEK_FROM_START);
             for (int j = 0; j < 16; j++) {
                 const uint32_t word = s.read_u16le();
                 info->palette[j] = RGBQUAD{level(word, 2), level(word, 12), level(word, 7), 0};
             }
         }
-        s.seek_aligned((int32_t)bits_at, SEEK_FROM_START);
+        s.seek_aligned(bits_at, SEEK_FROM_START);
         return true;
     }
 

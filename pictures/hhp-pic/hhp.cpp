@@ -88,7 +88,7 @@ struct hhp_format {
 
     static bool check_picture(bitstream& s, _pixelinfo* info) {
         if (s.size() <= PALETTE_SIZE) return false;
-        s.seek_aligned((int32_t)PALETTE_SIZE, SEEK_FROM_START);
+        s.seek_aligned(PALETTE_SIZE, SEEK_FROM_START);
         if (!validate_hhp(s)) return false;
         if (info) {
             info->header.biWidth = WIDTH;
@@ -98,7 +98,7 @@ struct hhp_format {
             if (s.read(rgb, PALETTE_SIZE) != PALETTE_SIZE) return false;
             for (int j = 0; j < 256; j++) info->palette[j] = RGBQUAD{rgb[3 * j + 2], rgb[3 * j + 1], rgb[3 * j], 0};
         }
-        s.seek_aligned((int32_t)PALETTE_SIZE, SEEK_FROM_START);
+        s.seek_aligned(PALETTE_SIZE, SEEK_FROM_START);
         return true;
     }
 

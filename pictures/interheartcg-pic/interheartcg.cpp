@@ -137,7 +137,7 @@ struct ihcg_format {
             for (uint32_t i = 0; i < count; i++)
                 info->palette[i] = RGBQUAD{palette[4 * i + 3], palette[4 * i + 2], palette[4 * i + 1], 0};
         }
-        s.seek((int32_t)palette_end, SEEK_FROM_START);
+        s.seek(palette_end, SEEK_FROM_START);
         return ERR_OK;
     }
 

@@ -104,7 +104,7 @@ struct kgb_format {
                 info->palette[i].rgbReserved = 0;
             }
         }
-        s.seek((int32_t)palette_end, SEEK_FROM_START);
+        s.seek(palette_end, SEEK_FROM_START);
         return true;
     }
 

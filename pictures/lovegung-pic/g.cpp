@@ -186,7 +186,7 @@ struct g_format {
         uint32_t stride = 0;
         ERRCODE r = alloc_pixel_block(width, height, 4, &block, &stride);
         if (r != ERR_OK) return r;
-        s.seek_aligned((int32_t)BITS_AT, SEEK_FROM_START);
+        s.seek_aligned(BITS_AT, SEEK_FROM_START);
 
         g_decoder d{s, {}};
         for (unsigned t = 0; t < 16; t++)

@@ -57,7 +57,7 @@ ERRCODE check_mcg(bytestream& s, mcg_header& h) {
 
     const lzss_params p = mcg_lzss();
     const uint32_t packed = size - data_at;
-    s.seek((int32_t)data_at, SEEK_FROM_START);
+    s.seek(data_at, SEEK_FROM_START);
     if (!lzss_ring_dry_run(s, p, packed, image, 1)) {
         // Not plain: each seed descrambles the stored bytes afresh, and a copy that passes replaces the stream.
         BYTE* stored = heap_alloc(size);
@@ -75,7 +75,7 @@ ERRCODE check_mcg(bytestream& s, mcg_header& h) {
             mcg_descramble(stored + data_at, block + data_at, packed, MCG_SEEDS[i]);
             bytestream trial(nullptr);
             if (!trial.open_memory("", block, size, false, 0)) break;
-            trial.seek((int32_t)data_at, SEEK_FROM_START);
+            trial.seek(data_at, SEEK_FROM_START);
             found = lzss_ring_dry_run(trial, p, packed, image, 1);
         }
         heap_free(stored);
@@ -114,7 +114,7 @@ struct mcg_format {
         ERRCODE r = alloc_pixel_block(h.width, h.height, 8, bits, &stride);
         if (r != ERR_OK) return r;
         const uint32_t data_at = HEADER_SIZE + 4 * h.colours;
-        s.seek((int32_t)data_at, SEEK_FROM_START);
+        s.seek(data_at, SEEK_FROM_START);
         return unpack_lzss_rows(s, mcg_lzss(), *bits, stride, h.height, stride, lzss_row_order::top_first,
                                 lzss_final_report::ignored, cb);
     }

@@ -111,7 +111,7 @@ ERRCODE check_rle24(bytestream& s, moe_header& h) {
         if (count == 0) return ERR_NOT_SUPPORTED;
         uint32_t stored = (c & 0x80) ? 3 * count : 3;
         if (left < stored) return ERR_NOT_SUPPORTED;
-        s.seek((int32_t)stored, SEEK_FROM_CURRENT);
+        s.seek(stored, SEEK_FROM_CURRENT);
         left -= stored;
         total += 3 * count;
     }

@@ -96,7 +96,7 @@ struct mw1_format {
         uint32_t stride = 0;
         ERRCODE r = alloc_pixel_block(width, height, 8, &block, &stride);
         if (r != ERR_OK) return r;
-        s.seek_aligned((int32_t)COMMANDS_AT, SEEK_FROM_START);
+        s.seek_aligned(COMMANDS_AT, SEEK_FROM_START);
         progress_reporter reporter((int)height, 16, cb);
         reporter.update(0, false);
         uint32_t x = 0, row = 0;  // decoded row `row` is block row `row`

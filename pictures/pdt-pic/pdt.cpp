@@ -320,7 +320,7 @@ ERRCODE decode_pdt10(dual_bitstream& s, pdt_header& h, _pixelinfo* info, _callba
     }
     bool grey_used[256] = {};
     progress_reporter reporter((int)(masked ? 2 * h.height : h.height), 16, cb);
-    s.seek((int32_t)h.data, SEEK_FROM_START);
+    s.seek(h.data, SEEK_FROM_START);
     flag_reader flags;
     uint32_t cursor = PDT10_HISTORY, row_start = PDT10_HISTORY;
     uint64_t produced = 0;  // pixels decoded so far: a copy from further back reads the zero history
@@ -372,7 +372,7 @@ ERRCODE decode_pdt10(dual_bitstream& s, pdt_header& h, _pixelinfo* info, _callba
         }
     }
     if (masked) {
-        s.seek((int32_t)h.mask_offset, SEEK_FROM_START);
+        s.seek(h.mask_offset, SEEK_FROM_START);
         flags = flag_reader();
         cursor = MASK_HISTORY;
         row_start = MASK_HISTORY;
@@ -445,7 +445,7 @@ ERRCODE decode_byte_lz(dual_bitstream& s, pdt_header& h, _callbackinfo* cb, uint
     }
     const bool map_transparent = bit_count == 8 && h.transparent_index < 256;
     progress_reporter reporter((int)h.height, 16, cb);
-    s.seek((int32_t)h.data, SEEK_FROM_START);
+    s.seek(h.data, SEEK_FROM_START);
     flag_reader flags;
     const uint32_t row_start = 4 * row_bytes;
     uint32_t cursor = row_start;
@@ -646,7 +646,7 @@ ERRCODE decode_pdt4_planes(dual_bitstream& s, pdt_header& h, _callbackinfo* cb, 
     }
     const bool operands_first = h.kind == KIND_PLANES_ESC;
     progress_reporter reporter(100, 5, cb);
-    s.seek((int32_t)h.data, SEEK_FROM_START);
+    s.seek(h.data, SEEK_FROM_START);
     auto cancelled = [&] {
         heap_free(planes);
         heap_free(bits);

@@ -27,7 +27,7 @@ struct piasdats_format {
         if (data_size % 2 != 0 || width < 1 || width > 0x7FFF || height < 1 || height > 0x7FFF ||
             size != (uint64_t)data_size + PIASDATS_HEADER_SIZE || !check_piasdats_codes(s, width, height, data_size))
             return ERR_NOT_SUPPORTED;
-        s.seek((int32_t)PIASDATS_HEADER_SIZE, SEEK_FROM_START);
+        s.seek(PIASDATS_HEADER_SIZE, SEEK_FROM_START);
         if (info) set_picture_place(info, 0, 0, width, height);
         return ERR_OK;
     }
@@ -39,7 +39,7 @@ struct piasdats_format {
         // Blue, green, red of every ring position.
         BYTE* ring = heap_alloc_array(PIASDATS_RING_SIZE, 3);
         if (!ring) return ERR_NO_MEMORY;
-        const int32_t left = s.remaining();
+        const int64_t left = s.remaining();
         uint32_t codes = left > 0 ? (uint32_t)left / 2 : 0;
         uint32_t p = 0, copy_src = 0, copy_left = 0;
         ERRCODE r = make_picture_rows(info, 24, true, cb, bits, [&](BYTE* out, uint32_t) {

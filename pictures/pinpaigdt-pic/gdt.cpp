@@ -88,7 +88,7 @@ bool check_header(bitstream32& s, gdt_header& h) {
         if (h.entries < 1 || h.entries > 256 || h.contexts == 0 || h.table_size == 0) return false;
         const uint32_t p = HEADER_SIZE + 3 * h.entries;
         if ((uint64_t)p + 2 >= size) return false;
-        s.seek((int32_t)p, SEEK_FROM_START);
+        s.seek(p, SEEK_FROM_START);
         h.distances = s.read_u16le();
         if ((uint64_t)p + 2 * (uint64_t)h.distances >= size) return false;
         // The tables (T x min(L, 426) entries) are bounded by what the code can reach.
@@ -97,7 +97,7 @@ bool check_header(bitstream32& s, gdt_header& h) {
         const uint64_t reachable = 1 + (32 * code_words + 2) / 3;
         if (h.contexts > BYTE_CONTEXTS && h.contexts > reachable) return false;
         h.code_at = p;
-        s.seek((int32_t)p, SEEK_FROM_START);
+        s.seek(p, SEEK_FROM_START);
         return true;
     }
     if (type != 2 || depth != 24) return false;
@@ -105,14 +105,14 @@ bool check_header(bitstream32& s, gdt_header& h) {
     h.sixteen_bit = load_u16le(head + 22) != 0;
     h.coded = load_u16le(head + 26) != 0;
     // Every count below is checked against what remains before it is read.
-    s.seek((int32_t)HEADER_SIZE, SEEK_FROM_START);
+    s.seek(HEADER_SIZE, SEEK_FROM_START);
     if (s.remaining() < 4) return false;
     h.across = s.read_u16le();
     h.down = s.read_u16le();
     if (h.across != (h.width + TILE - 1) / TILE || h.down != (h.height + TILE - 1) / TILE) return false;
     const uint64_t map_bytes = 2ull * h.across * h.down;
     if ((uint64_t)s.remaining() < map_bytes) return false;
-    s.seek((int32_t)map_bytes, SEEK_FROM_CURRENT);
+    s.seek(map_bytes, SEEK_FROM_CURRENT);
     if (s.remaining() < 6) return false;
     h.palettes = s.read_u16le();
     const uint32_t total = s.read_u32le();
@@ -121,7 +121,7 @@ bool check_header(bitstream32& s, gdt_header& h) {
         if (s.remaining() < 2) return false;
         const uint32_t k = s.read_u16le();
         if (k == 0 || (uint64_t)s.remaining() < 2ull * k) return false;
-        s.seek((int32_t)(2 * k), SEEK_FROM_CURRENT);
+        s.seek(2 * k, SEEK_FROM_CURRENT);
         h.colours += k;
     }
     if (h.coded) {
@@ -132,7 +132,7 @@ bool check_header(bitstream32& s, gdt_header& h) {
     } else if ((uint64_t)s.remaining() != (uint64_t)h.width * h.height) {
         return false;
     }
-    s.seek((int32_t)HEADER_SIZE, SEEK_FROM_START);
+    s.seek(HEADER_SIZE, SEEK_FROM_START);
     return true;
 }
 
@@ -238,7 +238,7 @@ ERRCODE decode_gdt8(bitstream32& s, gdt_header& h, _callbackinfo* cb, BYTE** out
     uint32_t stride = 0, block_size = 0;
     BYTE* bits = nullptr;
     if (alloc_pixel_block(h.width, h.height, 8, &bits, &stride, &block_size) != ERR_OK) return ERR_NO_MEMORY;
-    s.seek_aligned((int32_t)(h.code_at + 2), SEEK_FROM_START);
+    s.seek_aligned(h.code_at + 2, SEEK_FROM_START);
     // Straight into the bottom-up block: dy rows up is dy strides further on.
     int64_t* distances = read_distances(s, h.distances, -(int64_t)stride);
     const uint32_t kept = h.table_size < NAMED_ENTRIES ? h.table_size : NAMED_ENTRIES;
@@ -304,7 +304,7 @@ ERRCODE decode_gdt24(bitstream32& s, gdt_header& h, _callbackinfo* cb, BYTE** ou
         heap_free(bits);
         return ERR_NO_MEMORY;
     }
-    s.seek_aligned((int32_t)(HEADER_SIZE + 4), SEEK_FROM_START);
+    s.seek_aligned(HEADER_SIZE + 4, SEEK_FROM_START);
     for (uint64_t i = 0; i < tiles; i++) map[i] = s.read_u16le();
     s.seek(6, SEEK_FROM_CURRENT);
     // The palettes are read again: a file changed since the check fills no more than the colours it counted.
@@ -384,12 +384,12 @@ struct gdt_format {
         h = gdt_header();
         if (!check_header(s, h)) return false;
         if (info && h.kind == KIND_8BIT) {
-            s.seek((int32_t)HEADER_SIZE, SEEK_FROM_START);
+            s.seek(HEADER_SIZE, SEEK_FROM_START);
             for (uint32_t i = 0; i < h.entries; i++) {
                 const BYTE r = s.read_byte(), g = s.read_byte(), b = s.read_byte();
                 info->palette[i] = RGBQUAD{b, g, r, 0};
             }
-            s.seek((int32_t)h.code_at, SEEK_FROM_START);
+            s.seek(h.code_at, SEEK_FROM_START);
         }
         return true;
     }

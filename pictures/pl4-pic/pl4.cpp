@@ -185,7 +185,7 @@ struct pl4_format {
                 info->palette[j] = RGBQUAD{(BYTE)(0x11 * palette[3 * j + 2]), (BYTE)(0x11 * palette[3 * j + 1]),
                                            (BYTE)(0x11 * palette[3 * j]), 0};
         }
-        s.seek_aligned((int32_t)DATA_AT, SEEK_FROM_START);
+        s.seek_aligned(DATA_AT, SEEK_FROM_START);
         return true;
     }
 

@@ -73,8 +73,8 @@ bool rows16_valid(bytestream& s, uint32_t width, uint32_t height) {
             if (s.remaining() < 1) return false;
             const BYTE n = s.read_byte();
             const pms16_code m = measure16(code, n);
-            if ((uint32_t)s.remaining() < m.operands - 1) return false;
-            s.seek((int32_t)(m.operands - 1), SEEK_FROM_CURRENT);
+            if (s.remaining() < m.operands - 1) return false;
+            s.seek(m.operands - 1, SEEK_FROM_CURRENT);
             x += m.length;
         }
         if (x != width) return false;
@@ -95,10 +95,10 @@ bool check_kind(bytestream& s, pms_header& h, int depth) {
     if (x < 0 || x >= SCREEN || y < 0 || y >= SCREEN || w < 1 || w > SCREEN || hh < 1 || hh > SCREEN || x + w > SCREEN ||
         y + hh > SCREEN || load_u32le(head + 32) != data)
         return false;
-    s.seek((int32_t)data, SEEK_FROM_START);
+    s.seek(data, SEEK_FROM_START);
     if (!(depth == 8 ? vsp256_rows_valid(s, (uint32_t)w, (uint32_t)hh) : rows16_valid(s, (uint32_t)w, (uint32_t)hh)))
         return false;
-    s.seek((int32_t)data, SEEK_FROM_START);
+    s.seek(data, SEEK_FROM_START);
     h.kind = depth == 8 ? KIND_8BIT : KIND_16BIT;
     h.x = x;
     h.y = y;
@@ -194,10 +194,10 @@ struct pms_format {
         if (!check_kind(s, h, 8) && !(h = pms_header(), check_kind(s, h, 16))) return false;
         if (info && h.kind == KIND_8BIT) {
             BYTE palette[768];
-            s.seek((int32_t)PALETTE_AT, SEEK_FROM_START);
+            s.seek(PALETTE_AT, SEEK_FROM_START);
             s.read(palette, sizeof(palette));
             for (int i = 0; i < 256; i++) info->palette[i] = RGBQUAD{palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], 0};
-            s.seek((int32_t)h.data, SEEK_FROM_START);
+            s.seek(h.data, SEEK_FROM_START);
         }
         return true;
     }
@@ -218,7 +218,7 @@ struct pms_format {
         uint32_t stride = 0;
         BYTE* bits = nullptr;
         if (alloc_pixel_block(h.width, h.height, h.kind == KIND_8BIT ? 8 : 24, &bits, &stride) != ERR_OK) return ERR_NO_MEMORY;
-        s.seek((int32_t)h.data, SEEK_FROM_START);
+        s.seek(h.data, SEEK_FROM_START);
         progress_reporter reporter((int)h.height, 16, cb);
         const ERRCODE r = h.kind == KIND_8BIT ? decode_vsp256(s, h.width, h.height, bits, stride, reporter)
                                               : decode_pms16(s, h, bits, stride, reporter);

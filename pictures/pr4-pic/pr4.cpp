@@ -106,7 +106,7 @@ struct pr4_format {
             s.seek_aligned(24, SEEK_FROM_CURRENT);
         }
         // Dry runs from the data start: polarity 1 first, and the stream must end with the last code.
-        const int32_t data_start = s.tell();
+        const int64_t data_start = s.tell();
         const uint32_t width = 8 * width_units;
         for (int polarity = 1; polarity >= 0; polarity--) {
             pr4_literals lit((uint8_t)polarity);

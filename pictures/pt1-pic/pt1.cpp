@@ -60,7 +60,7 @@ bool validate_pt1_stream(bytestream& s, uint32_t width, uint32_t height) {
             }
         }
     }
-    return s.error() == 0 && (uint64_t)s.tell() == s.size() && count == total;
+    return s.error() == 0 && s.tell() == s.size() && count == total;
 }
 
 // The decoder's state between rows: the ring and where the items stand.

@@ -102,7 +102,7 @@ struct spd_format {
     }
 
     static ERRCODE decode_picture(bytestream& s, spd_header& h, _pixelinfo*, _callbackinfo* cb, BYTE** bits) {
-        const int32_t remaining = s.remaining();
+        const int64_t remaining = s.remaining();
         lzss_row_reader lz(s, spd_lzss(), remaining > 0 ? (uint32_t)remaining : 0);
         return h.type == SPD_ROWS ? decode_spd_rows(lz, h, cb, bits) : decode_spd_runs(lz, h, cb, bits);
     }

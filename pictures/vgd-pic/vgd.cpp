@@ -125,7 +125,7 @@ bool check_vgd_full(bytestream& s, _pixelinfo* info) {
         case 4: d = s.read_u16le(); break;
         default:
             n = c - 4;
-            s.seek((int32_t)operands, SEEK_FROM_CURRENT);
+            s.seek(operands, SEEK_FROM_CURRENT);
             break;
         }
         if (c >= 1 && c <= 4 && (n == 0 || d == 0 || d > done)) return false;
@@ -192,7 +192,7 @@ ERRCODE decode_vgd_full(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE
     if (!seq) return ERR_NO_MEMORY;
     progress_reporter reporter((int)height, 16, cb);
     uint64_t done = 0;
-    int32_t left = s.remaining();
+    int64_t left = s.remaining();
     // The check walked these codes; a file changed since then ends the picture where its codes break the rules.
     while (done < total && left > 0) {
         if (reporter.update((int)(done / width), false)) {

@@ -123,7 +123,7 @@ struct wfc_format {
         const uint32_t width = s.read_u16le(), height = s.read_u16le();
         if (h.depth != 24 || width < 1 || width > MAX_SIDE || height < 1 || height > MAX_SIDE) return false;
         if (!validate_wfc(s, width, height)) return false;
-        s.seek_aligned((int32_t)HEADER_SIZE, SEEK_FROM_START);
+        s.seek_aligned(HEADER_SIZE, SEEK_FROM_START);
         if (info) {
             info->header.biWidth = (LONG)width;
             info->header.biHeight = (LONG)height;

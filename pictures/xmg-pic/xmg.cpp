@@ -61,7 +61,7 @@ bool dry_run(bytestream& s, uint64_t target) {
         if (c.kind == xmg_code::repeat && h == 0) return false;
         if (c.kind == xmg_code::literal) {
             if ((uint64_t)s.remaining() < c.count) return false;
-            s.seek((int32_t)c.count, SEEK_FROM_CURRENT);
+            s.seek(c.count, SEEK_FROM_CURRENT);
         }
         h += c.count;
         if (h > target) return false;
@@ -90,7 +90,7 @@ struct xmg_format {
                 info->palette[j] = RGBQUAD{e[0], e[2], e[1], 0};
             }
         }
-        s.seek((int32_t)HEADER_SIZE, SEEK_FROM_START);
+        s.seek(HEADER_SIZE, SEEK_FROM_START);
         return true;
     }
 

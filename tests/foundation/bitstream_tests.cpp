@@ -257,7 +257,7 @@ TYPED_TEST(bit_reader_rules, seek_aligned_drops_pending_bits) {
     typename TypeParam::type s(nullptr);
     open_bytes(s, data);
     s.read_bits(5);
-    int32_t r = s.seek_aligned(8, SEEK_FROM_START);
+    int64_t r = s.seek_aligned(8, SEEK_FROM_START);
     EXPECT_EQ(r, 8);
     EXPECT_EQ(s.tell(), 8);
 

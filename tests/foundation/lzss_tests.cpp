@@ -22,7 +22,7 @@ lzss_params params(int mode, int start, uint8_t fill = 0, bool invert = false) {
 struct decode_result {
     int code;
     bytes out;
-    int32_t consumed;
+    int64_t consumed;
 };
 
 // Decodes packed into a buffer of unpacked_size bytes pre-set to 0xCC, so untouched bytes show.

@@ -163,7 +163,7 @@ TEST_F(shortcut_resolution, malformed_texts_are_ordinary_files) {
         bytestream s(&cb);
         ASSERT_TRUE(open(s, to_bytes(t))) << t;
         EXPECT_EQ(read_all(s), to_bytes(t));
-        EXPECT_EQ(s.tell(), (int32_t)t.size());
+        EXPECT_EQ(s.tell(), (int64_t)t.size());
         s.close();
     }
     EXPECT_EQ(log.calls, 0);

@@ -86,7 +86,7 @@ TEST_P(stream_contract, reads_window_in_every_width_and_order) {
     EXPECT_EQ(s.read_u32le(), (uint32_t)(data[15] | data[16] << 8 | data[17] << 16 | (uint32_t)data[18] << 24));
     EXPECT_EQ(s.read_u32be(), (uint32_t)((uint32_t)data[19] << 24 | data[20] << 16 | data[21] << 8 | data[22]));
     EXPECT_EQ(s.tell(), 13);
-    EXPECT_EQ(s.remaining(), (int32_t)(100000 - 10 - 13));
+    EXPECT_EQ(s.remaining(), 100000 - 10 - 13);
     EXPECT_EQ(s.error(), 0);
 
     // A read across the end of the internal buffer, then the rest of the window.
@@ -150,7 +150,7 @@ TEST_P(stream_contract, seek_from_the_start_reaches_any_position_and_stops_at_th
     for (int64_t position : {200, 3, 3, 299}) {
         EXPECT_EQ(s.seek(position, SEEK_FROM_START), position);
         EXPECT_EQ(s.error(), 0) << position;
-        EXPECT_EQ(s.tell(), (int32_t)position);
+        EXPECT_EQ(s.tell(), position);
         EXPECT_EQ(s.read_byte(), data[position]) << position;
     }
     // A position that no 32-bit distance could name stops at the end.
@@ -223,12 +223,27 @@ TEST(stream_buffered, seek_reaches_positions_past_two_gibibytes) {
         ASSERT_EQ(s.size(), (uint32_t)size);
         EXPECT_EQ(s.seek((int64_t)far, SEEK_FROM_START), (int64_t)far);
         EXPECT_EQ(s.error(), 0);
+        EXPECT_EQ(s.tell(), (int64_t)far);
+        EXPECT_EQ(s.remaining(), (int64_t)(size - far));
         EXPECT_EQ(s.read_byte(), 'A');
         EXPECT_EQ(s.read_byte(), 'B');
+        EXPECT_EQ(s.tell(), (int64_t)far + 2);
+        EXPECT_EQ(s.seek(-2, SEEK_FROM_CURRENT), (int64_t)far);
+        EXPECT_EQ(s.read_byte(), 'A');
         EXPECT_EQ(s.seek(2, SEEK_FROM_END), (int64_t)size - 2);
         EXPECT_EQ(s.read_u16be(), 'Y' << 8 | 'Z');
         EXPECT_EQ(s.seek((int64_t)size + 1, SEEK_FROM_START), (int64_t)size);
         EXPECT_EQ(s.error(), ERR_READ);
+        s.close();
+        // A window that starts past 2 GiB, and one moved there.
+        ASSERT_TRUE(by_handle ? stream_test_access::open_handle(s, path.c_str(), g.handle(), (uint32_t)far, 4)
+                              : s.open_file(path.c_str(), GENERIC_READ, OPEN_EXISTING, (uint32_t)far, 4));
+        EXPECT_EQ(s.base_offset(), (uint32_t)far);
+        EXPECT_EQ(s.read_byte(), 'A');
+        EXPECT_EQ(s.advance_base(1), 0);
+        EXPECT_EQ(s.base_offset(), (uint32_t)far + 1);
+        EXPECT_EQ(s.remaining(), 3);
+        EXPECT_EQ(s.read_byte(), 'B');
         s.close();
     }
 }

@@ -38,7 +38,7 @@ ERRCODE read_chain(bytestream& s, uint32_t smallest_window, Record&& record, cha
         remaining -= length;
     }
     if (remaining != 4 || list.count() == 0) return ERR_NOT_SUPPORTED;
-    s.seek((int32_t)pos, SEEK_FROM_START);
+    s.seek(pos, SEEK_FROM_START);
     if (s.read_u32le() != 0) return ERR_NOT_SUPPORTED;
     index.entries = list.release(&index.count);
     return ERR_OK;

@@ -51,7 +51,7 @@ ERRCODE write_packed_member(bytestream& s, uint32_t offset, uint32_t stored_size
                             const char* out_dir, const char* member_name, const _callbackinfo* cb,
                             bool with_progress, Unpack unpack) {
     if (cb->flags & CB_WRITE_SHORTCUTS)
-        return write_member_shortcut(out_dir, member_name, s.name(), (uint32_t)s.base_offset() + offset,
+        return write_member_shortcut(out_dir, member_name, s.name(), s.base_offset() + offset,
                                      stored_size, cb, with_progress, tail, (uint32_t)strlen(tail));
     if (!packed) return write_member_data(s, offset, stored_size, out_dir, member_name, cb, with_progress);
     BYTE* block = nullptr;

@@ -17,6 +17,6 @@ ERRCODE write_packed_member(bytestream& archive, bytestream& member, const packe
     char tail[SIZE_TAIL_BUFFER] = {};
     const uint32_t tail_length = place.packed ? format_size_tail(tail, place.unpacked_size) : 0;
     return write_member_shortcut(out_dir, member_name, archive.name(),
-                                 (uint32_t)archive.base_offset() + place.offset, place.stored_size, cb,
+                                 archive.base_offset() + place.offset, place.stored_size, cb,
                                  with_progress, tail, tail_length);
 }

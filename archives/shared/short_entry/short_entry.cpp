@@ -48,7 +48,7 @@ ERRCODE read_counted_table20(bytestream& s, uint32_t start, uint32_t n, const ta
     const uint64_t data_size = window - data_start;
     // The key restarts with every pass: each pass undoes the table from its first byte.
     const auto pass = [&](auto entry_at, uint32_t* found) {
-        s.seek((int32_t)start, SEEK_FROM_START);
+        s.seek(start, SEEK_FROM_START);
         BYTE key = scramble.key;
         for (uint32_t i = 0; i < n; i++) {
             BYTE raw[ENTRY20_SIZE];

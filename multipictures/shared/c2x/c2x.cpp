@@ -72,7 +72,7 @@ bool check_c24_row(bytestream& s, uint64_t row_offset, uint64_t end, uint32_t wi
         if (skip == 0 && count == 0) return false;
         pos += 3 * (uint64_t)count;
         if (pos > end) return false;
-        s.seek((int32_t)(3 * count), SEEK_FROM_CURRENT);
+        s.seek(3 * count, SEEK_FROM_CURRENT);
         // x, skip and count are each at most width (< 2^15): no overflow.
         x += skip + count;
     }

@@ -8,7 +8,7 @@
 
 struct counted_bytes {
     explicit counted_bytes(bytestream& s) : s(s) {
-        const int32_t remaining = s.remaining();
+        const int64_t remaining = s.remaining();
         left = remaining > 0 ? (uint32_t)remaining : 0;
     }
 

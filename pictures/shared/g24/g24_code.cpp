@@ -12,7 +12,7 @@ constexpr uint32_t RING_MASK = G24_RING_SIZE - 1;
 constexpr uint32_t UNWRITTEN_READABLE_FROM = LZSS_RING_START - 18;
 
 uint32_t code_from_here(bytestream& s) {
-    int32_t left = s.remaining();
+    int64_t left = s.remaining();
     return left > 0 ? (uint32_t)left : 0;
 }
 
@@ -27,7 +27,7 @@ bool ended_as_asked(int64_t owed, uint32_t code_left, g24_end end) {
 ERRCODE g24_scan(bytestream& s, uint32_t row_length, uint32_t rows, g24_end end) {
     BYTE* written = heap_alloc(G24_RING_SIZE);
     if (!written) return ERR_NOT_SUPPORTED;
-    const int32_t code_start = s.tell();
+    const int64_t code_start = s.tell();
     // Up to 0x7FFF rows of 0x18000 bytes: more than a signed 32-bit count holds.
     int64_t owed = (int64_t)rows * row_length;
     uint32_t have = code_from_here(s);

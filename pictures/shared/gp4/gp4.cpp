@@ -95,7 +95,7 @@ bool check_gp4_header_at(bitstream& s, gp4_header* out, uint32_t header_at) {
     // Unsigned: a header past the end wraps to a large value, which the range refuses.
     const uint32_t data = s.size() - header_at;
     if (data < MIN_DATA || data > MAX_DATA) return false;
-    s.seek_aligned((int32_t)header_at, SEEK_FROM_START);
+    s.seek_aligned(header_at, SEEK_FROM_START);
     gp4_header h;
     h.x = s.read_u16be();
     h.y = s.read_u16be();
@@ -147,13 +147,13 @@ bool find_gp4_header(bitstream& s, _pixelinfo* info, gp4_search where) {
         info->header.biWidth = (LONG)h.width;
         info->header.biHeight = (LONG)h.height;
         fill_pixelinfo_4bit(info);
-        s.seek_aligned((int32_t)(at + PALETTE_AT), SEEK_FROM_START);
+        s.seek_aligned(at + PALETTE_AT, SEEK_FROM_START);
         for (int j = 0; j < 16; j++) {
             const uint32_t word = s.read_u16be();
             info->palette[j] = RGBQUAD{level(word, 2), level(word, 12), level(word, 7), 0};
         }
     }
-    s.seek_aligned((int32_t)(at + BITS_AT), SEEK_FROM_START);
+    s.seek_aligned(at + BITS_AT, SEEK_FROM_START);
     return true;
 }
 

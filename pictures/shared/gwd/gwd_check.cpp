@@ -21,7 +21,7 @@ walk walk_records(bytestream& s, uint64_t pos, uint32_t lead, uint32_t part) {
         return true;
     };
     auto byte_at = [&](uint64_t at) {
-        s.seek((int32_t)at, SEEK_FROM_START);
+        s.seek(at, SEEK_FROM_START);
         return s.read_byte();
     };
     if (!advance(lead)) return walk::ran_out;
@@ -61,7 +61,7 @@ bool check_gwd(bytestream& s, gwd_info& gwd, _pixelinfo* info) {
         if (!check_gwd_header(s, l1, &width, &height, &depth) || depth != 24) return false;
         gwd.colour_length = l1;
         uint64_t pos = 4 + (uint64_t)l1;
-        s.seek((int32_t)pos, SEEK_FROM_START);
+        s.seek(pos, SEEK_FROM_START);
         pos++;
         if (s.read_byte() == 1) {
             gwd.alpha = true;

@@ -11,7 +11,7 @@
 struct leafspr2_cell {
     int x, y;    // after parsing: relative to the frame's origin, so never negative
     int w, h;    // 1..0x7FFF
-    int offset;  // absolute file offset of the pixels: h rows of w u16, bottom row first
+    uint32_t offset;  // absolute file offset of the pixels: h rows of w u16, bottom row first
 };
 
 struct leafspr2_frame {

@@ -24,7 +24,7 @@ ERRCODE parse_leafgrp2(bytestream* s, leafgrp2_info* info) {
         return ERR_NOT_SUPPORTED;
 
     uint64_t rest = size - colour_length;
-    s->seek((int32_t)colour_length, SEEK_FROM_START);
+    s->seek(colour_length, SEEK_FROM_START);
     uint32_t count = 1;
     if (rest > 36) {
         s->read(chunk, 36);
@@ -33,7 +33,7 @@ ERRCODE parse_leafgrp2(bytestream* s, leafgrp2_info* info) {
             mask_length != (uint64_t)w * h + 36)
             return ERR_NOT_SUPPORTED;
         rest -= mask_length;
-        s->seek((int32_t)(colour_length + mask_length), SEEK_FROM_START);
+        s->seek(colour_length + mask_length, SEEK_FROM_START);
         count = 2;
     }
     if (rest != 20) return ERR_NOT_SUPPORTED;

@@ -60,8 +60,8 @@ bool read_cells(bytestream* s, uint32_t count, leafspr2_cell* cells, uint64_t* d
         if (w < 1 || w > 0x7FFF || h < 1 || h > 0x7FFF) return false;
         c.w = (int)w;
         c.h = (int)h;
-        // Relative until the pixel chunk is known; the u32 round-trips through the int unchanged.
-        c.offset = (int)load_u32le(record + 24);
+        // Relative until the pixel chunk is known.
+        c.offset = load_u32le(record + 24);
         total += 2 * (uint64_t)w * h;
     }
     *data_size = total;
@@ -109,7 +109,7 @@ ERRCODE parse_leafspr2(bytestream* s, leafspr2_info* info) {
     const uint64_t pixel_offset = (uint64_t)index_length + 36;
     if (ok && rest > data_size + 36) {
         BYTE chunk[36];
-        s->seek((int32_t)index_length, SEEK_FROM_START);
+        s->seek(index_length, SEEK_FROM_START);
         s->read(chunk, sizeof(chunk));
         ok = load_u32le(chunk + 12) == data_size + 36 && rest - (data_size + 36) == 20;
     } else {
@@ -118,9 +118,9 @@ ERRCODE parse_leafspr2(bytestream* s, leafspr2_info* info) {
 
     // Each cell's 2 w h bytes lie inside D; then its offset becomes absolute (at most the file size).
     for (uint32_t i = 0; ok && i < cell_count; i++) {
-        const uint64_t relative = (uint32_t)cells[i].offset;
+        const uint64_t relative = cells[i].offset;
         ok = range_fits(relative, 2 * (uint64_t)cells[i].w * (uint64_t)cells[i].h, data_size);
-        cells[i].offset = (int)(uint32_t)(pixel_offset + relative);
+        cells[i].offset = (uint32_t)(pixel_offset + relative);
     }
 
     // Frame extents: positions are signed, so they are moved to the frame's smallest x and y, and the extents

@@ -90,7 +90,7 @@ uint32_t lzss_row_reader::read(BYTE* dst, uint32_t n) {
 ERRCODE unpack_lzss_rows(bytestream& s, const lzss_params& p, BYTE* bits, uint32_t stride, uint32_t height,
                          uint32_t row_length, lzss_row_order order, lzss_final_report final_report,
                          _callbackinfo* cb) {
-    const int32_t remaining = s.remaining();
+    const int64_t remaining = s.remaining();
     lzss_row_reader rows(s, p, remaining > 0 ? (uint32_t)remaining : 0);
     progress_reporter reporter((int)height, 16, cb);
     for (uint32_t i = 0; i < height; i++) {

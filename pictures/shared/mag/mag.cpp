@@ -97,7 +97,7 @@ bool mag_load_data(bytestream& s, magdata& m, uint32_t header_start) {
         mag_free(m);
         return false;
     }
-    s.seek((int32_t)header_start, SEEK_FROM_START);
+    s.seek(header_start, SEEK_FROM_START);
     uint32_t loaded = header_start < total ? s.read(m.data, total - header_start) : 0;
     m.data_end = m.data + loaded;
 

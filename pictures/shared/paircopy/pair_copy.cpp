@@ -21,7 +21,7 @@ namespace {
 bool skip_zero_bits(lsb_bitstream& s, uint64_t* zeros) {
     for (;;) {
         // Bit by bit up to a byte boundary: a refill shows as tell() moving on, after which 7 bits remain.
-        int32_t before = s.tell();
+        int64_t before = s.tell();
         int to_boundary = -1;
         for (;;) {
             if (s.read_bit() != 0) return true;
@@ -34,14 +34,14 @@ bool skip_zero_bits(lsb_bitstream& s, uint64_t* zeros) {
         // No bits are pending now: whole zero bytes are read as bytes.
         BYTE block[4096];
         for (;;) {
-            int32_t at = s.tell();
+            int64_t at = s.tell();
             uint32_t n = s.read(block, sizeof(block));
             if (n == 0) return false;
             uint32_t k = 0;
             while (k < n && block[k] == 0) k++;
             *zeros += 8 * (uint64_t)k;
             if (k < n) {
-                s.seek(at + (int32_t)k, SEEK_FROM_START);
+                s.seek(at + k, SEEK_FROM_START);
                 break;
             }
         }
@@ -70,13 +70,13 @@ uint32_t pair_length_code(lsb_bitstream& s, int max_i) {
         bits -= (uint64_t)s.drop_bits();
         uint64_t target = (uint64_t)s.tell() + bits / 8;
         bits %= 8;
-        if (target > s.size() || target > INT32_MAX) {
+        if (target > s.size()) {
             // The bits run past the end: stop there with the stream's report of it, as reading them would.
             s.seek(0, SEEK_FROM_END);
             s.read_byte();
             return (uint32_t)1 << max_i;
         }
-        s.seek((int32_t)target, SEEK_FROM_START);
+        s.seek(target, SEEK_FROM_START);
     }
     if (s.error() == 0) s.read_bits((int)bits);
     return (uint32_t)1 << max_i;

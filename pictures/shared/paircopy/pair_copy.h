@@ -121,11 +121,11 @@ ERRCODE pair_copy_run(lsb_bitstream& s, uint32_t width, uint64_t pixels, Literal
 // The check's dry run from data_start: the coding must fill the picture and end with the stream's last byte.
 // The stream is left at data_start either way.
 template <class Literal>
-bool pair_dry_run(lsb_bitstream& s, int32_t data_start, uint32_t width, uint32_t height, Literal& lit) {
+bool pair_dry_run(lsb_bitstream& s, int64_t data_start, uint32_t width, uint32_t height, Literal& lit) {
     const uint64_t pixels = (uint64_t)width * height;
     pair_count_sink count(pixels);
     s.seek_aligned(data_start, SEEK_FROM_START);
-    bool ok = pair_copy_run(s, width, pixels, lit, count, true) == ERR_OK && (uint32_t)s.tell() == s.size();
+    bool ok = pair_copy_run(s, width, pixels, lit, count, true) == ERR_OK && s.tell() == s.size();
     s.seek_aligned(data_start, SEEK_FROM_START);
     return ok;
 }

@@ -265,7 +265,7 @@ ERRCODE read_pd_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE
 
     part_geometry second{0, 0, 0};
     if (second_at != 0) {
-        s.seek((int32_t)second_at, SEEK_FROM_START);
+        s.seek(second_at, SEEK_FROM_START);
         const uint32_t x2 = s.read_u16le(), y2 = s.read_u16le(), w2 = s.read_u16le(), h2 = s.read_u16le();
         BYTE unused[32];
         if (x2 >= 80 || y2 >= 400 || w2 < 1 || w2 > 80 || x2 + w2 > 80 || h2 < 1 || h2 > AREA_ROWS ||
@@ -280,10 +280,10 @@ ERRCODE read_pd_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE
 
     progress_reporter reporter(100, pd8 ? 2 : 5, cb);
     if (!decode) {
-        s.seek((int32_t)codes_at, SEEK_FROM_START);
+        s.seek(codes_at, SEEK_FROM_START);
         if (!validate_pd_part(s, first_end, first, kind)) return ERR_NOT_SUPPORTED;
         if (second_at != 0) {
-            s.seek((int32_t)(second_at + PART_HEADER), SEEK_FROM_START);
+            s.seek(second_at + PART_HEADER, SEEK_FROM_START);
             if (!validate_pd_part(s, size, second, kind)) return ERR_NOT_SUPPORTED;
         }
     } else {
@@ -298,12 +298,12 @@ ERRCODE read_pd_picture(bytestream& s, _pixelinfo* info, _callbackinfo* cb, BYTE
         *bits = block;
         BYTE* area = block + pixels;
         reporter.update(0, false);
-        s.seek((int32_t)codes_at, SEEK_FROM_START);
+        s.seek(codes_at, SEEK_FROM_START);
         counted_bytes in(s);
         if (walk_part(in, area, first, kind, &reporter, 0, second_at ? 50 : 100)) return ERR_CANCELLED;
         convert_part(area, first, w, block, stride, rows, 0);
         if (second_at != 0) {
-            s.seek((int32_t)(second_at + PART_HEADER), SEEK_FROM_START);
+            s.seek(second_at + PART_HEADER, SEEK_FROM_START);
             counted_bytes in2(s);
             if (walk_part(in2, area, second, kind, &reporter, 50, 50)) return ERR_CANCELLED;
             // Only the picture's columns: a wider second part never runs into the next row.

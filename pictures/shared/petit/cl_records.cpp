@@ -214,7 +214,7 @@ int validate_cl2_stream(bytestream& s, uint32_t width, uint32_t height) {
             if (operands > rest) return CL2_STREAM_INVALID;
             uint8_t m = 0;
             if (operands > 0) m = s.read_byte();
-            if (operands > 1) s.seek((int32_t)(operands - 1), SEEK_FROM_CURRENT);
+            if (operands > 1) s.seek(operands - 1, SEEK_FROM_CURRENT);
             rest -= operands;
             produced += cl2_produced(c, m);
         }
@@ -263,7 +263,7 @@ bool check_cl2_picture(bytestream& s, cl_header&, _pixelinfo* info) {
     } else {
         s.seek(24, SEEK_FROM_CURRENT);
     }
-    const int32_t q = s.tell();
+    const int64_t q = s.tell();
     if (validate_cl2_stream(s, (uint32_t)width, (uint32_t)height) != CL2_STREAM_VALID) return false;
     s.seek(q, SEEK_FROM_START);
     if (info) {

@@ -29,7 +29,7 @@ bool check_tim_header(bitstream* s, tim_header* out) {
             length - 12 != table_bytes * tables)
             return false;
         for (uint32_t i = 0; i < entries; i++) out->clut[i] = s->read_u16le();
-        s->seek_aligned((int32_t)(q + length), SEEK_FROM_START);
+        s->seek_aligned(q + length, SEEK_FROM_START);
     }
 
     const uint64_t p = (uint64_t)s->tell();

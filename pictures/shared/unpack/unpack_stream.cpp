@@ -36,7 +36,7 @@ bool unpack_bytestream::finish_unpack(const char* name, BYTE* block, uint32_t si
 }
 
 bool unpack_bytestream::unpack_lzss(const char* name, uint32_t unpacked, const lzss_params& params) {
-    const int32_t remaining = this->remaining();
+    const int64_t remaining = this->remaining();
     const uint32_t packed = remaining > 0 ? (uint32_t)remaining : 0;
     if (unpacked == 0 || unpacked > lzss_max_output(packed)) {
         seek(0, SEEK_FROM_START);

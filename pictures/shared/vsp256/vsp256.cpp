@@ -29,9 +29,9 @@ bool vsp256_rows_valid(bytestream& s, uint32_t width, uint32_t height) {
             if (s.remaining() < 1) return false;
             const BYTE code = s.read_byte();
             const uint32_t operands = measure(code, 0).operands;
-            if ((uint32_t)s.remaining() < operands) return false;
+            if (s.remaining() < operands) return false;
             const BYTE n = operands > 0 ? s.read_byte() : 0;
-            if (operands > 1) s.seek((int32_t)operands - 1, SEEK_FROM_CURRENT);
+            if (operands > 1) s.seek(operands - 1, SEEK_FROM_CURRENT);
             x += measure(code, n).length;  // at most width - 1 + 516
         }
         if (x != width) return false;

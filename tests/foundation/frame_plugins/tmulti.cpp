@@ -51,7 +51,7 @@ struct tmulti_format {
                                 BYTE** bits) {
         ERRCODE r = ERR_OK;
         progress_reporter reporter((int)h.count, 1, cb);
-        s.seek((int32_t)(6 + h.count * 10), SEEK_FROM_START);
+        s.seek(6 + h.count * 10, SEEK_FROM_START);
         uint32_t made = 0;
         for (; made < h.count; made++) {
             const tmulti_record& rec = h.records[made];

@@ -45,7 +45,7 @@ struct tnum_format {
 
     static const char* content_extension(bytestream& s, const tnum_entry& e) {
         BYTE magic[2];
-        if (e.size < 2 || s.seek((int32_t)e.offset, SEEK_FROM_START) < 0 || s.read(magic, 2) != 2) return "";
+        if (e.size < 2 || s.seek(e.offset, SEEK_FROM_START) < 0 || s.read(magic, 2) != 2) return "";
         return magic[0] == 'B' && magic[1] == 'M' ? ".BMP" : "";
     }
 };

@@ -108,7 +108,7 @@ struct tpic_format {
         uint32_t stride = 0;
         r = alloc_pixel_block(h.width, h.height, 8, &bits, &stride);
         if (r != ERR_OK) return r;
-        s.seek((int32_t)h.pixels_at, SEEK_FROM_START);
+        s.seek(h.pixels_at, SEEK_FROM_START);
         for (uint32_t y = 0; y < h.height; y++) {
             if (update((int)y)) {
                 heap_free(bits);

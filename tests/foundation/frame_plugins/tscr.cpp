@@ -22,7 +22,7 @@ struct tscr_entry {
 ERRCODE read_member(bytestream& s, uint32_t offset, uint32_t size, uint8_t key, BYTE** out) {
     BYTE* data = heap_alloc(size ? size : 1);
     if (!data) return ERR_NO_MEMORY;
-    if (s.seek((int32_t)offset, SEEK_FROM_START) < 0 || s.read(data, size) != size) {
+    if (s.seek(offset, SEEK_FROM_START) < 0 || s.read(data, size) != size) {
         heap_free(data);
         return ERR_CORRUPT;
     }
@@ -67,7 +67,7 @@ struct tscr_format {
         if (cb->flags & CB_WRITE_SHORTCUTS) {
             char tail[8];
             format_bounded(tail, sizeof tail, "K\n%u", (unsigned)e.key);
-            return write_member_shortcut(out_dir, name, s.name(), (uint32_t)s.base_offset() + e.offset, e.size, cb,
+            return write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size, cb,
                                          with_progress, tail, (uint32_t)strlen(tail));
         }
         progress_reporter reporter(100, 2, cb);

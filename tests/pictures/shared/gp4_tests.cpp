@@ -46,7 +46,7 @@ TEST(gp4_search, every_placement_or_the_start_only) {
             const bool found = find_gp4_header(s, nullptr, where);
             EXPECT_EQ(found, where == gp4_search::any_placement || c.header_at == 0);
             if (found) {
-                EXPECT_EQ(s.tell(), (int32_t)(c.header_at + 40));  // at the bit stream
+                EXPECT_EQ(s.tell(), (int64_t)(c.header_at + 40));  // at the bit stream
             }
             s.close();
         }

@@ -459,8 +459,8 @@ TEST(leafspr2_parse, pixel_offsets_become_absolute) {
     ASSERT_EQ(p.r, ERR_OK);
     const uint32_t l1 = 36 * 2 + 2 + 34;
     EXPECT_EQ(p.info.pixel_offset, l1 + 36);
-    EXPECT_EQ(p.info.cells[0].offset, (int)(l1 + 36));
-    EXPECT_EQ(p.info.cells[1].offset, (int)(l1 + 36 + 4));
+    EXPECT_EQ(p.info.cells[0].offset, (uint32_t)(l1 + 36));
+    EXPECT_EQ(p.info.cells[1].offset, (uint32_t)(l1 + 36 + 4));
     free_leafspr2_info(&p.info);
 }
 

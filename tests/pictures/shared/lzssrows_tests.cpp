@@ -175,7 +175,7 @@ TEST(lzss_row_reader, ends_where_the_packed_data_does) {
         EXPECT_TRUE(std::equal(out.begin(), out.begin() + got, data.begin()));
         // What was not produced is left as it was.
         for (size_t i = got; i < out.size(); i++) ASSERT_EQ(out[i], 0xCC) << i;
-        EXPECT_LE(s.tell(), (int32_t)packed_size);
+        EXPECT_LE(s.tell(), (int64_t)packed_size);
         EXPECT_EQ(r.read(out.data(), 1), 0u);
     }
 }
