@@ -428,14 +428,6 @@ TEST_F(archive_test, a_parent_directory_name_is_never_written_and_earlier_member
 // Directories too large for any block the plug-ins may take: a file is judged by its records before the entries
 // are allocated, so one that is no archive is refused as such, and one whose directory lists few members is read.
 
-bytes le32(uint32_t v) {
-    bytes b;
-    put_u32le(b, v);
-    return b;
-}
-
-void append(bytes& b, const bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
-
 TEST_F(archive_test, directories_larger_than_any_block_are_judged_by_their_records) {
     // 24 bytes of entry for each of this many records pass the largest block there is.
     const uint32_t records = 0x7FFFFFFF / 24 + 1;

@@ -31,8 +31,6 @@ void put_palette_grb(bytes& b, const palette24& palette, uint32_t entries) {
     }
 }
 
-void append(bytes& b, const bytes& part) { b.insert(b.end(), part.begin(), part.end()); }
-
 }  // namespace
 
 mag_coded mag_encode(const mag_picture& pic, const mag_encode_options& opt) {

@@ -11,8 +11,6 @@ void need(bool ok, const char* what) {
     if (!ok) throw std::invalid_argument(what);
 }
 
-void append(bytes& b, const bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
-
 }  // namespace
 
 petit_runs& petit_runs::literal(const bytes& data) {

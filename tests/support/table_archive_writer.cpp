@@ -5,8 +5,6 @@
 
 namespace {
 
-void append(bytes& b, const bytes& data) { b.insert(b.end(), data.begin(), data.end()); }
-
 // name in a field of n bytes, padded with NULs (cut when longer: tests of overlong names pass them so).
 void put_field(bytes& b, const std::string& name, size_t n) {
     for (size_t i = 0; i < n; i++) b.push_back(i < name.size() ? (uint8_t)name[i] : 0);

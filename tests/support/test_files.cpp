@@ -107,6 +107,12 @@ void put_u32be(bytes& b, uint32_t v) {
     put_u16be(b, v & 0xFFFF);
 }
 void put_str(bytes& b, const std::string& s) { b.insert(b.end(), s.begin(), s.end()); }
+void append(bytes& b, const bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
+bytes le32(uint32_t v) {
+    bytes b;
+    put_u32le(b, v);
+    return b;
+}
 void set_u16(bytes& b, size_t at, uint32_t v) {
     b.at(at) = (uint8_t)v;
     b.at(at + 1) = (uint8_t)(v >> 8);

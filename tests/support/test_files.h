@@ -36,6 +36,9 @@ void put_u32le(bytes& b, uint32_t v);
 void put_u16be(bytes& b, uint32_t v);
 void put_u32be(bytes& b, uint32_t v);
 void put_str(bytes& b, const std::string& s);  // without NUL
+void append(bytes& b, const bytes& more);
+// A u32 as its four little-endian bytes, for pieces of a file.
+bytes le32(uint32_t v);
 // The little-endian field at `at` overwritten with v, for a test's edit of a valid input (the bytes must be
 // there already).
 void set_u16(bytes& b, size_t at, uint32_t v);
