@@ -1,9 +1,26 @@
 // The Win32 subset the plug-ins use, standing in for the Windows kernel, user library and registry on Linux.
-// The behaviour is fixed by shared/PLATFORM.md; each function's source comment names the Windows behaviour it
-// copies and where it differs. On failure every function returns what the real call returns and sets
-// GetLastError as it does (thread-local). Each plug-in links its own static copy of the layer with hidden
-// symbols (see the end of this file for the two hooks that cross that boundary).
-// Linux only: on Windows foundation/win.h includes <windows.h> instead.
+// Each function's source comment names the Windows behaviour it copies and where it differs. On failure every
+// function returns what the real call returns and sets GetLastError as it does (thread-local). Each plug-in links
+// its own static copy of the layer with hidden symbols (see the end of this file for the two hooks that cross that
+// boundary). Linux only: on Windows foundation/win.h includes <windows.h> instead.
+//
+// What the layer fixes, so that a host, the tests and every plug-in agree on it:
+// - A HANDLE a host passes is a POSIX file descriptor, (HANDLE)(intptr_t)fd; INVALID_HANDLE_VALUE is
+//   (HANDLE)(intptr_t)-1. CreateFileA opens regular files only: a FIFO or device named by a file's contents would
+//   hang a plug-in.
+// - The process heap is the C allocator: HeapAlloc with HEAP_ZERO_MEMORY is calloc, HeapReAlloc realloc (zeroing
+//   the new part when asked), HeapFree free; a host frees what a plug-in hands out with free().
+// - Paths take '\' and '/' alike; '\' becomes '/' before it reaches the file system, except where it is the
+//   second byte of a double-byte character. Names are bytes, never re-encoded.
+// - The system code page is 932 (lead bytes 0x81-0x9F and 0xE0-0xFC): splitting paths and comparing names without
+//   case keep each double-byte character whole and fold only ASCII letters.
+// - HKEY_CURRENT_USER is a text file in the registry editor's export format: $VEXILMORA_REGISTRY, else
+//   $XDG_CONFIG_HOME/vexilmora/registry.reg (~/.config/vexilmora/registry.reg). A missing file is an empty
+//   registry, one that cannot be parsed reads as missing keys; writes replace the file atomically.
+// - There is no window system: DialogBoxParamA runs a dialog procedure headless with the clicks a registered driver
+//   supplies, and fails as a dialog that cannot be created when there is none.
+// - String resource 1024 (LoadStringA) is the plug-in's information string; the DLL entry point is a load-time
+//   constructor that records the module handle.
 #pragma once
 
 #include <cstddef>
