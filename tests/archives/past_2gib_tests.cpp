@@ -6,6 +6,8 @@
 
 #include "archive_test_util.h"
 #include "bytestream.h"
+#include "director_writer.h"
+#include "gencszpak_writer.h"
 #include "path_archive_writer.h"
 
 namespace {
@@ -54,6 +56,287 @@ far_archive kogadopak_row() {
             {{0, head}, {16ull + at, FAR_TEXT}, {16ull + area, record}}, "FAR.TXT", FAR_TEXT};
 }
 
+// typesdat2: the chain with named records; a first member of 2 GiB of zeros puts the second record, its name and
+// its data past the mark.
+far_archive typesdat2_row() {
+    bytes first = le32((uint32_t)GIB2);
+    append(first, le32(0));
+    put_u16le(first, 8);
+    put_str(first, "FILL.BIN");
+    bytes second = le32((uint32_t)FAR_TEXT.size());
+    append(second, le32(0));
+    put_u16le(second, 7);
+    put_str(second, "FAR.TXT");
+    append(second, FAR_TEXT);
+    append(second, le32(0));
+    const uint64_t at = first.size() + GIB2;
+    return {"typesdat2-arc", "FAR.DAT", at + second.size(), {{0, first}, {at, second}}, "FAR.TXT", FAR_TEXT};
+}
+
+// bluebelldat: records of a u32 C (marker and data), u32 D, u16 E, E bytes, a u32, u16 0 and the marker; a plain
+// first member of 2 GiB puts the second record past the mark. Its member is stored plus 10, so that its shortcut
+// carries the tail the plug-in reads back.
+far_archive bluebelldat_row() {
+    const auto head = [](uint32_t c, uint8_t marker) {
+        bytes h = le32(c);
+        append(h, le32(c - 1));
+        put_u16le(h, 0);
+        append(h, le32(0));
+        put_u16le(h, 0);
+        put_u8(h, marker);
+        return h;
+    };
+    const bytes first = head((uint32_t)GIB2 + 1, 0);
+    bytes second = head((uint32_t)FAR_TEXT.size() + 1, 0x0B);
+    for (uint8_t b : FAR_TEXT) put_u8(second, (uint8_t)(b + 10));
+    append(second, le32(0));
+    const uint64_t at = first.size() + GIB2;
+    return {"bluebelldat-arc", "FAR.DAT", at + second.size(), {{0, first}, {at, second}}, "FAR-00002", FAR_TEXT};
+}
+
+// sognadat: one 32-byte entry whose member lies packed past the mark; its shortcut carries the unpacked size and
+// the plug-in unpacks it.
+far_archive sognadat_row() {
+    const bytes packed = sgs_pack(FAR_TEXT);
+    const uint64_t at = GIB2 + 48;
+    bytes head = text_bytes("SGS.DAT 1.00");
+    append(head, le32(1));
+    bytes entry(19, 0);
+    set_str(entry, 0, "FAR.TXT");
+    put_u8(entry, 1);  // packed
+    append(entry, le32((uint32_t)packed.size()));
+    append(entry, le32((uint32_t)FAR_TEXT.size()));
+    append(entry, le32((uint32_t)at));
+    append(head, entry);
+    return {"sognadat-arc", "FAR.DAT", at + packed.size(), {{0, head}, {at, packed}}, "FAR.TXT", FAR_TEXT};
+}
+
+// egodat: a directory of one entry whose member lies past the mark, the bytes between unused.
+far_archive egodat_row() {
+    const uint64_t at = GIB2 + 24;
+    bytes entry = le32(20);
+    append(entry, le32((uint32_t)at));
+    append(entry, le32((uint32_t)FAR_TEXT.size()));
+    bytes name(8, 0);
+    set_str(name, 0, "FAR.TXT");
+    append(entry, name);
+    bytes head = le32((uint32_t)entry.size());
+    append(head, entry);
+    return {"egodat-arc", "FAR.DAT", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+}
+
+// low: records of a 16-byte name and a size, the members back to back after them: a first member of 2 GiB puts
+// the second past the mark.
+far_archive low_row() {
+    bytes head = le32(2);
+    bytes name(16, 0);
+    set_str(name, 0, "FILL.BIN");
+    append(head, name);
+    append(head, le32((uint32_t)GIB2));
+    name.assign(16, 0);
+    set_str(name, 0, "FAR.TXT");
+    append(head, name);
+    append(head, le32((uint32_t)FAR_TEXT.size()));
+    const uint64_t at = head.size() + GIB2;
+    return {"low-arc", "FAR.LOW", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+}
+
+// nca: records of a size, a byte and a 13-byte name, the members back to back after them: a first member of 2 GiB
+// puts the second past the mark.
+far_archive nca_row() {
+    bytes head = text_bytes("NCARC01");
+    head.push_back(0);
+    put_u16le(head, 2);
+    bytes record = le32((uint32_t)GIB2);
+    record.resize(18, 0);
+    set_str(record, 5, "FILL.BIN");
+    append(head, record);
+    record = le32((uint32_t)FAR_TEXT.size());
+    record.resize(18, 0);
+    set_str(record, 5, "FAR.TXT");
+    append(head, record);
+    const uint64_t at = head.size() + GIB2;
+    return {"nca-arc", "FAR.NCA", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+}
+
+// jastdat2: one slot whose member lies past the mark and ends the archive, the bytes between unused.
+far_archive jastdat2_row() {
+    const uint64_t at = GIB2 + 24;
+    bytes head = le32(24);
+    bytes name(12, 0);
+    set_str(name, 0, "FAR.TXT");
+    append(head, name);
+    append(head, le32((uint32_t)at));
+    append(head, le32((uint32_t)FAR_TEXT.size()));
+    return {"jastdat2-arc", "FAR.DAT", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+}
+
+// tglpak: one record whose member lies past the mark, the bytes between unused.
+far_archive tglpak_row() {
+    const uint64_t at = GIB2 + 32;
+    bytes head = text_bytes("IPAC");
+    put_u16le(head, 1);
+    put_u16le(head, 0);
+    bytes name(16, 0);
+    set_str(name, 0, "FAR.TXT");
+    append(head, name);
+    append(head, le32((uint32_t)at));
+    append(head, le32((uint32_t)FAR_TEXT.size()));
+    return {"tglpak-arc", "FAR.PAK", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+}
+
+// pbx: records of a 12-byte name and the member's end, each member running from the one before: a first member
+// of 2 GiB puts the second past the mark.
+far_archive pbx_row() {
+    const uint32_t data_start = 48;
+    bytes head(12, 0);
+    append(head, le32(data_start));
+    bytes name(12, 0);
+    set_str(name, 0, "FILL.BIN");
+    append(head, name);
+    append(head, le32(data_start + (uint32_t)GIB2));
+    name.assign(12, 0);
+    set_str(name, 0, "FAR.TXT");
+    append(head, name);
+    append(head, le32(data_start + (uint32_t)GIB2 + (uint32_t)FAR_TEXT.size()));
+    const uint64_t at = data_start + GIB2;
+    return {"pbx-arc", "FAR.PBX", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+}
+
+// gencszpak: a size per slot, the members back to back: a stored first member of 2 GiB (its wrapper test reads
+// its first six bytes only) puts the second, packed as type A, past the mark; its shortcut carries the unpacked
+// size and the plug-in unpacks it.
+far_archive gencszpak_row() {
+    const bytes far = gencszpak_member(gencszpak_kind::type_a, FAR_TEXT);
+    bytes head = le32(2);
+    append(head, le32((uint32_t)GIB2));
+    append(head, le32((uint32_t)far.size()));
+    const uint64_t at = head.size() + GIB2;
+    return {"gencszpak-arc", "FAR.PAK", at + far.size(), {{0, head}, {at, far}}, "FAR-00002", FAR_TEXT};
+}
+
+// tacticsdat: one record whose member lies past the mark, the bytes between unused.
+far_archive tacticsdat_row() {
+    const uint64_t at = GIB2 + 22;
+    bytes head = text_bytes("YS ver1.00");
+    append(head, le32(1));
+    append(head, le32((uint32_t)at));
+    append(head, le32((uint32_t)FAR_TEXT.size()));
+    return {"tacticsdat-arc", "FAR.DAT", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR-00001", FAR_TEXT};
+}
+
+// gencskpak: the first start may lie anywhere after the table: the only member starts past the mark.
+far_archive gencskpak_row() {
+    const uint64_t at = GIB2 + 12;
+    bytes head = le32(1);
+    append(head, le32((uint32_t)at));
+    append(head, le32((uint32_t)(at + FAR_TEXT.size())));
+    return {"gencskpak-arc", "FAR.PAK", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR-00001", FAR_TEXT};
+}
+
+// minkarc: the first offset may lie anywhere after the table: the only member starts past the mark.
+far_archive minkarc_row() {
+    const uint64_t at = GIB2 + 10;
+    bytes head;
+    put_u16le(head, 1);
+    append(head, le32((uint32_t)at));
+    append(head, le32((uint32_t)(at + FAR_TEXT.size())));
+    return {"minkarc-arc", "FAR.ARC", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR-00001", FAR_TEXT};
+}
+
+// petitdat: two groups; the first starts at the table's end with member 0, the second places member 1 past the
+// mark.
+far_archive petitdat_row() {
+    const bytes near = text_bytes("NEAR");
+    const uint64_t at = GIB2 + 26;
+    bytes head;
+    put_u16le(head, 2);
+    append(head, le32((uint32_t)near.size()));
+    append(head, le32((uint32_t)FAR_TEXT.size()));
+    const uint32_t data_start = (uint32_t)head.size() + 2 * 6;
+    append(head, le32(data_start));
+    put_u16le(head, 0);
+    append(head, le32((uint32_t)at));
+    put_u16le(head, 1);
+    append(head, near);
+    return {"petitdat-arc", "FAR.DAT", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR-00002", FAR_TEXT};
+}
+
+// kingdomdat: picture records back to back; a CF record whose data is 2 GiB puts the next record past the mark.
+// The walk reads each record's 16-byte head only.
+far_archive kingdomdat_row() {
+    const auto cf_head = [](uint32_t length) {
+        bytes h = text_bytes("CF");
+        put_u16le(h, 0);
+        put_u16le(h, 0);
+        put_u16le(h, 0);
+        put_u16le(h, 1);
+        put_u16le(h, 1);
+        append(h, le32(length));
+        return h;
+    };
+    bytes far = cf_head((uint32_t)FAR_TEXT.size());
+    append(far, FAR_TEXT);
+    const uint64_t at = 16 + GIB2;
+    return {"kingdomdat-arc", "FAR.DAT", at + far.size(), {{0, cf_head((uint32_t)GIB2)}, {at, far}},
+            "FAR-00002.CLF", far};
+}
+
+// piasdat: picture records back to back; the first holds 2 GiB of codes, but its first code covers its one pixel
+// and the codes after it are never read, so the second record lies past the mark. That one's codes are the text,
+// one pixel each.
+far_archive piasdat_row() {
+    bytes first = le32((uint32_t)GIB2);
+    put_u16le(first, 1);
+    put_u16le(first, 1);
+    put_u16le(first, 0x8000);  // a copy of two pixels
+    bytes far = le32((uint32_t)FAR_TEXT.size());
+    put_u16le(far, (uint32_t)FAR_TEXT.size() / 2);
+    put_u16le(far, 1);
+    append(far, FAR_TEXT);
+    const uint64_t at = 8 + GIB2;
+    return {"piasdat-arc", "FAR.DAT", at + far.size(), {{0, first}, {at, far}}, "FAR-00002.PiasDATs", far};
+}
+
+// ald: a table of 24-bit sector numbers whose blocks follow one another from the table's end: a first block of
+// 2 GiB (read for its 32-byte head only) puts the second, a named member, past the mark.
+far_archive ald_row() {
+    const uint32_t far_sector = (uint32_t)(GIB2 / 256) + 1;
+    bytes table(256, 0);
+    const uint32_t sectors[] = {1, far_sector, far_sector + 1};
+    for (size_t i = 0; i < 3; i++)
+        for (size_t k = 0; k < 3; k++) table[3 * i + k] = (uint8_t)(sectors[i] >> (8 * k));
+    bytes block = le32(32);
+    append(block, le32((uint32_t)FAR_TEXT.size()));
+    block.resize(32, 0);
+    set_str(block, 16, "FAR.TXT");
+    append(block, FAR_TEXT);
+    const uint64_t at = 256ull * far_sector;
+    return {"ald-arc", "FAR.ALD", 256ull * (far_sector + 1) + 16, {{0, table}, {at, block}}, "FAR.TXT", FAR_TEXT};
+}
+
+// directordat: a movie whose header at 0 points its imap at an mmap past the mark, where every other chunk lies
+// too: the KEY*, CAS* and CASt chunks, and the bitmap's BITD and its palette's CLUT. The shortcut's tail holds
+// the data's positions, from which the plug-in rebuilds the member.
+far_archive directordat_row() {
+    director_member palette;
+    palette.type = director_member::kind::palette;
+    palette.clut = director_clut({0x102030, 0x405060});
+    director_member bitmap;
+    bitmap.top = 1, bitmap.left = 2, bitmap.bottom = 3, bitmap.right = 5;
+    bitmap.depth = 8;
+    bitmap.palette = 1;
+    bitmap.bitd = FAR_TEXT;
+    director_movie movie;
+    movie.members = {palette, bitmap};
+    const uint32_t at = (uint32_t)GIB2 + 64;
+    const bytes far = director_file(movie, at);
+    // The file's header and imap, which name the mmap's position.
+    const bytes head(far.begin(), far.begin() + 28);
+    return {"directordat-arc", "FAR.DIR", at + far.size(), {{0, head}, {at, far}}, "FAR-00001.BITD",
+            bitd_chunk_file({2, 1, 5, 3, 8, 1}, FAR_TEXT, palette.clut)};
+}
+
 class past_2gib : public archive_test {
 protected:
     // Whether this folder's file system keeps holes: a 3 GiB file of one written byte must take next to no room.
@@ -99,7 +382,12 @@ protected:
 
 TEST_F(past_2gib, members_past_the_mark_list_extract_and_read_back_through_their_shortcuts) {
     if (!sparse_files_work()) GTEST_SKIP() << "this file system cannot make sparse files";
-    for (const far_archive& r : {typesdat_row(), kogadopak_row()}) expect_far_member_read(r);
+    for (const far_archive& r :
+         {typesdat_row(), kogadopak_row(), typesdat2_row(), bluebelldat_row(), sognadat_row(), egodat_row(),
+          low_row(), nca_row(), jastdat2_row(), tglpak_row(), pbx_row(), gencszpak_row(), tacticsdat_row(),
+          gencskpak_row(), minkarc_row(), petitdat_row(), kingdomdat_row(), piasdat_row(), ald_row(),
+          directordat_row()})
+        expect_far_member_read(r);
 }
 
 }  // namespace
