@@ -7,8 +7,20 @@
 #include "archive_test_util.h"
 #include "bytestream.h"
 #include "director_writer.h"
+#include "elfarc_writer.h"
+#include "fa2_writer.h"
+#include "fl1_writer.h"
+#include "gainaxpac_writer.h"
 #include "gencszpak_writer.h"
+#include "har_writer.h"
+#include "ida_writer.h"
+#include "leafpak_writer.h"
+#include "libidopac_writer.h"
+#include "mrg_writer.h"
+#include "ncl_writer.h"
 #include "path_archive_writer.h"
+#include "short_entry_writer.h"
+#include "silkysdat_writer.h"
 
 namespace {
 
@@ -337,6 +349,287 @@ far_archive directordat_row() {
             bitd_chunk_file({2, 1, 5, 3, 8, 1}, FAR_TEXT, palette.clut)};
 }
 
+// The first n bytes of b, and the bytes of b from `from` on: a small archive made by a writer, cut where its far
+// part is moved past the mark.
+bytes first_bytes(const bytes& b, size_t n) { return bytes(b.begin(), b.begin() + n); }
+bytes bytes_from(const bytes& b, size_t from) { return bytes(b.begin() + from, b.end()); }
+
+// Where the rows below put what lies past the mark, when the format lets them leave a gap before it.
+constexpr uint64_t FAR_AT = GIB2 + 16;
+
+// ncl: a chain of entries; a stored first entry of 2 GiB puts the second, zlib-packed, past the mark.
+far_archive ncl_row() {
+    bytes first = le32((uint32_t)GIB2);
+    append(first, le32((uint32_t)GIB2));
+    put_u16le(first, 4);
+    put_str(first, "FILL");
+    append(first, le32(0));
+    put_u16le(first, 0);
+    bytes second = ncl_entry({"FAR.TXT", ncl_block(ncl_method::zlib, FAR_TEXT), (uint32_t)FAR_TEXT.size(), {}});
+    append(second, le32(0));
+    const uint64_t at = first.size() + GIB2;
+    return {"ncl-arc", "FAR.NCL", at + second.size(), {{0, first}, {at, second}}, "FAR.TXT", FAR_TEXT};
+}
+
+// ida: a directory record whose member, zlib-packed and transformed, lies past the mark.
+far_archive ida_row() {
+    const uint32_t flags = IDA_PACKED | IDA_ADD | IDA_XOR, seed = 0x3C;
+    const std::vector<ida_record> records = {{"FAR.TXT", ida_member(FAR_TEXT, flags, seed), flags, seed}};
+    const bytes made = ida_archive(records);
+    const uint32_t from = ida_member_offset(records, 0);
+    return {"ida-arc", "FAR.IDA", FAR_AT + made.size() - from,
+            {{0, set32(first_bytes(made, from), 12, (uint32_t)FAR_AT)}, {FAR_AT, bytes_from(made, from)}},
+            "FAR.TXT", FAR_TEXT};
+}
+
+// fa2: members follow one another from 16, so a stored member of 2 GiB puts the next, packed, past the mark, and
+// the directory after it.
+far_archive fa2_row() {
+    const bytes packed = fa2_pack(FAR_TEXT);
+    const uint64_t at = 16 + GIB2, directory = at + (packed.size() + 15) / 16 * 16;
+    bytes head = text_bytes(std::string("FA2\0", 4));
+    append(head, le32(0));
+    append(head, le32((uint32_t)directory));
+    append(head, le32(2));
+    auto record = [](const std::string& name, uint8_t flags, uint32_t unpacked, uint32_t stored) {
+        bytes r(24, 0);
+        set_str(r, 0, name);
+        r[15] = flags;
+        append(r, le32(unpacked));
+        append(r, le32(stored));
+        return r;
+    };
+    bytes records = record("FILL", 0, (uint32_t)GIB2, (uint32_t)GIB2);
+    append(records, record("FAR.TXT", 2, (uint32_t)FAR_TEXT.size(), (uint32_t)packed.size()));
+    return {"fa2-arc", "FAR.FA2", directory + records.size(), {{0, head}, {at, packed}, {directory, records}},
+            "FAR.TXT", FAR_TEXT};
+}
+
+// gainaxpac: members run from one start position to the next, the last region split in halves; a first member
+// of 2 GiB puts the last region past the mark, and its first half, packed, is the far member.
+far_archive gainaxpac_row() {
+    const bytes packed = gainaxpac_pack(FAR_TEXT);
+    const std::vector<bytes> members = {bytes(4, 0), packed, packed};
+    const bytes made = gainaxpac_archive(members);
+    const uint32_t data = gainaxpac_member_offset(members, 0);
+    const uint64_t at = data + GIB2, size = at + 2 * packed.size();
+    const bytes head = set32(set32(first_bytes(made, data), 24, (uint32_t)(size - data)), 68, (uint32_t)at);
+    return {"gainaxpac-arc", "FAR.PAC", size, {{0, head}, {at, bytes_from(made, data + 4)}}, "FAR-00002", FAR_TEXT};
+}
+
+// mrg: the scrambled directory's offset of its one member, LZSS-packed, points past the mark.
+far_archive mrg_row() {
+    const mrg_record far = mrg_packed("FAR.TXT", FAR_TEXT);
+    const uint32_t data = 16 + 32 * 2;
+    const uint64_t size = FAR_AT + far.stored.size();
+    bytes plain = mrg_directory({far}, data);
+    set_u32(plain, 28, (uint32_t)FAR_AT);
+    set_u32(plain, 32 + 28, (uint32_t)size);
+    bytes head = text_bytes(std::string("MRG\0", 4));
+    put_u16le(head, 3);
+    put_u16le(head, 7);
+    append(head, le32(data));
+    append(head, le32(1));
+    append(head, mrg_scramble(plain, 3, 7, data));
+    return {"mrg-arc", "FAR.MRG", size, {{0, head}, {FAR_AT, far.stored}}, "FAR.TXT", FAR_TEXT};
+}
+
+// libidopac: the table's offset of its one member, LZSS-packed, points past the mark.
+far_archive libidopac_row() {
+    const std::vector<libidopac_record> records = {libidopac_member("FAR.TXT", FAR_TEXT)};
+    const bytes made = libidopac_archive(records);
+    const uint32_t from = libidopac_member_offset(records, 0);
+    return {"libidopac-arc", "FAR.ARC", FAR_AT + made.size() - from,
+            {{0, set32(first_bytes(made, from), 4 + 28, (uint32_t)FAR_AT)}, {FAR_AT, bytes_from(made, from)}},
+            "FAR.TXT", FAR_TEXT};
+}
+
+// aarufl1: members lie back to back from 16, so a stored member of 2 GiB puts the next, packed, past the mark,
+// and the directory after it.
+far_archive aarufl1_row() {
+    const bytes packed = fl1_packed(FAR_TEXT);
+    const uint64_t at = 16 + GIB2, directory = at + packed.size();
+    bytes head = text_bytes("FL1.0");
+    head.resize(8, 0);
+    put_u16le(head, 2);
+    append(head, le32((uint32_t)directory));
+    put_u16le(head, 0);
+    bytes records(12, 0);
+    set_str(records, 0, "FILL");
+    append(records, le32((uint32_t)GIB2));
+    bytes far(12, 0);
+    set_str(far, 0, "FAR.TXT");
+    append(far, le32((uint32_t)packed.size()));
+    append(records, far);
+    return {"aarufl1-arc", "FAR.FL1", directory + records.size(), {{0, head}, {at, packed}, {directory, records}},
+            "FAR.TXT", FAR_TEXT};
+}
+
+// har: records follow one another; a first record of 2 GiB of packed bytes (never expanded) puts the second past
+// the mark.
+far_archive har_row() {
+    bytes first = text_bytes("BP1");
+    put_u8(first, 8 + 4);
+    put_u32be(first, (uint32_t)GIB2);
+    put_u32be(first, (uint32_t)GIB2);
+    put_str(first, "FILL");
+    const bytes second = har_archive({har_member("FAR.TXT", FAR_TEXT)});
+    const uint64_t at = first.size() + GIB2;
+    return {"har-arc", "FAR.HAR", at + second.size(), {{0, first}, {at, second}}, "FAR.TXT", FAR_TEXT};
+}
+
+// leafpak: the member and, after it at the end, the scrambled directory both past the mark.
+far_archive leafpak_row() {
+    const archive_members members = {{"FAR.TXT", FAR_TEXT}};
+    const bytes made = leafpack_archive(members);
+    const size_t from = leafpack_member_at(members, {}, 0);
+    const bytes member = first_bytes(bytes_from(made, from), FAR_TEXT.size());
+    bytes record = bytes_from(made, leafpack_record_at(made, 1, 0));
+    leafpack_scramble(record, 1, false);
+    set_u32(record, 12, (uint32_t)FAR_AT);
+    leafpack_scramble(record, 1, true);
+    const uint64_t directory = FAR_AT + member.size();
+    return {"leafpak-arc", "FAR.PAK", directory + record.size(),
+            {{0, first_bytes(made, from)}, {FAR_AT, member}, {directory, record}}, "FAR.TXT", FAR_TEXT};
+}
+
+// leafpak2: the record's offset of its one member, packed, points past the mark.
+far_archive leafpak2_row() {
+    const std::vector<leafpak2_record> records = {
+        {"FAR.TXT", leafpak2_member(leafpak2_code(FAR_TEXT), (uint32_t)FAR_TEXT.size()), 1}};
+    const bytes made = leafpak2_archive(records);
+    const size_t from = leafpak2_member_at(records, 0);
+    return {"leafpak2-arc", "FAR.PAK", FAR_AT + made.size() - from,
+            {{0, set32(first_bytes(made, from), 4 + 24, (uint32_t)FAR_AT)}, {FAR_AT, bytes_from(made, from)}},
+            "FAR.TXT", FAR_TEXT};
+}
+
+// leafpak3: the record's offset from the data area of its one member, packed, points past the mark.
+far_archive leafpak3_row() {
+    const std::vector<leafpak3_record> records = {
+        {"FAR.TXT", leafpak3_packed(leafpak3_code(FAR_TEXT), (uint32_t)FAR_TEXT.size())}};
+    const bytes made = leafpak3_archive(records);
+    const size_t from = leafpak3_member_at(records, 0);
+    const bytes head = set32(first_bytes(made, from), leafpak3_record_at(0) + 16, (uint32_t)(FAR_AT - from));
+    return {"leafpak3-arc", "FAR.PAK", FAR_AT + made.size() - from, {{0, head}, {FAR_AT, bytes_from(made, from)}},
+            "FAR.TXT", FAR_TEXT};
+}
+
+// elfarc4dj: a file of two parts, both past the mark: the shortcut's own window and the part its tail names.
+far_archive elfarc4dj_row() {
+    const archive_members parts = elfarc_split_file("FAR", "TXT", FAR_TEXT, {10});
+    const bytes made = elfarc_archive(parts, 20);
+    const size_t from = elfarc_data_at(parts, 20, 0);
+    bytes head = first_bytes(made, from);
+    set_u32(head, elfarc_entry_at(20, 0) + 24, (uint32_t)FAR_AT);
+    set_u32(head, elfarc_entry_at(20, 1) + 24, (uint32_t)(FAR_AT + parts[0].data.size()));
+    return {"elfarc4dj-arc", "FAR.ARC", FAR_AT + made.size() - from, {{0, head}, {FAR_AT, bytes_from(made, from)}},
+            "FAR.TXT", FAR_TEXT};
+}
+
+// elfarc4 and elfarc2: the table's offset of the one stored member points past the mark (28-byte and 20-byte
+// entries).
+far_archive elfarc_plain_row(const char* plugin, uint32_t name_length) {
+    const archive_members members = {{"FAR.TXT", FAR_TEXT}};
+    const bytes made = elfarc_archive(members, name_length);
+    const size_t from = elfarc_data_at(members, name_length, 0);
+    const bytes head = set32(first_bytes(made, from), elfarc_entry_at(name_length, 0) + name_length + 4,
+                             (uint32_t)FAR_AT);
+    return {plugin, "FAR.ARC", FAR_AT + FAR_TEXT.size(), {{0, head}, {FAR_AT, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+}
+far_archive elfarc4_row() { return elfarc_plain_row("elfarc4-arc", 20); }
+far_archive elfarc2_row() { return elfarc_plain_row("elfarc2-arc", 12); }
+
+// silkysdat: the chained directory's offset from the data area points past the mark. The first name starts with
+// the byte the chaining leaves out.
+far_archive silkysdat_row() {
+    const archive_members slots = {{"AFAR.TXT", FAR_TEXT}, {"", {}}};
+    const size_t data = silkysdat_data_start(slots);
+    bytes plain(2 * 24, 0);
+    set_str(plain, 0, "AFAR.TXT");
+    set_u32(plain, 16, (uint32_t)(FAR_AT - data));
+    set_u32(plain, 20, (uint32_t)FAR_TEXT.size());
+    bytes head = first_bytes(silkysdat_archive(slots), 504);
+    append(head, silkysdat_chain(plain, 0x5A));
+    return {"silkysdat-arc", "FAR.DAT", FAR_AT + FAR_TEXT.size(), {{0, head}, {FAR_AT, FAR_TEXT}}, "AFAR.TXT",
+            FAR_TEXT};
+}
+
+// gensspak: members tile the data area, so a first member of 2 GiB puts the second past the mark. Its zeros fail
+// the LZSS dry run at their first reference: the archive is stored, and no dry run reads the gigabytes.
+far_archive gensspak_row() {
+    const uint64_t at = 16 + GIB2;
+    bytes table = le32(16);
+    append(table, le32((uint32_t)GIB2));
+    append(table, le32((uint32_t)at));
+    append(table, le32((uint32_t)FAR_TEXT.size()));
+    return {"gensspak-arc", "FAR.PAK", at + FAR_TEXT.size(), {{0, table}, {at, FAR_TEXT}}, "FAR-00002", FAR_TEXT};
+}
+
+// peachdat: members lie back to back, so a first member of 2 GiB puts the second past the mark; the offsets are
+// stored less a multiple of the format's key.
+far_archive peachdat_row() {
+    const uint32_t key = 0x6E19C2A4;
+    const uint64_t at = 12 + GIB2, size = at + FAR_TEXT.size();
+    bytes table = le32(12 - key);
+    append(table, le32((uint32_t)at - 2 * key));
+    append(table, le32((uint32_t)size - 3 * key));
+    return {"peachdat-arc", "FAR.DAT", size, {{0, table}, {at, FAR_TEXT}}, "FAR-00002", FAR_TEXT};
+}
+
+// altairdat: the record's offset inside the data area points past the mark.
+far_archive altairdat_row() {
+    const uint32_t data = 16 + 12;
+    const uint64_t size = FAR_AT + FAR_TEXT.size();
+    bytes head;
+    put_u16le(head, 0);
+    append(head, le32(1));
+    put_u16le(head, 0);
+    append(head, le32(12));
+    append(head, le32((uint32_t)(size - data)));
+    append(head, le32((uint32_t)(FAR_AT - data)));
+    append(head, le32((uint32_t)FAR_TEXT.size()));
+    append(head, le32((uint32_t)FAR_TEXT.size()));
+    return {"altairdat-arc", "FAR.DAT", size, {{0, head}, {FAR_AT, FAR_TEXT}}, "FAR-00001", FAR_TEXT};
+}
+
+// nsc: members run from one offset to the next, so a first member of 2 GiB puts the second past the mark.
+far_archive nsc_row() {
+    const uint64_t at = 16 + GIB2, size = at + FAR_TEXT.size();
+    bytes table = text_bytes("NSCF");
+    append(table, le32(16));
+    append(table, le32((uint32_t)at));
+    append(table, le32((uint32_t)size));
+    return {"nsc-arc", "FAR.NSC", size, {{0, table}, {at, FAR_TEXT}}, "FAR-00002", FAR_TEXT};
+}
+
+// pkd: the record's offset inside the data area points past the mark.
+far_archive pkd_row() {
+    const uint32_t data = 20 + 268;
+    bytes head = le32(0x4000D7E9);
+    for (uint32_t v : {1, 1, 1}) append(head, le32(v));
+    append(head, le32(data));
+    bytes name(256, 0);
+    set_str(name, 0, "FAR.TXT");
+    append(head, name);
+    append(head, le32((uint32_t)(FAR_AT - data)));
+    append(head, le32((uint32_t)FAR_TEXT.size()));
+    append(head, le32(0));
+    return {"pkd-arc", "FAR.PKD", FAR_AT + FAR_TEXT.size(), {{0, head}, {FAR_AT, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+}
+
+// elfdat2: the scrambled table's offset from the data area of its one member, packed, points past the mark.
+far_archive elfdat2_row() {
+    bytes content = {0, 0};  // a packed member's code starts with a reference into the ring's zeros
+    append(content, FAR_TEXT);
+    const uint32_t data = elfdat2_data_start(1);
+    short_archive_options o;
+    o.edit = [&](bytes& table) { set_u32(table, 14, (uint32_t)(FAR_AT - data)); };
+    const bytes made = elfdat2_archive({{"FAR.TXT", elfdat2_pack(content)}}, o);
+    return {"elfdat2-arc", "FAR.DAT", FAR_AT + made.size() - data,
+            {{0, first_bytes(made, data)}, {FAR_AT, bytes_from(made, data)}}, "FAR.TXT", content};
+}
+
 class past_2gib : public archive_test {
 protected:
     // Whether this folder's file system keeps holes: a 3 GiB file of one written byte must take next to no room.
@@ -383,10 +676,12 @@ protected:
 TEST_F(past_2gib, members_past_the_mark_list_extract_and_read_back_through_their_shortcuts) {
     if (!sparse_files_work()) GTEST_SKIP() << "this file system cannot make sparse files";
     for (const far_archive& r :
-         {typesdat_row(), kogadopak_row(), typesdat2_row(), bluebelldat_row(), sognadat_row(), egodat_row(),
-          low_row(), nca_row(), jastdat2_row(), tglpak_row(), pbx_row(), gencszpak_row(), tacticsdat_row(),
-          gencskpak_row(), minkarc_row(), petitdat_row(), kingdomdat_row(), piasdat_row(), ald_row(),
-          directordat_row()})
+         {typesdat_row(), kogadopak_row(), typesdat2_row(), bluebelldat_row(), sognadat_row(), egodat_row(), low_row(),
+          nca_row(), jastdat2_row(), tglpak_row(), pbx_row(), gencszpak_row(), tacticsdat_row(), gencskpak_row(),
+          minkarc_row(), petitdat_row(), kingdomdat_row(), piasdat_row(), ald_row(), directordat_row(), ncl_row(),
+          ida_row(), fa2_row(), gainaxpac_row(), mrg_row(), libidopac_row(), aarufl1_row(), har_row(), leafpak_row(),
+          leafpak2_row(), leafpak3_row(), elfarc4dj_row(), elfarc4_row(), elfarc2_row(), silkysdat_row(),
+          gensspak_row(), peachdat_row(), altairdat_row(), nsc_row(), pkd_row(), elfdat2_row()})
         expect_far_member_read(r);
 }
 
