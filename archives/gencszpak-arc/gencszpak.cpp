@@ -235,7 +235,7 @@ struct gencszpak_format {
         case 'C': t.type = MEMBER_C; break;
         default: return false;
         }
-        // The writer prints the size as an int.
+        // A size past an int's range is in no tail of this form, and in no block a plug-in may take.
         return read_size_tail(tail, length, tail[0], &t.unpacked_size) && t.unpacked_size <= 0x7FFFFFFF;
     }
 
