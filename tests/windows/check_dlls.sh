@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Windows DLLs against the Linux build under wine: their imports and exports, their information
-# strings, every sample file decoded, identified and extracted through them, byte for byte, and the rules only
-# Windows has (member names with a ':' or a device name, shortcut texts naming network paths or devices).
+# strings, every sample file decoded, identified and extracted through them, byte for byte, the rules only
+# Windows has (member names with a ':' or a device name, shortcut texts naming network paths or devices), and an
+# archive that reaches past 2 GiB.
 #
 # usage: tests/windows/check_dlls.sh [LINUX_BUILD [WINDOWS_BUILD [RUN_BUILD]]]  (defaults: build, build-win)
 #
@@ -750,6 +751,41 @@ else
         pass
       fi
     done
+  fi
+fi
+
+# ---------------------------------------------------------------------------------------------------------
+# An archive past 2 GiB (<linux>/hostile/far.pak, made sparse): its directory and its one member lie past the mark.
+# The DLL writes the member with the Linux plug-in's bytes, and the shortcut text it writes for it reads, through the
+# bitmap DLL, as the same picture as the member does on Linux.
+echo "== an archive past 2 GiB"
+far=$work/far
+if [ ! -f "$hostile/far.pak" ]; then
+  echo "   left out: this file system cannot make sparse files"
+else
+  mkdir -p "$far"
+  "$lvmx" extract "$hostile/far.pak" --plugin kogadopak-arc -d "$far/linux" --plugins "$linux/plugins" \
+    >/dev/null 2>"$far/linux.err"
+  linux_outcome=$(outcome $? "$far/linux.err")
+  wrun_bytes "$far/data" extract "$(winpath "$hostile/far.pak")" --plugin kogadopak-arc \
+    -d "$(winpath "$far/windows")" --plugins "$(winpath "$run/plugins")"
+  if [ "$linux_outcome" != ok ] || [ "$outcome" != ok ] || [ ! -f "$far/linux/FAR.BMP" ] ||
+     ! same_tree "$far/linux" "$far/windows"; then
+    fail "the archive past 2 GiB: extract gives $outcome on Windows, $linux_outcome on Linux, or other bytes"
+  else
+    pass
+  fi
+  wrun_bytes "$far/links" extract "$(winpath "$hostile/far.pak")" --plugin kogadopak-arc --shortcuts \
+    -d "$(winpath "$far/shortcuts")" --plugins "$(winpath "$run/plugins")"
+  "$lvmx" decode "$far/linux/FAR.BMP" --raw --plugin bbm-pic -o "$far/picture.linux" --plugins "$linux/plugins" \
+    >/dev/null 2>&1
+  wrun_bytes "$far/decode" decode "$(winpath "$far/shortcuts/FAR.BMP")" --raw --plugin bbm-pic \
+    -o "$(winpath "$far/picture.windows")" --plugins "$(winpath "$run/plugins")"
+  if [ "$outcome" != ok ] || [ ! -f "$far/picture.linux" ] || ! cmp -s "$far/picture.linux" "$far/picture.windows"
+  then
+    fail "the archive past 2 GiB: its member's shortcut text reads on Windows ($outcome) as another picture"
+  else
+    pass
   fi
 fi
 

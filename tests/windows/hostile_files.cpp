@@ -9,13 +9,57 @@
 //
 // And the archives of the link cases, each with ONE.TXT first: link.dat (a member "link"), hidden-link.dat (a member
 // "\xE0\x.txt") and plain.dat (a member "sub\two.txt" holding "second member").
+//
+// And far.pak, a HyPack archive made sparse (holes but for its few bytes) whose data area is 2 GiB + 16 bytes: its
+// one member, FAR.BMP (a small bitmap), lies at the end of that area and the directory after it, both past 2 GiB.
+// It is left out where the file system cannot make sparse files.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "archive_samples.h"
 #include "path_archive_writer.h"
 #include "tglpak_writer.h"
+
+namespace {
+
+// The HyPack archive of one stored member at the end of a data area of 2 GiB + 16 bytes, written sparse at path.
+// False when the file system cannot: such a file would take gigabytes.
+bool write_far_archive(const std::string& path) {
+    const bytes member = sample_bitmap_8bit();
+    const uint32_t area = 0x80000010u, at = area - (uint32_t)member.size();
+    bytes head;
+    put_str(head, "HyPack");
+    put_u8(head, 0);
+    put_u8(head, 2);
+    put_u32le(head, area);
+    put_u32le(head, 1);
+    bytes record;
+    put_str(record, "FAR");
+    record.resize(21, 0);
+    put_str(record, "BMP");
+    put_u32le(record, at);
+    put_u32le(record, (uint32_t)member.size());
+    put_u32le(record, (uint32_t)member.size());
+    put_u32le(record, 0);
+    const off_t directory = 16 + (off_t)area;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ftruncate(fd, directory + (off_t)record.size()) == 0 &&
+              pwrite(fd, head.data(), head.size(), 0) == (ssize_t)head.size() &&
+              pwrite(fd, member.data(), member.size(), 16 + (off_t)at) == (ssize_t)member.size() &&
+              pwrite(fd, record.data(), record.size(), directory) == (ssize_t)record.size() &&
+              fstat(fd, &st) == 0 && (uint64_t)st.st_blocks * 512 < 0x80000000u;
+    ok = close(fd) == 0 && ok;
+    if (!ok) unlink(path.c_str());
+    return ok;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -56,5 +100,6 @@ int main(int argc, char** argv) {
     write_file(dir + "/hidden-link.dat", egodat_archive({{"ONE.TXT", first}, {"\xE0\\x.txt", {1, 2, 3}}}));
     write_file(dir + "/plain.dat", egodat_archive({{"ONE.TXT", first},
                                                    {"sub\\two.txt", bytes(second_text.begin(), second_text.end())}}));
+    write_far_archive(dir + "/far.pak");
     return fclose(list) == 0 ? 0 : 1;
 }
