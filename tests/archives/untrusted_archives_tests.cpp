@@ -58,29 +58,30 @@ protected:
 // ---------------------------------------------------------------------------------------------------------
 // Links in the output folder.
 
-enum class standing { file_link, dir_link, hard_link, plain_file };
-
-// What stands at a name in the output folder before the extraction.
-void place(standing what, const std::string& at, const std::string& outside_file, const std::string& outside_dir) {
+// Makes what stands at `at` before an extraction (standing_kind of member_walk_cases.h): its links lead to a file
+// and a folder elsewhere, and a hard link is a second name of that file.
+void place(standing_kind what, const std::string& at, const std::string& file_elsewhere,
+           const std::string& folder_elsewhere) {
     switch (what) {
-    case standing::file_link: ASSERT_EQ(symlink(outside_file.c_str(), at.c_str()), 0); break;
-    case standing::dir_link: ASSERT_EQ(symlink(outside_dir.c_str(), at.c_str()), 0); break;
-    case standing::hard_link: ASSERT_EQ(link(outside_file.c_str(), at.c_str()), 0); break;
-    case standing::plain_file: write_file(at, text_bytes("old contents of the output folder")); break;
+    case standing_kind::folder: EXPECT_EQ(mkdir(at.c_str(), 0777), 0) << at; break;
+    case standing_kind::file: write_file(at, text_bytes(WALK_OLD)); break;
+    case standing_kind::folder_link: EXPECT_EQ(symlink(folder_elsewhere.c_str(), at.c_str()), 0) << at; break;
+    case standing_kind::file_link: EXPECT_EQ(symlink(file_elsewhere.c_str(), at.c_str()), 0) << at; break;
+    case standing_kind::hard_link: EXPECT_EQ(link(file_elsewhere.c_str(), at.c_str()), 0) << at; break;
     }
 }
 
 struct link_case {
     const char* what;
-    standing at_second_member;
+    standing_kind at_second_member;
     ERRCODE expected;  // of extracting all members, and of extracting the second alone
 };
 
 const link_case link_cases[] = {
-    {"a link to a file elsewhere fails the member", standing::file_link, ERR_WRITE},
-    {"a link to a folder elsewhere fails the member", standing::dir_link, ERR_WRITE},
-    {"a hard link is replaced, its other name keeps its bytes", standing::hard_link, ERR_OK},
-    {"a file of the output folder is replaced", standing::plain_file, ERR_OK},
+    {"a link to a file elsewhere fails the member", standing_kind::file_link, ERR_WRITE},
+    {"a link to a folder elsewhere fails the member", standing_kind::folder_link, ERR_WRITE},
+    {"a hard link is replaced, its other name keeps its bytes", standing_kind::hard_link, ERR_OK},
+    {"a file of the output folder is replaced", standing_kind::file, ERR_OK},
 };
 
 // Every case through each kind of writer: the archive's second member meets what the case placed, in data and in
@@ -180,18 +181,6 @@ std::map<std::string, std::string> entries_below(const std::string& dir, const s
     return out;
 }
 
-// Places what a case stands in box/out, its links leading to box/elsewhere and box/precious.txt.
-void place(const standing_entry& e, const std::string& box) {
-    const std::string at = box + "/out/" + e.path, elsewhere = box + "/elsewhere", precious = box + "/precious.txt";
-    switch (e.kind) {
-    case standing_kind::folder: EXPECT_EQ(mkdir(at.c_str(), 0777), 0) << at; break;
-    case standing_kind::file: write_file(at, text_bytes(WALK_OLD)); break;
-    case standing_kind::folder_link: EXPECT_EQ(symlink(elsewhere.c_str(), at.c_str()), 0) << at; break;
-    case standing_kind::file_link: EXPECT_EQ(symlink(precious.c_str(), at.c_str()), 0) << at; break;
-    case standing_kind::hard_link: EXPECT_EQ(link(precious.c_str(), at.c_str()), 0) << at; break;
-    }
-}
-
 // Each case extracted whole and by name into the output folder of a box of its own: the case's result, exactly the
 // case's entries in the output folder, and beside it the folder elsewhere still empty and the file elsewhere with
 // its bytes.
@@ -207,7 +196,8 @@ TEST_F(untrusted, members_and_their_folders_stay_below_the_output_folder) {
                 const std::string box = dir.file("box" + std::to_string(++outs));
                 ASSERT_TRUE(mkdir_p(box) && mkdir_p(box + "/out") && mkdir_p(box + "/elsewhere"));
                 write_file(box + "/precious.txt", text_bytes(WALK_KEPT));
-                for (const standing_entry& e : c.standing) place(e, box);
+                for (const standing_entry& e : c.standing)
+                    place(e.kind, box + "/out/" + e.path, box + "/precious.txt", box + "/elsewhere");
                 const ERRCODE r = by_name ? p->extract_one_file(archive, 0, box + "/out/", c.member, host.cb())
                                           : p->extract_files(archive, 0, box + "/out/", host.cb());
                 EXPECT_EQ(r, want.result);
