@@ -48,6 +48,34 @@ Char* part_end(Char* p, LeadByte lead_byte) {
 }
 const char* part_end(const char* p) { return part_end(p, is_lead_byte); }
 
+// The length of path's folder, its parts split as lead_byte says.
+template <class LeadByte>
+size_t folder_length_as(const char* path, LeadByte lead_byte) {
+    size_t folder = 0;
+    for (const char* p = path; *p;) {
+        const char* end = part_end(p, lead_byte);
+        if (!*end) break;
+        folder = (size_t)(end - path) + 1;
+        p = end + 1;
+    }
+    return folder;
+}
+
+#if defined(_WIN32)
+// The code page the file functions read ANSI paths in.
+UINT file_code_page() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
+#endif
+
+// Whether the system reads byte c of a path as the first of a double-byte character: Windows as its file code page
+// says, the layer as code page 932 does.
+bool system_lead_byte(unsigned char c) {
+#if defined(_WIN32)
+    return IsDBCSLeadByteEx(file_code_page(), c) != FALSE;
+#else
+    return is_lead_byte(c);
+#endif
+}
+
 // Windows opens a device for these names in any directory and with any extension: the stem ends at the first
 // '.' or ':', and spaces before that end do not count.
 bool is_device_name(const char* part, size_t n) {
@@ -144,15 +172,91 @@ ERRCODE member_output_path(char* out, const char* out_dir, const char* member_na
     return ERR_OK;
 }
 
-size_t folder_length(const char* path) {
-    size_t folder = 0;
-    for (const char* p = path; *p;) {
-        const char* end = part_end(p);
-        if (!*end) break;
-        folder = (size_t)(end - path) + 1;
-        p = end + 1;
+size_t folder_length(const char* path) { return folder_length_as(path, is_lead_byte); }
+
+namespace {
+
+// The two steps of walk_member_path that differ by target: its start in the output folder, and its step at each
+// separator byte below it (trail when that byte is the second of a double-byte character).
+#if defined(_WIN32)
+
+bool enter_output_folder(member_place*) { return true; }
+
+// The path up to the separator must not be a reparse point. Where the system splits (not at a second byte), a part
+// that does not exist is made when asked, and the next part starts.
+bool step_past(member_place* place, char* separator, bool trail, missing_folders missing) {
+    const char kept = *separator;
+    *separator = 0;
+    const DWORD attributes = GetFileAttributesA(place->path);
+    const bool entered = attributes != INVALID_FILE_ATTRIBUTES
+                             ? !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                             : trail || missing == missing_folders::left || CreateDirectoryA(place->path, nullptr);
+    *separator = kept;
+    if (!trail) place->name = separator + 1;
+    return entered;
+}
+
+#else
+
+// The layer's separator rule: every '\\' that is not the second byte of a character becomes '/'. Then the
+// output folder is opened: the user's choice, which may itself be a link.
+bool enter_output_folder(member_place* place) {
+    char* const path = place->path;
+    for (char* p = path; *p; p++) {
+        if (is_lead_byte((unsigned char)*p) && p[1])
+            p++;
+        else if (*p == '\\')
+            *p = '/';
     }
-    return folder;
+    const char kept = path[place->folder];
+    path[place->folder] = 0;
+    place->dir = open(place->folder == 0 ? "." : path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    path[place->folder] = kept;
+    return place->dir >= 0;
+}
+
+// The kernel splits at every '/'; every '\\' left is the second byte of a character, part of a name. The part
+// before the '/' is opened inside place->dir without following a link (made there first when asked and missing)
+// and becomes place->dir; an empty part (a doubled separator) changes nothing.
+bool step_past(member_place* place, char* separator, bool, missing_folders missing) {
+    if (*separator != '/') return true;
+    *separator = 0;
+    const char* part = place->name;
+    int next = place->dir;
+    if (part[0]) {
+        next = openat(place->dir, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && missing == missing_folders::made && mkdirat(place->dir, part, 0777) == 0)
+            next = openat(place->dir, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(place->dir);
+        place->dir = next;
+    }
+    *separator = '/';
+    place->name = separator + 1;
+    return next >= 0;
+}
+
+#endif
+
+}  // namespace
+
+#if !defined(_WIN32)
+member_place::~member_place() {
+    if (dir >= 0) close(dir);
+}
+#endif
+
+bool walk_member_path(const char* out_dir, const char* member_name, missing_folders missing, member_place* place) {
+    if (member_output_path(place->path, out_dir, member_name) != ERR_OK) return false;
+    place->folder = folder_length_as(out_dir, system_lead_byte);
+    place->name = place->path + place->folder;
+    if (!enter_output_folder(place)) return false;
+    bool second_byte = false;
+    for (char* p = place->path + place->folder; *p; p++) {
+        const bool trail = second_byte;
+        second_byte = !trail && system_lead_byte((unsigned char)*p) && p[1];
+        if (is_separator(*p) && !step_past(place, p, trail, missing)) return false;
+    }
+    return true;
 }
 
 #if defined(_WIN32)
@@ -187,9 +291,6 @@ bool long_full_path(const wchar_t* path, wchar_t* out) {
     n = GetLongPathNameW(full, out, WIDE_PATH);
     return n > 0 && n < WIDE_PATH;
 }
-
-// The code page the file functions read ANSI paths in.
-UINT file_code_page() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
 
 // Whether the entry standing at path is the one path names. Under wine a link to a file answers every other question
 // as the file it leads to, but its final path is that file's: it must be the final path of the output folder (its
@@ -235,31 +336,15 @@ bool entry_is_the_path(const char* path, size_t folder_end, DWORD* links) {
 }  // namespace
 
 HANDLE create_member_file(const char* out_dir, const char* member_name) {
-    char path[PATH_BUFFER];
-    if (member_output_path(path, out_dir, member_name) != ERR_OK) return INVALID_HANDLE_VALUE;
-    // A reparse point (a link or a junction) among the parts below the output folder would lead elsewhere;
-    // out_dir's own last piece, when it has no separator at its end, counts as a part. The parts are split as the
-    // system splits them, by its own code page: where that is not 932, a byte such as 0xE0 is a character of its
-    // own and the separator after it splits.
-    const UINT code_page = file_code_page();
-    const size_t folder = folder_length(out_dir);
-    for (char* p = path + folder;;) {
-        char* end = part_end(p, [code_page](unsigned char c) { return IsDBCSLeadByteEx(code_page, c) != FALSE; });
-        if (!*end) break;
-        char separator = *end;
-        *end = 0;
-        DWORD attributes = GetFileAttributesA(path);
-        *end = separator;
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            return INVALID_HANDLE_VALUE;
-        p = end + 1;
-    }
+    member_place place;
+    if (!walk_member_path(out_dir, member_name, missing_folders::left, &place)) return INVALID_HANDLE_VALUE;
+    const char* path = place.path;
     DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return INVALID_HANDLE_VALUE;
         // A link the system reports as an ordinary file would be written through.
         DWORD links = 0;
-        if (!entry_is_the_path(path, folder, &links)) return INVALID_HANDLE_VALUE;
+        if (!entry_is_the_path(path, place.folder, &links)) return INVALID_HANDLE_VALUE;
         // A file with other names loses this one and a new file takes it, so the others keep their bytes.
         if (links > 1 && !DeleteFileA(path)) return INVALID_HANDLE_VALUE;
     }
@@ -269,46 +354,16 @@ HANDLE create_member_file(const char* out_dir, const char* member_name) {
 #else
 
 HANDLE create_member_file(const char* out_dir, const char* member_name) {
-    char path[PATH_BUFFER];
-    if (member_output_path(path, out_dir, member_name) != ERR_OK) return INVALID_HANDLE_VALUE;
-    // The layer's separator rule: every '\\' that is not the second byte of a character becomes '/'.
-    for (char* p = path; *p; p++) {
-        if (is_lead_byte((unsigned char)*p) && p[1])
-            p++;
-        else if (*p == '\\')
-            *p = '/';
-    }
-    const size_t folder = folder_length(out_dir);
-    int dir;
-    if (folder == 0) {
-        dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } else {
-        // The output folder is the user's choice and may itself be a link.
-        char kept = path[folder];
-        path[folder] = 0;
-        dir = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        path[folder] = kept;
-    }
-    // Each directory part below it is opened without following a link; a double-byte character never holds a
-    // '/' byte, so the parts split at every '/'.
-    char* part = path + folder;
-    for (char* slash; dir >= 0 && (slash = strchr(part, '/')) != nullptr; part = slash + 1) {
-        *slash = 0;
-        if (!part[0]) continue;
-        int next = openat(dir, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        close(dir);
-        dir = next;
-    }
-    if (dir < 0) return INVALID_HANDLE_VALUE;
+    member_place place;
+    if (!walk_member_path(out_dir, member_name, missing_folders::left, &place)) return INVALID_HANDLE_VALUE;
     // A file standing there is unlinked and the new one created exclusively, so neither a link nor a hard link
     // there is written through; a link or a directory fails the member.
     int fd = -1;
     struct stat st;
-    bool gone = fstatat(dir, part, &st, AT_SYMLINK_NOFOLLOW) != 0
+    bool gone = fstatat(place.dir, place.name, &st, AT_SYMLINK_NOFOLLOW) != 0
                     ? errno == ENOENT
-                    : !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode) && unlinkat(dir, part, 0) == 0;
-    if (gone) fd = openat(dir, part, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-    close(dir);
+                    : !S_ISLNK(st.st_mode) && !S_ISDIR(st.st_mode) && unlinkat(place.dir, place.name, 0) == 0;
+    if (gone) fd = openat(place.dir, place.name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     return fd < 0 ? INVALID_HANDLE_VALUE : (HANDLE)(intptr_t)fd;
 }
 

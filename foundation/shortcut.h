@@ -35,13 +35,46 @@ ERRCODE member_output_path(char* out, const char* out_dir, const char* member_na
 // character); 0 when it has none.
 size_t folder_length(const char* path);
 
+// What walk_member_path does with a directory part of the member's path that does not exist.
+enum class missing_folders {
+    left,  // left missing: the member's own creation then fails (on Linux the walk fails at once)
+    made,  // made inside the part above it
+};
+
+// Where a member goes, as walk_member_path found it: the path the system is handed (out_dir followed by the
+// member's name; on Linux with the layer's separators turned to '/'), the length of the output folder in it, and
+// the member's last part. On Linux also the open directory that holds that last part, closed with the place.
+struct member_place {
+    char path[PATH_BUFFER];
+    size_t folder = 0;
+    const char* name = nullptr;
+#if !defined(_WIN32)
+    int dir = -1;
+    ~member_place();
+#endif
+    member_place() = default;
+    member_place(const member_place&) = delete;
+    member_place& operator=(const member_place&) = delete;
+};
+
+// The one walk below the output folder, which every member file and member directory goes through: member_name
+// under out_dir, after member_output_path's check, split as the system splits paths (on Windows by its file code
+// page, on Linux as the layer does, code page 932, and at every '/' byte, where the kernel splits). The output
+// folder ends at out_dir's last separator; it is the user's choice and may itself be a link, and out_dir's last
+// piece, when it has no separator at its end, joins the member's first part and counts as a part. No directory
+// part below it may be a link, and a missing one is made when asked: on Linux each part is opened without
+// following a link, and made inside the part above it; on Windows a reparse point (a link or a junction) fails
+// the walk, checked at every separator byte, also the second byte of a double-byte character, as another code
+// page splits there. False when the name is not safe, the path does not fit, or a part is a link or cannot be
+// entered or made.
+bool walk_member_path(const char* out_dir, const char* member_name, missing_folders missing, member_place* place);
+
 // The one place member files are created (every member writer goes through it): member_name under out_dir,
-// after member_output_path's check. The output folder may be a link; below it nothing is written through one:
-// a link (on Windows a reparse point) among the member's directory parts or at its name fails, and a file
-// standing there is replaced (removed, then created anew), so a hard link to a file elsewhere keeps its bytes.
-// On Windows an entry standing there also fails unless its final path is the output folder's followed by the
-// member's name (a link to a file may be reported as an ordinary file, as wine does). INVALID_HANDLE_VALUE when it
-// cannot.
+// through walk_member_path, whose directory parts must exist. A link (on Windows a reparse point) or a directory
+// standing at the member's name fails, and a file standing there is replaced (removed, then created anew), so a
+// hard link to a file elsewhere keeps its bytes. On Windows an entry standing there also fails unless its final
+// path is the output folder's followed by the member's name (a link to a file may be reported as an ordinary
+// file, as wine does). INVALID_HANDLE_VALUE when it cannot.
 HANDLE create_member_file(const char* out_dir, const char* member_name);
 
 // Formats the five shortcut lines for a member; false when they do not fit. Offsets and sizes are unsigned.

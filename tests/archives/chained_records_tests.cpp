@@ -1,6 +1,7 @@
 // The chained-record archives through their built plug-ins: the chain rules, members named by content (".GWD" by
-// the GWD reader's own check), member directories created under the output folder and never outside it, the
-// plus-10 members read back through their shortcuts, and damaged archives.
+// the GWD reader's own check), member directories created under the output folder (what may stand among them and
+// names that would leave it are the cases of untrusted_archives_tests.cpp), the plus-10 members read back through
+// their shortcuts, and damaged archives.
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -112,39 +113,6 @@ TEST_F(typesdat2, shortcuts_name_each_member_where_it_lies) {
             << names[i];
         at += (uint32_t)records[i].data.size();
     }
-}
-
-// Names that would leave the output folder are written nowhere and create no directory, in or out of it.
-TEST_F(typesdat2, unsafe_names_create_nothing) {
-    for (const char* name : {"..\\up.txt", "SUB\\..\\..\\up.txt", "\\top.txt", "/abs.txt", "A\\..\\B\\x.txt"}) {
-        SCOPED_TRACE(name);
-        const std::string a = dir.write("UNSAFE.DAT", typesdat2_archive({{"ok\\first.txt", sample_text()}, {name, sample_text()}}));
-        ASSERT_EQ(p->is_supported(a, 0, host.cb()), ERR_OK);
-        const std::string parent = dir.file("out" + std::to_string(outs + 1));
-        const std::string inside = parent + "/box";
-        ASSERT_TRUE(mkdir_p(parent));
-        ASSERT_TRUE(mkdir_p(inside));
-        outs++;
-        EXPECT_EQ(p->extract_files(a, 0, inside + "/", host.cb()), ERR_WRITE);
-        EXPECT_EQ(p->extract_one_file(a, 0, inside + "/", name, host.cb()), ERR_WRITE);
-        EXPECT_EQ(list_files(parent), std::vector<std::string>{"box/ok/first.txt"});
-        EXPECT_FALSE(is_directory(parent + "/B"));
-        EXPECT_FALSE(is_directory(inside + "/A"));
-        EXPECT_FALSE(is_directory(inside + "/SUB"));
-    }
-}
-
-// A link among the member's directories (here the output folder's "CG", leading elsewhere) is never followed:
-// neither the member nor its directories are made through it.
-TEST_F(typesdat2, no_directory_is_made_through_a_link) {
-    const std::string elsewhere = dir.file("elsewhere");
-    ASSERT_TRUE(mkdir_p(elsewhere));
-    const std::string out = new_out_dir();
-    ASSERT_EQ(symlink(elsewhere.c_str(), (out + "CG").c_str()), 0);
-    EXPECT_EQ(p->extract_files(archive, 0, out, host.cb()), ERR_WRITE);
-    EXPECT_EQ(p->extract_one_file(archive, 0, out, "CG\\EV\\A01.GWD", host.cb()), ERR_WRITE);
-    EXPECT_TRUE(list_files(elsewhere).empty());
-    EXPECT_FALSE(is_directory(elsewhere + "/EV"));
 }
 
 struct chain_case {

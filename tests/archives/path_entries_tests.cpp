@@ -1,6 +1,7 @@
 // The SGS, path-entry and HyPack archives through their built plug-ins: directory rules, member directories
-// created under the output folder and never outside it, the packed codes and what they refuse, packed members
-// read back through their shortcuts, and damaged archives.
+// created under the output folder (what may stand among them and names that would leave it are the cases of
+// untrusted_archives_tests.cpp), the packed codes and what they refuse, packed members read back through their
+// shortcuts, and damaged archives.
 #include <sys/stat.h>
 
 #include "archive_samples.h"
@@ -41,23 +42,7 @@ protected:
             EXPECT_EQ(extract_all(p, a).result, NO) << c.name;
         }
     }
-    // Names that would leave the output folder: ERR_WRITE, and nothing is written or created outside it.
-    void expect_contained(vmx::plugin* p, const bytes& archive, const std::string& name) {
-        SCOPED_TRACE(name);
-        const std::string a = dir.write("UNSAFE.DAT", archive);
-        ASSERT_EQ(p->is_supported(a, 0, host.cb()), ERR_OK);
-        const std::string parent = dir.file("box" + std::to_string(++outs));
-        const std::string inside = parent + "/out";
-        ASSERT_TRUE(mkdir_p(parent) && mkdir_p(inside));
-        EXPECT_EQ(p->extract_files(a, 0, inside + "/", host.cb()), ERR_WRITE);
-        EXPECT_EQ(p->extract_one_file(a, 0, inside + "/", name, host.cb()), ERR_WRITE);
-        EXPECT_EQ(list_files(parent), std::vector<std::string>{"out/first.txt"});
-        EXPECT_FALSE(is_directory(parent + "/B"));
-        EXPECT_FALSE(is_directory(inside + "/A"));
-    }
 };
-
-const char* const UNSAFE_NAMES[] = {"..\\up.txt", "A\\..\\..\\B\\x.txt", "\\top.txt", "/abs.txt"};
 
 // ---- sognadat-arc
 
@@ -155,7 +140,7 @@ TEST_F(path_archive, sgs_packed_code) {
     }
 }
 
-TEST_F(path_archive, sgs_directory_rules_and_unsafe_names) {
+TEST_F(path_archive, sgs_directory_rules) {
     vmx::plugin* p = load("sognadat-arc");
     const bytes good = sgs_archive({{"a.txt", text_bytes("0123456789abcdefghij"), false}});
     auto changed = [&](size_t at, uint32_t v, int width) {
@@ -179,9 +164,6 @@ TEST_F(path_archive, sgs_directory_rules_and_unsafe_names) {
                           {"drive", sgs_archive({{"C:a.txt", text_bytes("x"), false}})},
                       });
     EXPECT_EQ(p->is_supported(dir.write("G.DAT", good), 0, host.cb()), ERR_OK);
-    for (const char* name : UNSAFE_NAMES)
-        expect_contained(p, sgs_archive({{"first.txt", text_bytes("ok"), false}, {name, text_bytes("no"), true}}),
-                         name);
 }
 
 // ---- egodat-arc
@@ -204,7 +186,7 @@ TEST_F(path_archive, egodat_members_into_their_directories) {
     EXPECT_EQ(extract_one(p, a, "SKY.BMP").result, ERR_NO_MEMBER);
 }
 
-TEST_F(path_archive, egodat_directory_rules_and_unsafe_names) {
+TEST_F(path_archive, egodat_directory_rules) {
     vmx::plugin* p = load("egodat-arc");
     const bytes good = egodat_archive({{"a.txt", text_bytes("hello"), 0}, {"b.txt", text_bytes("world"), 0}});
     auto changed = [&](size_t at, uint32_t v, int width) {
@@ -233,8 +215,6 @@ TEST_F(path_archive, egodat_directory_rules_and_unsafe_names) {
                           {"member past the end", changed(4 + 8, 11, 4)},
                       });
     EXPECT_EQ(p->is_supported(dir.write("G.DAT", good), 0, host.cb()), ERR_OK);
-    for (const char* name : UNSAFE_NAMES)
-        expect_contained(p, egodat_archive({{"first.txt", text_bytes("ok"), 0}, {name, text_bytes("no"), 0}}), name);
 }
 
 // ---- kogadopak-arc
@@ -320,7 +300,7 @@ TEST_F(path_archive, hypack_packed_code) {
     }
 }
 
-TEST_F(path_archive, hypack_directory_rules_and_unsafe_names) {
+TEST_F(path_archive, hypack_directory_rules) {
     vmx::plugin* p = load("kogadopak-arc");
     const bytes good = hypack_archive({{"a", "txt", text_bytes("hello"), false}});
     const size_t record = 16 + 5;
@@ -348,10 +328,6 @@ TEST_F(path_archive, hypack_directory_rules_and_unsafe_names) {
                           {"unpacked size 0", changed(record + 28, 0, 4)},
                       });
     EXPECT_EQ(p->is_supported(dir.write("G.PAK", good), 0, host.cb()), ERR_OK);
-    // The records refuse only control bytes: a name with a drive or separators is written nowhere.
-    for (const char* name : {"..\\up", "C:up", "\\top", "A\\..\\..\\B\\x"})
-        expect_contained(p, hypack_archive({{"first", "txt", text_bytes("ok"), false}, {name, "", text_bytes("no"), true}}),
-                         name);
 }
 
 TEST_F(path_archive, damaged_archives_give_a_code) {

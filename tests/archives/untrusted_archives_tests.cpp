@@ -1,6 +1,9 @@
 // What a stranger's archive or shortcut text can reach, through the built plug-ins: members are never written
-// through a link that stands in the output folder, ':' is an ordinary character of a member name on Linux, and
-// a shortcut text that names a network path or a device is read as the text it is, its path never opened.
+// through a link that stands in the output folder, members and their folders stay below the output folder
+// whatever their names and whatever stands among their folders, ':' is an ordinary character of a member name on
+// Linux, and a shortcut text that names a network path or a device is read as the text it is, its path never
+// opened.
+#include <dirent.h>
 #include <sys/inotify.h>
 
 #include <algorithm>
@@ -9,6 +12,8 @@
 #include "archive_test_util.h"
 #include "gencszpak_writer.h"
 #include "low_writer.h"
+#include "member_walk_cases.h"
+#include "path_archive_writer.h"
 #include "tglpak_writer.h"
 
 namespace {
@@ -53,29 +58,30 @@ protected:
 // ---------------------------------------------------------------------------------------------------------
 // Links in the output folder.
 
-enum class standing { file_link, dir_link, hard_link, plain_file };
-
-// What stands at a name in the output folder before the extraction.
-void place(standing what, const std::string& at, const std::string& outside_file, const std::string& outside_dir) {
+// Makes what stands at `at` before an extraction (standing_kind of member_walk_cases.h): its links lead to a file
+// and a folder elsewhere, and a hard link is a second name of that file.
+void place(standing_kind what, const std::string& at, const std::string& file_elsewhere,
+           const std::string& folder_elsewhere) {
     switch (what) {
-    case standing::file_link: ASSERT_EQ(symlink(outside_file.c_str(), at.c_str()), 0); break;
-    case standing::dir_link: ASSERT_EQ(symlink(outside_dir.c_str(), at.c_str()), 0); break;
-    case standing::hard_link: ASSERT_EQ(link(outside_file.c_str(), at.c_str()), 0); break;
-    case standing::plain_file: write_file(at, text_bytes("old contents of the output folder")); break;
+    case standing_kind::folder: EXPECT_EQ(mkdir(at.c_str(), 0777), 0) << at; break;
+    case standing_kind::file: write_file(at, text_bytes(WALK_OLD)); break;
+    case standing_kind::folder_link: EXPECT_EQ(symlink(folder_elsewhere.c_str(), at.c_str()), 0) << at; break;
+    case standing_kind::file_link: EXPECT_EQ(symlink(file_elsewhere.c_str(), at.c_str()), 0) << at; break;
+    case standing_kind::hard_link: EXPECT_EQ(link(file_elsewhere.c_str(), at.c_str()), 0) << at; break;
     }
 }
 
 struct link_case {
     const char* what;
-    standing at_second_member;
+    standing_kind at_second_member;
     ERRCODE expected;  // of extracting all members, and of extracting the second alone
 };
 
 const link_case link_cases[] = {
-    {"a link to a file elsewhere fails the member", standing::file_link, ERR_WRITE},
-    {"a link to a folder elsewhere fails the member", standing::dir_link, ERR_WRITE},
-    {"a hard link is replaced, its other name keeps its bytes", standing::hard_link, ERR_OK},
-    {"a file of the output folder is replaced", standing::plain_file, ERR_OK},
+    {"a link to a file elsewhere fails the member", standing_kind::file_link, ERR_WRITE},
+    {"a link to a folder elsewhere fails the member", standing_kind::folder_link, ERR_WRITE},
+    {"a hard link is replaced, its other name keeps its bytes", standing_kind::hard_link, ERR_OK},
+    {"a file of the output folder is replaced", standing_kind::file, ERR_OK},
 };
 
 // Every case through each kind of writer: the archive's second member meets what the case placed, in data and in
@@ -139,6 +145,77 @@ TEST_F(untrusted, an_output_folder_that_is_itself_a_link_is_the_users_choice) {
     ASSERT_EQ(symlink(target.c_str(), chosen.c_str()), 0);
     EXPECT_EQ(p->extract_files(archive, 0, chosen, host.cb()), ERR_OK);
     EXPECT_EQ(files_below(target), as_files(sample_members()));
+    // A member's folders are made below it too.
+    vmx::plugin* folders = plugin("egodat-arc");
+    ASSERT_TRUE(folders);
+    const std::string with_folders = dir.write("FOLDERS.DAT", egodat_archive({{"sub\\deep\\x.txt", {1, 2, 3}}}));
+    EXPECT_EQ(folders->extract_files(with_folders, 0, chosen, host.cb()), ERR_OK);
+    EXPECT_EQ(read_file(target + "sub/deep/x.txt"), (bytes{1, 2, 3}));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The walk below the output folder: every case of member_walk_cases.h through a file member and the directory
+// members.
+
+// Every entry below dir, '/' between levels: a folder, a link (never followed) or a file's text.
+std::map<std::string, std::string> entries_below(const std::string& dir, const std::string& shown_as = "") {
+    std::map<std::string, std::string> out;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return out;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = dir + "/" + name, shown = shown_as + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISLNK(st.st_mode)) {
+            out[shown] = WALK_LINK;
+        } else if (S_ISDIR(st.st_mode)) {
+            out[shown] = WALK_FOLDER;
+            out.merge(entries_below(path, shown + "/"));
+        } else {
+            out[shown] = text_of(read_file(path));
+        }
+    }
+    closedir(d);
+    return out;
+}
+
+// Each case extracted whole and by name into the output folder of a box of its own: the case's result, exactly the
+// case's entries in the output folder, and beside it the folder elsewhere still empty and the file elsewhere with
+// its bytes.
+TEST_F(untrusted, members_and_their_folders_stay_below_the_output_folder) {
+    for (const walk_writer& w : member_walk_writers()) {
+        vmx::plugin* p = plugin(w.plugin);
+        ASSERT_TRUE(p);
+        for (const walk_case& c : member_walk_cases()) {
+            const walk_outcome& want = w.makes_folders ? c.directory_member : c.file_member;
+            const std::string archive = dir.write("walk.arc", w.archive(c.member));
+            for (const bool by_name : {false, true}) {
+                SCOPED_TRACE(std::string(w.plugin) + ": " + c.what + (by_name ? " (by name)" : ""));
+                const std::string box = dir.file("box" + std::to_string(++outs));
+                ASSERT_TRUE(mkdir_p(box) && mkdir_p(box + "/out") && mkdir_p(box + "/elsewhere"));
+                write_file(box + "/precious.txt", text_bytes(WALK_KEPT));
+                for (const standing_entry& e : c.standing)
+                    place(e.kind, box + "/out/" + e.path, box + "/precious.txt", box + "/elsewhere");
+                const ERRCODE r = by_name ? p->extract_one_file(archive, 0, box + "/out/", c.member, host.cb())
+                                          : p->extract_files(archive, 0, box + "/out/", host.cb());
+                EXPECT_EQ(r, want.result);
+                std::map<std::string, std::string> expected = {
+                    {"elsewhere", WALK_FOLDER}, {"out", WALK_FOLDER}, {"precious.txt", WALK_KEPT}};
+                for (const auto& [name, shown] : want.entries)
+                    if (!by_name || name != "ONE.TXT") expected["out/" + name] = shown;
+                EXPECT_EQ(entries_below(box), expected);
+            }
+        }
+    }
+    // Nor did anything leave the boxes.
+    for (const auto& [name, shown] : entries_below(dir.path())) {
+        if (name.find('/') != std::string::npos) continue;
+        EXPECT_TRUE(name.rfind("box", 0) == 0 || name == "walk.arc" || name == "precious.txt" || name == "elsewhere")
+            << name;
+    }
+    expect_outside_untouched();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Windows DLLs against the Linux build under wine: their imports and exports, their information
-# strings, every sample file decoded, identified and extracted through them, byte for byte, the rules only
-# Windows has (member names with a ':' or a device name, shortcut texts naming network paths or devices), and an
-# archive that reaches past 2 GiB.
+# strings, every sample file decoded, identified and extracted through them, byte for byte, the rules only Windows
+# has (member names with a ':' or a device name, shortcut texts naming network paths or devices), the cases of the
+# walk below the output folder that the archive tests run on Linux, with Windows' answers, and an archive that
+# reaches past 2 GiB.
 #
 # usage: tests/windows/check_dlls.sh [LINUX_BUILD [WINDOWS_BUILD [RUN_BUILD]]]  (defaults: build, build-win)
 #
@@ -564,9 +565,9 @@ run_round 2 plan_shortcuts "$work/archives.txt"
 
 # ---------------------------------------------------------------------------------------------------------
 # What only Windows refuses, on inputs of the check's own: archives whose member names hold a ':' or a device name
-# (<linux>/hostile/, made by the build), members whose path has a link standing in it, and shortcut texts whose
-# archive path is a network or namespace path or names a device (written here, since they name paths of this
-# machine).
+# (<linux>/hostile/, made by the build), the cases of the walk below the output folder (links, junctions, lead
+# bytes and ".." among a member's folders), and shortcut texts whose archive path is a network or namespace path or
+# names a device (written here, since they name paths of this machine).
 echo "== Windows-only rules"
 hostile=$linux/hostile
 # They are those of a system whose code page reads a byte such as 0x81 or 0xE0 as a character of its own, so that
@@ -630,50 +631,114 @@ else
     fi
   done <"$hostile/members.txt"
 
-  # A link to a file elsewhere standing at a member's path (wine reports it as an ordinary file): the member is
-  # ERR_WRITE, extracted with the others or by name, and the file elsewhere keeps its bytes. So is a member behind a
-  # folder of one byte (0xE0) that is a link to a folder elsewhere, which gets nothing. A hard link standing there
-  # is replaced by a new file while its other name keeps its bytes; existing files are replaced through an output
-  # folder that is itself a link, also when their names differ in case from the members'.
-  links=$work/hostile/links
-  mkdir -p "$links/all" "$links/one" "$links/hidden/out" "$links/hidden/elsewhere" "$links/hard/out" "$links/real/sub"
-  printf 'outside' >"$links/outside.txt"
-  ln -s ../outside.txt "$links/all/link"
-  ln -s ../outside.txt "$links/one/link"
-  for how in all one; do
-    member=()
-    [ $how = one ] && member=(--member link)
-    wrun_bytes "$links/$how.run" extract "$(winpath "$hostile/link.dat")" --plugin egodat-arc "${member[@]}" \
-      -d "$(winpath "$links/$how")" --plugins "$(winpath "$run/plugins")"
-    if [ "$outcome" != "exit 1 ERR_WRITE" ] || [ "$(cat "$links/outside.txt")" != outside ] ||
-       [ ! -L "$links/$how/link" ]; then
-      fail "a member standing at a link to a file elsewhere ($how): extract gives $outcome, the file elsewhere holds" \
-        "\"$(cat "$links/outside.txt")\"; ERR_WRITE with its bytes kept was expected"
+  # The walk below the output folder: the cases of tests/support/member_walk_cases.cpp, which the archive tests run
+  # on Linux, each through a file member (kogadopak-arc) and the directory members (egodat-arc, sognadat-arc,
+  # typesdat2-arc), extracted whole and by name, as <linux>/hostile/walk.txt lists them with Windows' answers. Each
+  # run has a box of its own: the output folder, where the case places folders, files and links first (wine shows a
+  # link to a folder as a reparse point, so it stands for a junction, and a link to a file as an ordinary file),
+  # and a folder and a file elsewhere that the links lead to. The run gives the case's result and leaves exactly the
+  # case's entries in the output folder; the folder elsewhere stays empty and the file elsewhere keeps its bytes.
+  # The runs are the commands of one batch, made again from the start when wine loses its server. Some hundred runs
+  # are set up and judged with as few processes as can be: on a loaded machine each costs tens of milliseconds.
+  walk=$work/hostile/walk
+  # A Linux path as the Windows host is given it, into the named variable.
+  winpath_into() { local -n into=$1; local p="Z:$2"; into=${p//\//\\}; }
+  # Boxes numbered from 1, each with its batch command; <walk>/runs.txt has a line for each (the number, whole or
+  # by name, the case, the plug-in, the member, the result) and <walk>/expected.txt one for every entry expected in
+  # the boxes ("<number>/<path>=<what>"). walk.txt is read twice at once: as it is, for the member's name handed to
+  # the host, and with its names as this machine's file system shows them.
+  walk_prepare() {
+    local what file plugin member standing result entries places expected how n=0 box item at entry
+    local archive out plugins prefix
+    local boxes=() placed=()
+    rm -rf "$walk"
+    mkdir -p "$walk"
+    winpath_into plugins "$run/plugins"
+    while IFS=$'\t' read -r what file plugin member standing result entries &&
+          IFS=$'\t' read -r -u 3 _ _ _ _ places _ expected; do
+      winpath_into archive "$hostile/$file"
+      for how in whole "by name"; do
+        n=$((n + 1))
+        box=$walk/$n
+        boxes+=("$box/out" "$box/elsewhere")
+        for item in $places; do
+          [ "$item" != - ] && placed+=("${item%%:*}" "$box" "$box/out/${item#*:}")
+        done
+        winpath_into out "$box/out"
+        winpath_into prefix "$walk/$n.run"
+        if [ "$how" = whole ]; then
+          printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$prefix" extract "$archive" --plugin "$plugin" -d "$out" \
+            --plugins "$plugins"
+        else
+          printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$prefix" extract "$archive" --plugin "$plugin" \
+            --member "$member" -d "$out" --plugins "$plugins"
+        fi >>"$walk/runs.list"
+        printf '%s\n' "$n/elsewhere=folder" "$n/out=folder" "$n/precious.txt=kept" >>"$walk/expected.txt"
+        for entry in $expected; do
+          [ "$how" = whole ] || [ "$entry" != ONE.TXT=first ] && printf '%s\n' "$n/out/$entry"
+        done >>"$walk/expected.txt"
+        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$n" "$how" "$what" "$plugin" "$member" "$result" >>"$walk/runs.txt"
+      done
+    done <"$hostile/walk.txt" 3< <(unix_name "$(<"$hostile/walk.txt")"$'\n')
+    mkdir -p "${boxes[@]}"
+    for box in "${boxes[@]}"; do
+      [[ $box == */out ]] && printf 'keep me' >"${box%/out}/precious.txt"
+    done
+    for ((item = 0; item < ${#placed[@]}; item += 3)); do
+      box=${placed[item + 1]}
+      at=${placed[item + 2]}
+      case ${placed[item]} in
+        folder) mkdir "$at" ;;
+        file) printf 'old contents' >"$at" ;;
+        folder-link) ln -s "$box/elsewhere" "$at" ;;
+        file-link) ln -s "$box/precious.txt" "$at" ;;
+        hard-link) ln "$box/precious.txt" "$at" ;;
+      esac
+    done
+  }
+  for attempt in 1 2 3; do
+    walk_prepare
+    LC_ALL=$wine_locale "$wine" "$wvmx" batch "$(winpath "$walk/runs.list")" >/dev/null 2>"$walk.err"
+    grep -q 'wine client error' "$walk.err" || break
+  done
+  # Every entry of every box, as expected and as left, in the order of their paths: folder, link, or the case's
+  # word for a file's text.
+  declare -A walk_wanted=() walk_left=()
+  while IFS='=' read -r entry what; do
+    walk_wanted[${entry%%/*}]+="${entry#*/}=$what "
+  done < <(sort -t= -k1,1 "$walk/expected.txt")
+  while IFS=$'\t' read -r entry what; do
+    case $what in
+      d) what=folder ;;
+      l) what=link ;;
+      *)
+        read_text what "$walk/$entry"
+        case $what in
+          "first member") what=first ;;
+          "second member") what=second ;;
+          "old contents") what=old ;;
+          "keep me") what=kept ;;
+          *) what=other ;;
+        esac
+        ;;
+    esac
+    walk_left[${entry%%/*}]+="${entry#*/}=$what "
+  done < <(find "$walk" -mindepth 2 -printf '%P\t%y\n' | sort -t$'\t' -k1,1)
+  while IFS=$'\t' read -r n how what plugin member result; do
+    run_outcome "$walk/$n.run"
+    [ "$outcome" = ok ] && given=ERR_OK || given=${outcome##* }
+    if [ "$given" != "$result" ] || [ "${walk_left[$n]-}" != "${walk_wanted[$n]-}" ]; then
+      fail "walk below the output folder, $what: $plugin extracting \"$member\" ($how) gives $outcome and leaves" \
+        "${walk_left[$n]-nothing }where $result and ${walk_wanted[$n]-nothing }were expected"
     else
       pass
     fi
-  done
-  ln -s ../elsewhere "$links/hidden/out/$(unix_name $'\xE0')"
-  wrun_bytes "$links/hidden.run" extract "$(winpath "$hostile/hidden-link.dat")" --plugin egodat-arc \
-    -d "$(winpath "$links/hidden/out")" --plugins "$(winpath "$run/plugins")"
-  elsewhere=$(tree_names "$links/hidden/elsewhere" | sed '/^$/d' | tr '\n' ' ')
-  if [ "$outcome" != "exit 1 ERR_WRITE" ] || [ -n "$elsewhere" ]; then
-    fail "a member behind a folder of one byte that is a link: extract gives $outcome and writes" \
-      "${elsewhere:-nothing }through it; ERR_WRITE with nothing written was expected"
-  else
-    pass
-  fi
-  printf 'kept' >"$links/hard/other-name.txt"
-  ln "$links/hard/other-name.txt" "$links/hard/out/ONE.TXT"
-  wrun_bytes "$links/hard.run" extract "$(winpath "$hostile/plain.dat")" --plugin egodat-arc \
-    -d "$(winpath "$links/hard/out")" --plugins "$(winpath "$run/plugins")"
-  if [ "$outcome" != ok ] || [ "$(cat "$links/hard/other-name.txt")" != kept ] ||
-     [ "$(cat "$links/hard/out/ONE.TXT")" != "first member" ]; then
-    fail "a hard link standing at a member's path: extract gives $outcome, its other name holds" \
-      "\"$(cat "$links/hard/other-name.txt")\"; the member written anew and the other name kept were expected"
-  else
-    pass
-  fi
+  done <"$walk/runs.txt"
+
+  # Existing files are replaced through an output folder that is itself a link, also when their names differ in
+  # case from the members'.
+  links=$work/hostile/links
+  mkdir -p "$links/real/sub"
   printf 'old' >"$links/real/one.txt"
   printf 'old' >"$links/real/sub/TWO.TXT"
   ln -s real "$links/chosen"

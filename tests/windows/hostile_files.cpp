@@ -7,8 +7,16 @@
 // archive's file name, its plug-in, that member's name and a folder the check makes in the output folder
 // beforehand (so that the device behind it would be reached; empty for none).
 //
-// And the archives of the link cases, each with ONE.TXT first: link.dat (a member "link"), hidden-link.dat (a member
-// "\xE0\x.txt") and plain.dat (a member "sub\two.txt" holding "second member").
+// The cases of the walk below the output folder (member_walk_cases.h), which the archive tests run on Linux: an
+// archive of each case for each of its writers, and DIR/walk.txt listing, tab-separated, the case, the archive's
+// file name, its plug-in, the member's name, what the case places in the output folder first ("kind:path" items
+// split by spaces, "-" for none; kind folder, file, folder-link, file-link or hard-link), the result on Windows
+// (ERR_OK or the code's name) and every entry below the output folder afterwards ("path=what" items split by
+// spaces; what is folder, link, or the text a file holds: first, second, old or kept). Names and paths are in code
+// page 1252.
+//
+// And plain.dat, ONE.TXT first and a member "sub\two.txt" holding "second member", for an output folder that is a
+// link.
 //
 // And far.pak, a HyPack archive made sparse (holes but for its few bytes) whose data area is 2 GiB + 16 bytes: its
 // one member, FAR.BMP (a small bitmap), lies at the end of that area and the directory after it, both past 2 GiB.
@@ -18,11 +26,73 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "archive_samples.h"
+#include "member_walk_cases.h"
 #include "path_archive_writer.h"
 #include "tglpak_writer.h"
+#include "vmxhost.h"
+
+namespace {
+
+const char* standing_name(standing_kind kind) {
+    switch (kind) {
+    case standing_kind::folder: return "folder";
+    case standing_kind::file: return "file";
+    case standing_kind::folder_link: return "folder-link";
+    case standing_kind::file_link: return "file-link";
+    case standing_kind::hard_link: return "hard-link";
+    }
+    return "?";
+}
+
+// What an entry holds, in a word.
+const char* entry_word(const std::string& shown) {
+    const struct {
+        const char* shown;
+        const char* word;
+    } words[] = {{WALK_FOLDER, "folder"}, {WALK_LINK, "link"}, {WALK_FIRST, "first"},
+                 {WALK_SECOND, "second"}, {WALK_OLD, "old"},   {WALK_KEPT, "kept"}};
+    for (const auto& w : words)
+        if (shown == w.shown) return w.word;
+    return "?";
+}
+
+// The cases' archives and DIR/walk.txt.
+bool write_walk_cases(const std::string& dir) {
+    FILE* list = fopen((dir + "/walk.txt").c_str(), "w");
+    if (!list) return false;
+    int k = 0;
+    for (const walk_case& c : member_walk_cases()) {
+        k++;
+        // Tabs that follow each other are one separator to the shell's read: an empty field would vanish.
+        std::string standing = c.standing.empty() ? "-" : "";
+        for (const standing_entry& e : c.standing) {
+            if (!standing.empty()) standing += ' ';
+            standing += standing_name(e.kind);
+            standing += ':' + e.path;
+        }
+        for (const walk_writer& w : member_walk_writers()) {
+            const std::optional<walk_outcome>& windows =
+                w.makes_folders ? c.windows_directory_member : c.windows_file_member;
+            const walk_outcome& want = windows ? *windows : w.makes_folders ? c.directory_member : c.file_member;
+            std::string entries;
+            for (const auto& [path, shown] : want.entries) {
+                if (!entries.empty()) entries += ' ';
+                entries += path + "=" + entry_word(shown);
+            }
+            const std::string file = "walk-" + std::to_string(k) + "-" + w.plugin + ".arc";
+            write_file(dir + "/" + file, w.archive(c.member));
+            fprintf(list, "%s\t%s\t%s\t%s\t%s\t%s\t%s\n", c.what, file.c_str(), w.plugin, c.member.c_str(),
+                    standing.c_str(), vmx::errcode_name(want.result).c_str(), entries.c_str());
+        }
+    }
+    return fclose(list) == 0;
+}
+
+}  // namespace
 
 namespace {
 
@@ -96,10 +166,8 @@ int main(int argc, char** argv) {
         fprintf(list, "%s\tegodat-arc\t%s\t%s\n", file.c_str(), p.name, p.folder);
     }
     const std::string second_text = "second member";
-    write_file(dir + "/link.dat", egodat_archive({{"ONE.TXT", first}, {"link", {1, 2, 3}}}));
-    write_file(dir + "/hidden-link.dat", egodat_archive({{"ONE.TXT", first}, {"\xE0\\x.txt", {1, 2, 3}}}));
     write_file(dir + "/plain.dat", egodat_archive({{"ONE.TXT", first},
                                                    {"sub\\two.txt", bytes(second_text.begin(), second_text.end())}}));
     write_far_archive(dir + "/far.pak");
-    return fclose(list) == 0 ? 0 : 1;
+    return fclose(list) == 0 && write_walk_cases(dir) ? 0 : 1;
 }

@@ -8,11 +8,7 @@
 // member_output_path's separate check.
 bool path_name_ok(const char* name);
 
-// Creates the directory path, and its missing parents first when it cannot be created for want of them. False
-// when a level cannot be made, or when the parents run out (a path with no folder part left).
-bool create_directory_path(const char* path);
-
-// Creates out_dir followed by member_name's directory part (without its final separator) unless it exists;
-// nothing for a name without one. The name passes member_output_path first, so a ".." part, a drive or a leading
-// separator creates nothing anywhere: ERR_WRITE, as does a directory that cannot be made.
+// Creates the directory parts of member_name under out_dir that do not exist, through walk_member_path: a name
+// that is not safe (a ".." part, a drive, a leading separator), a part that is a link and a part that cannot be
+// made give ERR_WRITE, and nothing is made anywhere through a link.
 ERRCODE create_member_directory(const char* out_dir, const char* member_name);
