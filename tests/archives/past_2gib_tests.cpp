@@ -52,6 +52,27 @@ constexpr uint64_t FAR_AT = GIB2 + 16;
 bytes first_bytes(const bytes& b, size_t n) { return bytes(b.begin(), b.begin() + n); }
 bytes bytes_from(const bytes& b, size_t from) { return bytes(b.begin() + from, b.end()); }
 
+// A directory at the start (head) and FAR_TEXT at `at`, past the mark, ending the archive.
+far_archive far_text_at(const char* plugin, const char* file_name, const bytes& head, uint64_t at,
+                        const char* member = "FAR.TXT") {
+    return {plugin, file_name, at + FAR_SIZE, {{0, head}, {at, FAR_TEXT}}, member, FAR_TEXT};
+}
+
+// A writer's archive whose bytes from `from` on (the member FAR.TXT, holding `content` as extracted, and what follows
+// it) are moved to FAR_AT, past the mark, behind `head`: its first `from` bytes with their offset pointing there.
+far_archive rest_past_the_mark(const char* plugin, const char* file_name, const bytes& made, size_t from,
+                               const bytes& head, const bytes& content = FAR_TEXT) {
+    return {plugin, file_name, FAR_AT + made.size() - from, {{0, head}, {FAR_AT, bytes_from(made, from)}}, "FAR.TXT",
+            content};
+}
+
+// name in a field of n bytes, padded with zeros.
+bytes name_field(const char* name, size_t n) {
+    bytes field(n, 0);
+    set_str(field, 0, name);
+    return field;
+}
+
 // typesdat: a chain of records, each a u32 size, a u32, then its data; a first member of 2 GiB of zeros puts
 // the second record past the mark.
 far_archive typesdat_row() {
@@ -149,23 +170,19 @@ far_archive egodat_row() {
     append(entry, name);
     bytes head = le32((uint32_t)entry.size());
     append(head, entry);
-    return {"egodat-arc", "FAR.DAT", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+    return far_text_at("egodat-arc", "FAR.DAT", head, at);
 }
 
 // low: records of a 16-byte name and a size, the members back to back after them: a first member of 2 GiB puts
 // the second past the mark.
 far_archive low_row() {
     bytes head = le32(2);
-    bytes name(16, 0);
-    set_str(name, 0, "FILL.BIN");
-    append(head, name);
+    append(head, name_field("FILL.BIN", 16));
     append(head, le32((uint32_t)GIB2));
-    name.assign(16, 0);
-    set_str(name, 0, "FAR.TXT");
-    append(head, name);
+    append(head, name_field("FAR.TXT", 16));
     append(head, le32((uint32_t)FAR_TEXT.size()));
     const uint64_t at = head.size() + GIB2;
-    return {"low-arc", "FAR.LOW", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+    return far_text_at("low-arc", "FAR.LOW", head, at);
 }
 
 // nca: records of a size, a byte and a 13-byte name, the members back to back after them: a first member of 2 GiB
@@ -183,19 +200,17 @@ far_archive nca_row() {
     set_str(record, 5, "FAR.TXT");
     append(head, record);
     const uint64_t at = head.size() + GIB2;
-    return {"nca-arc", "FAR.NCA", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+    return far_text_at("nca-arc", "FAR.NCA", head, at);
 }
 
 // jastdat2: one slot whose member lies past the mark and ends the archive, the bytes between unused.
 far_archive jastdat2_row() {
     const uint64_t at = GIB2 + 24;
     bytes head = le32(24);
-    bytes name(12, 0);
-    set_str(name, 0, "FAR.TXT");
-    append(head, name);
+    append(head, name_field("FAR.TXT", 12));
     append(head, le32((uint32_t)at));
     append(head, le32((uint32_t)FAR_TEXT.size()));
-    return {"jastdat2-arc", "FAR.DAT", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+    return far_text_at("jastdat2-arc", "FAR.DAT", head, at);
 }
 
 // tglpak: one record whose member lies past the mark, the bytes between unused.
@@ -204,12 +219,10 @@ far_archive tglpak_row() {
     bytes head = text_bytes("IPAC");
     put_u16le(head, 1);
     put_u16le(head, 0);
-    bytes name(16, 0);
-    set_str(name, 0, "FAR.TXT");
-    append(head, name);
+    append(head, name_field("FAR.TXT", 16));
     append(head, le32((uint32_t)at));
     append(head, le32((uint32_t)FAR_TEXT.size()));
-    return {"tglpak-arc", "FAR.PAK", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+    return far_text_at("tglpak-arc", "FAR.PAK", head, at);
 }
 
 // pbx: records of a 12-byte name and the member's end, each member running from the one before: a first member
@@ -218,16 +231,12 @@ far_archive pbx_row() {
     const uint32_t data_start = 48;
     bytes head(12, 0);
     append(head, le32(data_start));
-    bytes name(12, 0);
-    set_str(name, 0, "FILL.BIN");
-    append(head, name);
+    append(head, name_field("FILL.BIN", 12));
     append(head, le32(data_start + (uint32_t)GIB2));
-    name.assign(12, 0);
-    set_str(name, 0, "FAR.TXT");
-    append(head, name);
+    append(head, name_field("FAR.TXT", 12));
     append(head, le32(data_start + (uint32_t)GIB2 + (uint32_t)FAR_TEXT.size()));
     const uint64_t at = data_start + GIB2;
-    return {"pbx-arc", "FAR.PBX", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+    return far_text_at("pbx-arc", "FAR.PBX", head, at);
 }
 
 // gencszpak: a size per slot, the members back to back: a stored first member of 2 GiB (its wrapper test reads
@@ -249,7 +258,7 @@ far_archive tacticsdat_row() {
     append(head, le32(1));
     append(head, le32((uint32_t)at));
     append(head, le32((uint32_t)FAR_TEXT.size()));
-    return {"tacticsdat-arc", "FAR.DAT", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR-00001", FAR_TEXT};
+    return far_text_at("tacticsdat-arc", "FAR.DAT", head, at, "FAR-00001");
 }
 
 // gencskpak: the first start may lie anywhere after the table: the only member starts past the mark.
@@ -258,7 +267,7 @@ far_archive gencskpak_row() {
     bytes head = le32(1);
     append(head, le32((uint32_t)at));
     append(head, le32((uint32_t)(at + FAR_TEXT.size())));
-    return {"gencskpak-arc", "FAR.PAK", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR-00001", FAR_TEXT};
+    return far_text_at("gencskpak-arc", "FAR.PAK", head, at, "FAR-00001");
 }
 
 // minkarc: the first offset may lie anywhere after the table: the only member starts past the mark.
@@ -268,7 +277,7 @@ far_archive minkarc_row() {
     put_u16le(head, 1);
     append(head, le32((uint32_t)at));
     append(head, le32((uint32_t)(at + FAR_TEXT.size())));
-    return {"minkarc-arc", "FAR.ARC", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR-00001", FAR_TEXT};
+    return far_text_at("minkarc-arc", "FAR.ARC", head, at, "FAR-00001");
 }
 
 // petitdat: two groups; the first starts at the table's end with member 0, the second places member 1 past the
@@ -286,7 +295,7 @@ far_archive petitdat_row() {
     append(head, le32((uint32_t)at));
     put_u16le(head, 1);
     append(head, near);
-    return {"petitdat-arc", "FAR.DAT", at + FAR_TEXT.size(), {{0, head}, {at, FAR_TEXT}}, "FAR-00002", FAR_TEXT};
+    return far_text_at("petitdat-arc", "FAR.DAT", head, at, "FAR-00002");
 }
 
 // kingdomdat: picture records back to back; a CF record whose data is 2 GiB puts the next record past the mark.
@@ -384,9 +393,7 @@ far_archive ida_row() {
     const std::vector<ida_record> records = {{"FAR.TXT", ida_member(FAR_TEXT, flags, seed), flags, seed}};
     const bytes made = ida_archive(records);
     const uint32_t from = ida_member_offset(records, 0);
-    return {"ida-arc", "FAR.IDA", FAR_AT + made.size() - from,
-            {{0, set32(first_bytes(made, from), 12, (uint32_t)FAR_AT)}, {FAR_AT, bytes_from(made, from)}},
-            "FAR.TXT", FAR_TEXT};
+    return rest_past_the_mark("ida-arc", "FAR.IDA", made, from, set32(first_bytes(made, from), 12, (uint32_t)FAR_AT));
 }
 
 // fa2: members follow one another from 16, so a stored member of 2 GiB puts the next, packed, past the mark, and
@@ -446,9 +453,8 @@ far_archive libidopac_row() {
     const std::vector<libidopac_record> records = {libidopac_member("FAR.TXT", FAR_TEXT)};
     const bytes made = libidopac_archive(records);
     const uint32_t from = libidopac_member_offset(records, 0);
-    return {"libidopac-arc", "FAR.ARC", FAR_AT + made.size() - from,
-            {{0, set32(first_bytes(made, from), 4 + 28, (uint32_t)FAR_AT)}, {FAR_AT, bytes_from(made, from)}},
-            "FAR.TXT", FAR_TEXT};
+    return rest_past_the_mark("libidopac-arc", "FAR.ARC", made, from,
+                              set32(first_bytes(made, from), 4 + 28, (uint32_t)FAR_AT));
 }
 
 // aarufl1: members lie back to back from 16, so a stored member of 2 GiB puts the next, packed, past the mark,
@@ -506,9 +512,8 @@ far_archive leafpak2_row() {
         {"FAR.TXT", leafpak2_member(leafpak2_code(FAR_TEXT), (uint32_t)FAR_TEXT.size()), 1}};
     const bytes made = leafpak2_archive(records);
     const size_t from = leafpak2_member_at(records, 0);
-    return {"leafpak2-arc", "FAR.PAK", FAR_AT + made.size() - from,
-            {{0, set32(first_bytes(made, from), 4 + 24, (uint32_t)FAR_AT)}, {FAR_AT, bytes_from(made, from)}},
-            "FAR.TXT", FAR_TEXT};
+    return rest_past_the_mark("leafpak2-arc", "FAR.PAK", made, from,
+                              set32(first_bytes(made, from), 4 + 24, (uint32_t)FAR_AT));
 }
 
 // leafpak3: the record's offset from the data area of its one member, packed, points past the mark.
@@ -518,8 +523,7 @@ far_archive leafpak3_row() {
     const bytes made = leafpak3_archive(records);
     const size_t from = leafpak3_member_at(records, 0);
     const bytes head = set32(first_bytes(made, from), leafpak3_record_at(0) + 16, (uint32_t)(FAR_AT - from));
-    return {"leafpak3-arc", "FAR.PAK", FAR_AT + made.size() - from, {{0, head}, {FAR_AT, bytes_from(made, from)}},
-            "FAR.TXT", FAR_TEXT};
+    return rest_past_the_mark("leafpak3-arc", "FAR.PAK", made, from, head);
 }
 
 // elfarc4dj: a file of two parts, both past the mark: the shortcut's own window and the part its tail names.
@@ -530,8 +534,7 @@ far_archive elfarc4dj_row() {
     bytes head = first_bytes(made, from);
     set_u32(head, elfarc_entry_at(20, 0) + 24, (uint32_t)FAR_AT);
     set_u32(head, elfarc_entry_at(20, 1) + 24, (uint32_t)(FAR_AT + parts[0].data.size()));
-    return {"elfarc4dj-arc", "FAR.ARC", FAR_AT + made.size() - from, {{0, head}, {FAR_AT, bytes_from(made, from)}},
-            "FAR.TXT", FAR_TEXT};
+    return rest_past_the_mark("elfarc4dj-arc", "FAR.ARC", made, from, head);
 }
 
 // elfarc4 and elfarc2: the table's offset of the one stored member points past the mark (28-byte and 20-byte
@@ -570,7 +573,7 @@ far_archive gensspak_row() {
     append(table, le32((uint32_t)GIB2));
     append(table, le32((uint32_t)at));
     append(table, le32((uint32_t)FAR_TEXT.size()));
-    return {"gensspak-arc", "FAR.PAK", at + FAR_TEXT.size(), {{0, table}, {at, FAR_TEXT}}, "FAR-00002", FAR_TEXT};
+    return far_text_at("gensspak-arc", "FAR.PAK", table, at, "FAR-00002");
 }
 
 // peachdat: members lie back to back, so a first member of 2 GiB puts the second past the mark; the offsets are
@@ -616,13 +619,11 @@ far_archive pkd_row() {
     bytes head = le32(0x4000D7E9);
     for (uint32_t v : {1, 1, 1}) append(head, le32(v));
     append(head, le32(data));
-    bytes name(256, 0);
-    set_str(name, 0, "FAR.TXT");
-    append(head, name);
+    append(head, name_field("FAR.TXT", 256));
     append(head, le32((uint32_t)(FAR_AT - data)));
     append(head, le32((uint32_t)FAR_TEXT.size()));
     append(head, le32(0));
-    return {"pkd-arc", "FAR.PKD", FAR_AT + FAR_TEXT.size(), {{0, head}, {FAR_AT, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+    return far_text_at("pkd-arc", "FAR.PKD", head, FAR_AT);
 }
 
 // elfdat2: the scrambled table's offset from the data area of its one member, packed, points past the mark.
@@ -633,15 +634,23 @@ far_archive elfdat2_row() {
     short_archive_options o;
     o.edit = [&](bytes& table) { set_u32(table, 14, (uint32_t)(FAR_AT - data)); };
     const bytes made = elfdat2_archive({{"FAR.TXT", elfdat2_pack(content)}}, o);
-    return {"elfdat2-arc", "FAR.DAT", FAR_AT + made.size() - data,
-            {{0, first_bytes(made, data)}, {FAR_AT, bytes_from(made, data)}}, "FAR.TXT", content};
+    return rest_past_the_mark("elfdat2-arc", "FAR.DAT", made, data, first_bytes(made, data), content);
+}
+
+// The member FAR.TXT at the mark and nothing between it and a writer's directory: the archive the writer made of
+// it, cut after its first `head` bytes, with the u32 fields at `offsets` set to the mark and those at `ends` to
+// the member's end there.
+far_archive at_the_mark(const char* plugin, const char* file_name, const bytes& archive, size_t head,
+                        std::initializer_list<size_t> offsets, std::initializer_list<size_t> ends = {}) {
+    bytes directory = first_bytes(archive, head);
+    for (size_t at : offsets) set_u32(directory, at, (uint32_t)GIB2);
+    for (size_t at : ends) set_u32(directory, at, (uint32_t)GIB2 + FAR_SIZE);
+    return far_text_at(plugin, file_name, directory, GIB2);
 }
 
 // elfarc3: one record at the start, its member at 2 GiB, the gap before it unused.
 far_archive elfarc3_row() {
-    bytes head = first_bytes(elfarc3_archive({{"FAR.TXT", FAR_TEXT}}), 28);
-    set_u32(head, 20, (uint32_t)GIB2);
-    return {"elfarc3-arc", "FAR.ARC", GIB2 + FAR_SIZE, {{0, head}, {GIB2, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+    return at_the_mark("elfarc3-arc", "FAR.ARC", elfarc3_archive({{"FAR.TXT", FAR_TEXT}}), 28, {20});
 }
 
 // war: the member at 2 GiB and the scrambled directory after it.
@@ -692,33 +701,20 @@ far_archive doarc2_row() { return name12_row("doarc2-arc", doarc2_archive({{"FAR
 
 // accentdat: the one member at 2 GiB, the end record at the archive's end.
 far_archive accentdat_row() {
-    bytes head = first_bytes(accentdat_archive({{"FAR.TXT", FAR_TEXT}}), 38);
-    set_u32(head, 4, (uint32_t)GIB2);
-    set_u32(head, 21, (uint32_t)GIB2 + FAR_SIZE);
-    return {"accentdat-arc", "FAR.DAT", GIB2 + FAR_SIZE, {{0, head}, {GIB2, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+    return at_the_mark("accentdat-arc", "FAR.DAT", accentdat_archive({{"FAR.TXT", FAR_TEXT}}), 38, {4}, {21});
 }
 
 // activepak2: the one member at 2 GiB, the end record at the archive's end.
 far_archive activepak2_row() {
-    bytes head = first_bytes(activepak2_archive({{"FAR.TXT", FAR_TEXT}}), 34);
-    set_u32(head, 14, (uint32_t)GIB2);
-    set_u32(head, 30, (uint32_t)GIB2 + FAR_SIZE);
-    return {"activepak2-arc", "FAR.PAK", GIB2 + FAR_SIZE, {{0, head}, {GIB2, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+    return at_the_mark("activepak2-arc", "FAR.PAK", activepak2_archive({{"FAR.TXT", FAR_TEXT}}), 34, {14}, {30});
 }
 
 // vfs: the one record's member at 2 GiB.
-far_archive vfs_row() {
-    bytes head = first_bytes(vfs_archive({{"FAR.TXT", FAR_TEXT}}), 48);
-    set_u32(head, 16 + 19, (uint32_t)GIB2);
-    return {"vfs-arc", "FAR.VFS", GIB2 + FAR_SIZE, {{0, head}, {GIB2, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
-}
+far_archive vfs_row() { return at_the_mark("vfs-arc", "FAR.VFS", vfs_archive({{"FAR.TXT", FAR_TEXT}}), 48, {16 + 19}); }
 
 // activepak: the offset table's member at 2 GiB, its end entry at the archive's end.
 far_archive activepak_row() {
-    bytes head = first_bytes(activepak_archive({{"FAR.TXT", FAR_TEXT}}), 52);
-    set_u32(head, 8, (uint32_t)GIB2);
-    set_u32(head, 16, (uint32_t)GIB2 + FAR_SIZE);
-    return {"activepak-arc", "FAR.PAK", GIB2 + FAR_SIZE, {{0, head}, {GIB2, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+    return at_the_mark("activepak-arc", "FAR.PAK", activepak_archive({{"FAR.TXT", FAR_TEXT}}), 52, {8}, {16});
 }
 
 // minkarc2: the header at 0, the directory from 2 GiB and the data area after it.
@@ -772,21 +768,19 @@ far_archive silkysdat3_row() {
     short_archive_options o;
     o.edit = [](bytes& plain) { set_u32(plain, 15, (uint32_t)GIB2); };
     const bytes head = first_bytes(silkysdat3_archive({{"FAR.TXT", FAR_TEXT}}, o), silkysdat3_data_start(1));
-    return {"silkysdat3-arc", "FAR.DAT", GIB2 + FAR_SIZE, {{0, head}, {GIB2, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+    return far_text_at("silkysdat3-arc", "FAR.DAT", head, GIB2);
 }
 
 // escudedat: the one member starts at 2 GiB, after the table, and ends at the archive's end; numbered.
 far_archive escudedat_row() {
     bytes head = first_bytes(escude_archive({FAR_TEXT}), 20);
     set_u32(head, 8, (uint32_t)GIB2);
-    return {"escudedat-arc", "FAR.DAT", GIB2 + FAR_SIZE, {{0, head}, {GIB2, FAR_TEXT}}, "FAR-00001", FAR_TEXT};
+    return far_text_at("escudedat-arc", "FAR.DAT", head, GIB2, "FAR-00001");
 }
 
 // customta: the one entry's member at 2 GiB.
 far_archive customta_row() {
-    bytes head = first_bytes(fklib_archive({{"FAR.TXT", FAR_TEXT}}), 40);
-    set_u32(head, 32, (uint32_t)GIB2);
-    return {"customta-arc", "FAR.DAT", GIB2 + FAR_SIZE, {{0, head}, {GIB2, FAR_TEXT}}, "FAR.TXT", FAR_TEXT};
+    return at_the_mark("customta-arc", "FAR.DAT", fklib_archive({{"FAR.TXT", FAR_TEXT}}), 40, {32});
 }
 
 // bid: a swapped member 2 GiB after the directory: its shortcut carries the tail, and ExtractShortcut restores
@@ -802,7 +796,7 @@ far_archive bid_row() {
 far_archive fgf_row() {
     bytes head = first_bytes(fgf_numbered_archive({FAR_TEXT}), 6156);
     set_u32(head, 16, (uint32_t)GIB2);
-    return {"fgf-arc", "FAR.FGF", GIB2 + FAR_SIZE, {{0, head}, {GIB2, FAR_TEXT}}, "FAR-00001", FAR_TEXT};
+    return far_text_at("fgf-arc", "FAR.FGF", head, GIB2, "FAR-00001");
 }
 
 // blackpkgdat: the ".LST" beside the archive names a member at 2 GiB.
