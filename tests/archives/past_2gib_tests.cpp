@@ -821,8 +821,7 @@ protected:
     // Whether this folder's file system keeps holes: a 3 GiB file of one written byte must take next to no room.
     bool sparse_files_work() {
         const std::string probe = sparse_file(dir, "probe", 3 * (GIB2 / 2), {{3 * (GIB2 / 2) - 1, {1}}});
-        struct stat st;
-        const bool sparse = !probe.empty() && stat(probe.c_str(), &st) == 0 && (uint64_t)st.st_blocks * 512 < GIB2;
+        const bool sparse = !probe.empty() && mostly_holes(probe);
         if (!probe.empty()) unlink(probe.c_str());
         return sparse;
     }

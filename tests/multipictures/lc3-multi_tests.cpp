@@ -1,5 +1,6 @@
 // lc3-multi through the host: the colour picture and its mask, the offset rules and a cancel between them.
 #include "picture_harness.h"
+#include "le_loads.h"
 #include "leaf_writer.h"
 
 namespace {
@@ -37,6 +38,26 @@ std::vector<RGBQUAD> mask_palette() {
     return out;
 }
 
+// The two pictures of in, width x height: both stand at 0, 0 (the stored position is tested but not handed on).
+void expect_lc3_pictures(const std::vector<vmx::picture>& pics, const lc3_input& in, uint16_t width,
+                         uint16_t height) {
+    ASSERT_EQ(pics.size(), 2u);
+    expected_picture colour;
+    colour.source_depth = 15;
+    colour.width = width;
+    colour.height = height;
+    colour.bit_count = 24;
+    colour.pixels = in.colour_bgr;
+    expect_picture(pics[0], colour);
+    expected_picture mask;
+    mask.width = width;
+    mask.height = height;
+    mask.bit_count = 8;
+    mask.palette = mask_palette();
+    mask.pixels = in.mask;
+    expect_picture(pics[1], mask);
+}
+
 TEST(lc3, colour_picture_and_mask) {
     plugin_runner p("lc3-multi");
     const uint16_t sizes[][4] = {{21, 9, 100, 200}, {1, 1, 0, 0}, {2500, 2, 0, 0}};
@@ -46,23 +67,25 @@ TEST(lc3, colour_picture_and_mask) {
         EXPECT_EQ(p.is_supported(in.file), ERR_OK);
         std::vector<vmx::picture> pics;
         ASSERT_EQ(p.get_multi(in.file, &pics), ERR_OK);
-        ASSERT_EQ(pics.size(), 2u);
-        // Both stand at 0, 0: the stored position is tested but not handed on.
-        expected_picture colour;
-        colour.source_depth = 15;
-        colour.width = s[0];
-        colour.height = s[1];
-        colour.bit_count = 24;
-        colour.pixels = in.colour_bgr;
-        expect_picture(pics[0], colour);
-        expected_picture mask;
-        mask.width = s[0];
-        mask.height = s[1];
-        mask.bit_count = 8;
-        mask.palette = mask_palette();
-        mask.pixels = in.mask;
-        expect_picture(pics[1], mask);
+        expect_lc3_pictures(pics, in, s[0], s[1]);
     }
+}
+
+// A file of more than 2 GiB, made sparse, whose colour rows lie past the mark: they are read from their place.
+TEST(lc3, colour_rows_past_2_gib_are_read_from_their_place) {
+    plugin_runner p("lc3-multi");
+    const lc3_input in = make_lc3(21, 9);
+    const uint32_t colour_at = load_u32le(in.file.data() + 20), far = 0x80000010u;
+    bytes head(in.file.begin(), in.file.begin() + colour_at);
+    set_u32(head, 20, far);
+    const bytes colour(in.file.begin() + colour_at, in.file.end());
+    temp_dir dir;
+    const std::string file = sparse_file(dir, "FAR.LC3", (uint64_t)far + colour.size(), {{0, head}, {far, colour}});
+    if (file.empty() || !mostly_holes(file)) GTEST_SKIP() << "this file system cannot make sparse files";
+    EXPECT_EQ(p.get()->is_supported(file, 0, test_host().cb()), ERR_OK);
+    std::vector<vmx::picture> pics;
+    ASSERT_EQ(p.get()->get_multi_picture(file, 0, test_host().cb(), &pics), ERR_OK);
+    expect_lc3_pictures(pics, in, 21, 9);
 }
 
 TEST(lc3, mask_palette_repeats_every32_entries) {

@@ -2,6 +2,7 @@
 #include "test_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,27 @@ bytes read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f) throw std::runtime_error("cannot read " + path);
     return bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+bool write_sparse_file(const std::string& path, uint64_t size, const std::vector<std::pair<uint64_t, bytes>>& pieces) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) return false;
+    bool ok = ftruncate(fd, (off_t)size) == 0;
+    for (const auto& piece : pieces)
+        ok = ok && pwrite(fd, piece.second.data(), piece.second.size(), (off_t)piece.first) ==
+                       (ssize_t)piece.second.size();
+    return close(fd) == 0 && ok;
+}
+
+std::string sparse_file(const temp_dir& d, const std::string& name, uint64_t size,
+                        const std::vector<std::pair<uint64_t, bytes>>& pieces) {
+    const std::string path = d.file(name);
+    return write_sparse_file(path, size, pieces) ? path : "";
+}
+
+bool mostly_holes(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && (uint64_t)st.st_blocks * 512 < (uint64_t)st.st_size / 2;
 }
 
 bool file_exists(const std::string& path) {

@@ -24,6 +24,14 @@ private:
 };
 
 bytes read_file(const std::string& path);
+// Writes a file of `size` bytes at path that holds each piece at its offset and holes everywhere else, so that a
+// file of gigabytes takes next to no room where the file system keeps holes. False when it cannot be written.
+bool write_sparse_file(const std::string& path, uint64_t size, const std::vector<std::pair<uint64_t, bytes>>& pieces);
+// write_sparse_file into d under name: the full path, or "" when the file system refuses.
+std::string sparse_file(const temp_dir& d, const std::string& name, uint64_t size,
+                        const std::vector<std::pair<uint64_t, bytes>>& pieces);
+// Whether the file at path is mostly holes: it takes less than half the room on disk that its size says.
+bool mostly_holes(const std::string& path);
 bool file_exists(const std::string& path);
 void write_file(const std::string& path, const bytes& data);
 // Every regular file below dir, as paths relative to it, sorted.

@@ -21,7 +21,6 @@
 // And far.pak, a HyPack archive made sparse (holes but for its few bytes) whose data area is 2 GiB + 16 bytes: its
 // one member, FAR.BMP (a small bitmap), lies at the end of that area and the directory after it, both past 2 GiB.
 // It is left out where the file system cannot make sparse files.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,16 +114,10 @@ bool write_far_archive(const std::string& path) {
     put_u32le(record, (uint32_t)member.size());
     put_u32le(record, (uint32_t)member.size());
     put_u32le(record, 0);
-    const off_t directory = 16 + (off_t)area;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) return false;
-    struct stat st;
-    bool ok = ftruncate(fd, directory + (off_t)record.size()) == 0 &&
-              pwrite(fd, head.data(), head.size(), 0) == (ssize_t)head.size() &&
-              pwrite(fd, member.data(), member.size(), 16 + (off_t)at) == (ssize_t)member.size() &&
-              pwrite(fd, record.data(), record.size(), directory) == (ssize_t)record.size() &&
-              fstat(fd, &st) == 0 && (uint64_t)st.st_blocks * 512 < 0x80000000u;
-    ok = close(fd) == 0 && ok;
+    const uint64_t directory = 16ull + area;
+    const bool ok = write_sparse_file(path, directory + record.size(),
+                                      {{0, head}, {16ull + at, member}, {directory, record}}) &&
+                    mostly_holes(path);
     if (!ok) unlink(path.c_str());
     return ok;
 }

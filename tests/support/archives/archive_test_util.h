@@ -2,7 +2,6 @@
 // write.
 #pragma once
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,21 +52,6 @@ inline std::string shortcut_text(const std::string& archive, uint64_t offset, ui
                                  const std::string& tail = "") {
     return "Vexilmora Archive Shortcut 2\n" + archive + "\n" + std::to_string(offset) + "\n" + std::to_string(size) +
            "\n" + tag + "\n" + tail;
-}
-
-// Writes a file of `size` bytes that holds each piece at its offset and holes everywhere else, so that a file of
-// gigabytes takes next to no room. The full path, or "" when the file system refuses.
-inline std::string sparse_file(const temp_dir& d, const std::string& name, uint64_t size,
-                               const std::vector<std::pair<uint64_t, bytes>>& pieces) {
-    const std::string path = d.file(name);
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) return "";
-    bool ok = ftruncate(fd, (off_t)size) == 0;
-    for (const auto& piece : pieces)
-        ok = ok && pwrite(fd, piece.second.data(), piece.second.size(), (off_t)piece.first) ==
-                       (ssize_t)piece.second.size();
-    ok = close(fd) == 0 && ok;
-    return ok ? path : "";
 }
 
 // Two pictures handed out by plug-ins are the same: header, palette and every pixel byte.
