@@ -15,7 +15,8 @@
 //
 // Pixels run bottom row first, left to right, in one sequence. Each flag bit (bit 7 first) is a token: 0 a
 // literal pixel; 1 a code byte c: copy (c & 15) + 3 pixels from the pixel at COPY_OFFSETS[c >> 4] (dx + dy W
-// from the current one). Flag and code bytes past F and C read 0, as bytes past the file's end do.
+// from the current one). Flag and code bytes past F and C read 0, as bytes past the file's end do: once both have
+// ended, the rest of the picture is pixels of 0.
 //
 // With a mask, the set bits become a key colour the picture does not use: the first palette index no literal
 // uses (8 bits), else the first grey no grey literal uses (24 bits), else the first free bucket of 6 bits a
@@ -180,6 +181,16 @@ struct edp_format {
         bool read_outside = false;  // a copy read above the first row or ahead of the sequence: black, index 0
         while (cur < total) {
             if (reporter.update((int)(cur / h.width), false)) return ERR_CANCELLED;
+            // Past the flag bytes every token is a literal, and past the file's end every literal reads 0, which the
+            // sequence already holds: the rest is taken as it stands rather than a pixel at a time (a few bytes may
+            // announce a picture of hundreds of megabytes), with the zero pixel in use and every row reported.
+            if (flag_at >= h.flags && (flag_byte & ((1u << flags_left) - 1)) == 0 && s.remaining() <= 0) {
+                const BYTE zero[3] = {0, 0, 0};
+                if (h.kind == 2) used.mark(zero, unit);
+                for (uint64_t row = cur / h.width + 1; row < h.height; row++)
+                    if (reporter.update((int)row, false)) return ERR_CANCELLED;
+                break;
+            }
             if (flags_left == 0) {
                 flag_byte = flag_at < h.flags ? b.flags[flag_at] : 0;
                 flag_at++;

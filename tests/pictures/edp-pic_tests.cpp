@@ -134,6 +134,32 @@ TEST(edp_pic, key_colours_of_masked_pictures) {
     }
 }
 
+// Data that ends early: past the flag bytes every token is a literal, which reads the file's next byte (here the
+// mask's, each 0x01), and 0 past the file's end. The rest of the picture is zeros: index 0 is then in use, and the
+// key passes it. Every row is still reported.
+TEST(edp_pic, data_that_ends_early_leaves_zeros_and_reports_every_row) {
+    plugin_runner p("edp-pic");
+    edp_fields f;
+    f.width = 8, f.height = 64, f.palette = greys(256);
+    f.mask.assign(8 * 64, 0);
+    for (size_t i = 7; i < f.mask.size(); i += 8) f.mask[i] = 1;
+    edp_codes c;
+    for (int i = 0; i < 4; i++) c.literal({5});
+    bytes bottom_first(8 * 64, 0);
+    for (size_t i = 0; i < 4; i++) bottom_first[i] = 5;
+    for (size_t i = 4; i < 4 + 64; i++) bottom_first[i] = 1;  // the mask's bytes
+    for (size_t i = 7; i < bottom_first.size(); i += 8) bottom_first[i] = 2;
+    progress_recorder reports;
+    vmx::picture got;
+    ASSERT_EQ(p.get_picture(make_edp(f, c), &got), ERR_OK);
+    expected_picture e = picture_of(f, 8, bottom_first);
+    e.transparent[0] = 2;
+    e.transparent[3] = 0;
+    expect_picture(got, e);
+    // Rows 0 to 63 of the pixels, then 64 to 127 of the mask, in steps of 16.
+    EXPECT_EQ(reports.done(), (std::vector<int>{0, 16, 32, 48, 64, 80, 96, 112, 128}));
+}
+
 TEST(edp_pic, header_rules) {
     plugin_runner p("edp-pic");
     edp_fields f;
