@@ -2,8 +2,6 @@
 // either side of the 2 GiB mark, holes between them, so that a file of gigabytes takes next to no room and the
 // plug-in reads only what the format asks for. The member past the mark is listed, extracted exactly, and its
 // shortcut text reads back the same bytes.
-#include <sys/stat.h>
-
 #include "archive_test_util.h"
 #include "bytestream.h"
 #include "director_writer.h"
