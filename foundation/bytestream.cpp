@@ -18,6 +18,15 @@ bool set_file_position(HANDLE file, uint64_t position) {
 
 }  // namespace
 
+bool file_size_32(HANDLE file, uint32_t* size) {
+    // Only the last error tells a failed query from a size whose low part is INVALID_FILE_SIZE.
+    SetLastError(ERROR_SUCCESS);
+    const DWORD low = GetFileSize(file, nullptr);
+    if (low == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) return false;
+    *size = low;
+    return true;
+}
+
 bytestream::bytestream(_callbackinfo* cb) : cb(cb) {}
 
 bytestream::~bytestream() {
@@ -68,9 +77,9 @@ bool bytestream::open_file(const char* name, uint32_t access, uint32_t dispositi
     // A window that would start past the end is an empty window, and every window ends where the file does:
     // a shortcut may name one past the end, and a size that promises bytes no read can give would let size
     // checks pass and readers loop on a stream that only fails.
-    DWORD file_size = GetFileSize(file, nullptr);
-    uint32_t in_file = file_size != INVALID_FILE_SIZE && file_size > offset ? file_size - offset : 0;
-    window_size = size < in_file ? size : in_file;
+    uint32_t file_size = 0;
+    const uint32_t held = file_size_32(file, &file_size) && file_size > offset ? file_size - offset : 0;
+    window_size = size < held ? size : held;
     last_error = 0;
     seek(0, SEEK_FROM_START);
     return true;
@@ -98,8 +107,8 @@ bool bytestream::open_handle(const char* name, HANDLE handle, uint32_t offset, u
         }
         offset = low;
     }
-    DWORD file_size = GetFileSize(handle, nullptr);
-    if (file_size == INVALID_FILE_SIZE) {
+    uint32_t file_size = 0;
+    if (!file_size_32(handle, &file_size)) {
         last_error = ERR_OPEN;
         return false;
     }
@@ -125,8 +134,8 @@ bool bytestream::open_mapped(const char* name, HANDLE handle, uint32_t offset) {
     close();
     set_name(name);
     memory_mode = true;
-    DWORD file_size = GetFileSize(handle, nullptr);
-    if (file_size == INVALID_FILE_SIZE) {
+    uint32_t file_size = 0;
+    if (!file_size_32(handle, &file_size)) {
         close();
         last_error = ERR_OPEN;
         return false;
@@ -175,8 +184,10 @@ bool bytestream::open_memory(const char* name, BYTE* block, uint32_t block_size,
 
 bool bytestream::open_handle_auto(const char* name, HANDLE handle, uint32_t offset) {
     set_input_path(name);
-    DWORD file_size = handle == INVALID_HANDLE_VALUE ? INVALID_FILE_SIZE : GetFileSize(handle, nullptr);
-    bool opened = file_size < MAPPED_LIMIT ? open_mapped(name, handle, offset) : open_handle(name, handle, offset, 0);
+    // A size that cannot be told goes to open_handle, which fails on it.
+    uint32_t file_size = 0;
+    const bool small = handle != INVALID_HANDLE_VALUE && file_size_32(handle, &file_size) && file_size < MAPPED_LIMIT;
+    bool opened = small ? open_mapped(name, handle, offset) : open_handle(name, handle, offset, 0);
     return opened && resolve_shortcut();
 }
 

@@ -109,6 +109,10 @@ protected:
     friend struct stream_test_access;
 };
 
+// A file's size in 32 bits (the low part of a larger size); false when the system cannot tell it. A file of exactly
+// 4 GiB - 1 bytes has a size too, though GetFileSize answers it with the value that also means failure.
+bool file_size_32(HANDLE file, uint32_t* size);
+
 // Opens `out` on `size` bytes at `offset` of `archive`'s window as they are: a shortcut text among them is
 // data, never followed. Archive plug-ins use it to look at a member's content.
 bool open_member_plain(bytestream& out, bytestream& archive, uint32_t offset, uint32_t size);

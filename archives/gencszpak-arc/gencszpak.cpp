@@ -244,8 +244,8 @@ struct gencszpak_format {
     // does not.
     static ERRCODE open_window(bytestream& s, const char* archive_path, uint32_t offset, uint32_t stored_size) {
         if (!s.open_file(archive_path, GENERIC_READ, OPEN_EXISTING, offset, stored_size)) return ERR_OPEN;
-        const DWORD file_size = GetFileSize(s.handle(), nullptr);
-        return file_size != INVALID_FILE_SIZE && range_fits(offset, stored_size, file_size) ? ERR_OK : ERR_OPEN;
+        uint32_t file_size = 0;
+        return file_size_32(s.handle(), &file_size) && range_fits(offset, stored_size, file_size) ? ERR_OK : ERR_OPEN;
     }
 
     static ERRCODE decode_shortcut(bytestream& s, const tail_type& t, BYTE** out, uint32_t* out_size) {

@@ -1,7 +1,7 @@
-// Archives that reach past 2 GiB. Each is made sparse in the test's folder: the few bytes the format needs on
-// either side of the 2 GiB mark, holes between them, so that a file of gigabytes takes next to no room and the
-// plug-in reads only what the format asks for. The member past the mark is listed, extracted exactly, and its
-// shortcut text reads back the same bytes.
+// Archives that reach past 2 GiB, one of them up to the largest size of 32 bits. Each is made sparse in the test's
+// folder: the few bytes the format needs on either side of the 2 GiB mark, holes between them, so that a file of
+// gigabytes takes next to no room and the plug-in reads only what the format asks for. The member past the mark
+// is listed, extracted exactly, and its shortcut text reads back the same bytes.
 #include "archive_test_util.h"
 #include "bytestream.h"
 #include "director_writer.h"
@@ -82,9 +82,9 @@ far_archive typesdat_row() {
             "FAR-00002", FAR_TEXT};
 }
 
-// kogadopak: a data area of 2 GiB + 16 bytes, the member at its end, and the directory after it.
-far_archive kogadopak_row() {
-    const uint32_t area = (uint32_t)GIB2 + 16;
+// kogadopak: a data area of `area` bytes (2 GiB + 16 unless said), the member at its end, and the directory after
+// it, which ends the file.
+far_archive kogadopak_row(uint32_t area = (uint32_t)GIB2 + 16) {
     bytes head = text_bytes("HyPack");
     head.push_back(0);
     head.push_back(2);
@@ -100,6 +100,14 @@ far_archive kogadopak_row() {
     append(record, le32(0));
     return {"kogadopak-arc", "FAR.PAK", 16ull + area + record.size(),
             {{0, head}, {16ull + at, FAR_TEXT}, {16ull + area, record}}, "FAR.TXT", FAR_TEXT};
+}
+
+// kogadopak in a file of exactly 4 GiB - 1 bytes, the largest a 32-bit size holds, whose size the system answers
+// with the value that also means a failed query.
+far_archive kogadopak_4gib_row() {
+    far_archive r = kogadopak_row(0xFFFFFFFFu - 16 - 40);
+    EXPECT_EQ(r.size, 0xFFFFFFFFull);
+    return r;
 }
 
 // typesdat2: the chain with named records; a first member of 2 GiB of zeros puts the second record, its name and
@@ -861,15 +869,16 @@ protected:
 TEST_F(past_2gib, members_past_the_mark_list_extract_and_read_back_through_their_shortcuts) {
     if (!sparse_files_work()) GTEST_SKIP() << "this file system cannot make sparse files";
     for (const far_archive& r :
-         {typesdat_row(), kogadopak_row(), typesdat2_row(), bluebelldat_row(), sognadat_row(), egodat_row(), low_row(),
-          nca_row(), jastdat2_row(), tglpak_row(), pbx_row(), gencszpak_row(), tacticsdat_row(), gencskpak_row(),
-          minkarc_row(), petitdat_row(), kingdomdat_row(), piasdat_row(), ald_row(), directordat_row(), ncl_row(),
-          ida_row(), fa2_row(), gainaxpac_row(), mrg_row(), libidopac_row(), aarufl1_row(), har_row(), leafpak_row(),
-          leafpak2_row(), leafpak3_row(), elfarc4dj_row(), elfarc4_row(), elfarc2_row(), silkysdat_row(),
-          gensspak_row(), peachdat_row(), altairdat_row(), nsc_row(), pkd_row(), elfdat2_row(), elfarc3_row(),
-          war_row(), had_row(), doarc_row(), doarc3_row(), doarc2_row(), accentdat_row(), activepak2_row(), vfs_row(),
-          activepak_row(), minkarc2_row(), fpa_row(), elfarc_row(), elfdat3_row(), silkysdat2_row(), silkysdat3_row(),
-          escudedat_row(), customta_row(), bid_row(), fgf_row(), blackpkgdat_row(), jastdat_row()})
+         {typesdat_row(), kogadopak_row(), kogadopak_4gib_row(), typesdat2_row(), bluebelldat_row(), sognadat_row(),
+          egodat_row(), low_row(), nca_row(), jastdat2_row(), tglpak_row(), pbx_row(), gencszpak_row(),
+          tacticsdat_row(), gencskpak_row(), minkarc_row(), petitdat_row(), kingdomdat_row(), piasdat_row(),
+          ald_row(), directordat_row(), ncl_row(), ida_row(), fa2_row(), gainaxpac_row(), mrg_row(), libidopac_row(),
+          aarufl1_row(), har_row(), leafpak_row(), leafpak2_row(), leafpak3_row(), elfarc4dj_row(), elfarc4_row(),
+          elfarc2_row(), silkysdat_row(), gensspak_row(), peachdat_row(), altairdat_row(), nsc_row(), pkd_row(),
+          elfdat2_row(), elfarc3_row(), war_row(), had_row(), doarc_row(), doarc3_row(), doarc2_row(),
+          accentdat_row(), activepak2_row(), vfs_row(), activepak_row(), minkarc2_row(), fpa_row(), elfarc_row(),
+          elfdat3_row(), silkysdat2_row(), silkysdat3_row(), escudedat_row(), customta_row(), bid_row(), fgf_row(),
+          blackpkgdat_row(), jastdat_row()})
         expect_far_member_read(r);
 }
 

@@ -203,47 +203,55 @@ TEST(stream_buffered, window_shorter_than_file_never_reads_past_it) {
 }
 
 TEST(stream_buffered, seek_reaches_positions_past_two_gibibytes) {
-    // A sparse file of 3 GiB: only the bytes written take room on disk.
+    // Sparse files of 3 GiB and of 4 GiB - 1 bytes, whose size GetFileSize answers with the value that also
+    // means failure: only the bytes written take room on disk.
     temp_dir dir;
     std::string path = dir.file("big");
-    const uint64_t size = 0xC0000000ull;
     const uint64_t far = 0xA0000010ull;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, (off_t)size), 0);
-    ASSERT_EQ(pwrite(fd, "AB", 2, (off_t)far), 2);
-    ASSERT_EQ(pwrite(fd, "YZ", 2, (off_t)(size - 2)), 2);
-    ::close(fd);
-    fd_guard g(path);
-    for (bool by_handle : {false, true}) {
-        SCOPED_TRACE(by_handle ? "handle" : "file");
+    for (uint64_t size : {0xC0000000ull, 0xFFFFFFFFull}) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, (off_t)size), 0);
+        ASSERT_EQ(pwrite(fd, "AB", 2, (off_t)far), 2);
+        ASSERT_EQ(pwrite(fd, "YZ", 2, (off_t)(size - 2)), 2);
+        ::close(fd);
+        fd_guard g(path);
+        for (bool by_handle : {false, true}) {
+            SCOPED_TRACE(std::string(by_handle ? "handle, " : "file, ") + std::to_string(size));
+            bytestream s(nullptr);
+            ASSERT_TRUE(by_handle ? stream_test_access::open_handle(s, path.c_str(), g.handle(), 0, 0)
+                                  : s.open_file(path.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE));
+            ASSERT_EQ(s.size(), (uint32_t)size);
+            EXPECT_EQ(s.seek((int64_t)far, SEEK_FROM_START), (int64_t)far);
+            EXPECT_EQ(s.error(), 0);
+            EXPECT_EQ(s.tell(), (int64_t)far);
+            EXPECT_EQ(s.remaining(), (int64_t)(size - far));
+            EXPECT_EQ(s.read_byte(), 'A');
+            EXPECT_EQ(s.read_byte(), 'B');
+            EXPECT_EQ(s.tell(), (int64_t)far + 2);
+            EXPECT_EQ(s.seek(-2, SEEK_FROM_CURRENT), (int64_t)far);
+            EXPECT_EQ(s.read_byte(), 'A');
+            EXPECT_EQ(s.seek(2, SEEK_FROM_END), (int64_t)size - 2);
+            EXPECT_EQ(s.read_u16be(), 'Y' << 8 | 'Z');
+            EXPECT_EQ(s.seek((int64_t)size + 1, SEEK_FROM_START), (int64_t)size);
+            EXPECT_EQ(s.error(), ERR_READ);
+            s.close();
+            // A window that starts past 2 GiB, and one moved there.
+            ASSERT_TRUE(by_handle ? stream_test_access::open_handle(s, path.c_str(), g.handle(), (uint32_t)far, 4)
+                                  : s.open_file(path.c_str(), GENERIC_READ, OPEN_EXISTING, (uint32_t)far, 4));
+            EXPECT_EQ(s.base_offset(), (uint32_t)far);
+            EXPECT_EQ(s.read_byte(), 'A');
+            EXPECT_EQ(s.advance_base(1), 0);
+            EXPECT_EQ(s.base_offset(), (uint32_t)far + 1);
+            EXPECT_EQ(s.remaining(), 3);
+            EXPECT_EQ(s.read_byte(), 'B');
+            s.close();
+        }
+        // A host's handle of such a file is read through the buffer, whole.
         bytestream s(nullptr);
-        ASSERT_TRUE(by_handle ? stream_test_access::open_handle(s, path.c_str(), g.handle(), 0, 0)
-                              : s.open_file(path.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE));
-        ASSERT_EQ(s.size(), (uint32_t)size);
-        EXPECT_EQ(s.seek((int64_t)far, SEEK_FROM_START), (int64_t)far);
-        EXPECT_EQ(s.error(), 0);
-        EXPECT_EQ(s.tell(), (int64_t)far);
-        EXPECT_EQ(s.remaining(), (int64_t)(size - far));
-        EXPECT_EQ(s.read_byte(), 'A');
-        EXPECT_EQ(s.read_byte(), 'B');
-        EXPECT_EQ(s.tell(), (int64_t)far + 2);
-        EXPECT_EQ(s.seek(-2, SEEK_FROM_CURRENT), (int64_t)far);
-        EXPECT_EQ(s.read_byte(), 'A');
-        EXPECT_EQ(s.seek(2, SEEK_FROM_END), (int64_t)size - 2);
-        EXPECT_EQ(s.read_u16be(), 'Y' << 8 | 'Z');
-        EXPECT_EQ(s.seek((int64_t)size + 1, SEEK_FROM_START), (int64_t)size);
-        EXPECT_EQ(s.error(), ERR_READ);
-        s.close();
-        // A window that starts past 2 GiB, and one moved there.
-        ASSERT_TRUE(by_handle ? stream_test_access::open_handle(s, path.c_str(), g.handle(), (uint32_t)far, 4)
-                              : s.open_file(path.c_str(), GENERIC_READ, OPEN_EXISTING, (uint32_t)far, 4));
-        EXPECT_EQ(s.base_offset(), (uint32_t)far);
-        EXPECT_EQ(s.read_byte(), 'A');
-        EXPECT_EQ(s.advance_base(1), 0);
-        EXPECT_EQ(s.base_offset(), (uint32_t)far + 1);
-        EXPECT_EQ(s.remaining(), 3);
-        EXPECT_EQ(s.read_byte(), 'B');
+        ASSERT_TRUE(s.open_handle_auto(path.c_str(), g.handle(), 0));
+        EXPECT_FALSE(stream_test_access::is_memory(s));
+        EXPECT_EQ(s.size(), (uint32_t)size);
         s.close();
     }
 }

@@ -2,8 +2,8 @@
 # Checks the Windows DLLs against the Linux build under wine: their imports and exports, their information
 # strings, every sample file decoded, identified and extracted through them, byte for byte, the rules only Windows
 # has (member names with a ':' or a device name, shortcut texts naming network paths or devices), the cases of the
-# walk below the output folder that the archive tests run on Linux, with Windows' answers, and an archive that
-# reaches past 2 GiB.
+# walk below the output folder that the archive tests run on Linux, with Windows' answers, and archives that reach
+# past 2 GiB (one a file of exactly 4 GiB - 1 bytes).
 #
 # usage: tests/windows/check_dlls.sh [LINUX_BUILD [WINDOWS_BUILD [RUN_BUILD]]]  (defaults: build, build-win)
 #
@@ -820,27 +820,29 @@ else
 fi
 
 # ---------------------------------------------------------------------------------------------------------
-# An archive past 2 GiB (<linux>/hostile/far.pak, made sparse): its directory and its one member lie past the mark.
-# The DLL writes the member with the Linux plug-in's bytes, and the shortcut text it writes for it reads, through the
-# bitmap DLL, as the same picture as the member does on Linux.
-echo "== an archive past 2 GiB"
-far=$work/far
-if [ ! -f "$hostile/far.pak" ]; then
-  echo "   left out: this file system cannot make sparse files"
-else
+# Archives past 2 GiB (<linux>/hostile/far.pak, and edge.pak, a file of exactly 4 GiB - 1 bytes, made sparse): the
+# directory and the one member lie past the mark. The DLL writes the member with the Linux plug-in's bytes, and the
+# shortcut text it writes for it reads, through the bitmap DLL, as the same picture as the member does on Linux.
+echo "== archives past 2 GiB"
+for big in far edge; do
+  far=$work/$big
+  if [ ! -f "$hostile/$big.pak" ]; then
+    echo "   left out: this file system cannot make sparse files"
+    break
+  fi
   mkdir -p "$far"
-  "$lvmx" extract "$hostile/far.pak" --plugin kogadopak-arc -d "$far/linux" --plugins "$linux/plugins" \
+  "$lvmx" extract "$hostile/$big.pak" --plugin kogadopak-arc -d "$far/linux" --plugins "$linux/plugins" \
     >/dev/null 2>"$far/linux.err"
   linux_outcome=$(outcome $? "$far/linux.err")
-  wrun_bytes "$far/data" extract "$(winpath "$hostile/far.pak")" --plugin kogadopak-arc \
+  wrun_bytes "$far/data" extract "$(winpath "$hostile/$big.pak")" --plugin kogadopak-arc \
     -d "$(winpath "$far/windows")" --plugins "$(winpath "$run/plugins")"
   if [ "$linux_outcome" != ok ] || [ "$outcome" != ok ] || [ ! -f "$far/linux/FAR.BMP" ] ||
      ! same_tree "$far/linux" "$far/windows"; then
-    fail "the archive past 2 GiB: extract gives $outcome on Windows, $linux_outcome on Linux, or other bytes"
+    fail "$big.pak: extract gives $outcome on Windows, $linux_outcome on Linux, or other bytes"
   else
     pass
   fi
-  wrun_bytes "$far/links" extract "$(winpath "$hostile/far.pak")" --plugin kogadopak-arc --shortcuts \
+  wrun_bytes "$far/links" extract "$(winpath "$hostile/$big.pak")" --plugin kogadopak-arc --shortcuts \
     -d "$(winpath "$far/shortcuts")" --plugins "$(winpath "$run/plugins")"
   "$lvmx" decode "$far/linux/FAR.BMP" --raw --plugin bbm-pic -o "$far/picture.linux" --plugins "$linux/plugins" \
     >/dev/null 2>&1
@@ -848,11 +850,11 @@ else
     -o "$(winpath "$far/picture.windows")" --plugins "$(winpath "$run/plugins")"
   if [ "$outcome" != ok ] || [ ! -f "$far/picture.linux" ] || ! cmp -s "$far/picture.linux" "$far/picture.windows"
   then
-    fail "the archive past 2 GiB: its member's shortcut text reads on Windows ($outcome) as another picture"
+    fail "$big.pak: its member's shortcut text reads on Windows ($outcome) as another picture"
   else
     pass
   fi
-fi
+done
 
 # ---------------------------------------------------------------------------------------------------------
 checks=$(cat "$work"/results/* | wc -l)

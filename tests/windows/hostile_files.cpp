@@ -19,8 +19,10 @@
 // link.
 //
 // And far.pak, a HyPack archive made sparse (holes but for its few bytes) whose data area is 2 GiB + 16 bytes: its
-// one member, FAR.BMP (a small bitmap), lies at the end of that area and the directory after it, both past 2 GiB.
-// It is left out where the file system cannot make sparse files.
+// one member, FAR.BMP (a small bitmap), lies at the end of that area and the directory after it, both past 2 GiB;
+// and edge.pak, the same up to a file of exactly 4 GiB - 1 bytes. They are left out where the file system cannot
+// make sparse files.
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,11 +97,11 @@ bool write_walk_cases(const std::string& dir) {
 
 namespace {
 
-// The HyPack archive of one stored member at the end of a data area of 2 GiB + 16 bytes, written sparse at path.
+// The HyPack archive of one stored member at the end of a data area of `area` bytes, written sparse at path.
 // False when the file system cannot: such a file would take gigabytes.
-bool write_far_archive(const std::string& path) {
+bool write_far_archive(const std::string& path, uint32_t area) {
     const bytes member = sample_bitmap_8bit();
-    const uint32_t area = 0x80000010u, at = area - (uint32_t)member.size();
+    const uint32_t at = area - (uint32_t)member.size();
     bytes head;
     put_str(head, "HyPack");
     put_u8(head, 0);
@@ -161,6 +163,8 @@ int main(int argc, char** argv) {
     const std::string second_text = "second member";
     write_file(dir + "/plain.dat", egodat_archive({{"ONE.TXT", first},
                                                    {"sub\\two.txt", bytes(second_text.begin(), second_text.end())}}));
-    write_far_archive(dir + "/far.pak");
+    write_far_archive(dir + "/far.pak", 0x80000010u);
+    // The directory's 40 bytes end the file at 4 GiB - 1.
+    write_far_archive(dir + "/edge.pak", 0xFFFFFFFFu - 16 - 40);
     return fclose(list) == 0 && write_walk_cases(dir) ? 0 : 1;
 }
