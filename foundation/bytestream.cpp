@@ -43,6 +43,7 @@ bytestream::~bytestream() {
 void bytestream::set_name(const char* new_name) {
     // A name longer than the field is cut here; the open itself uses the full name it was given.
     size_t n = new_name ? strlen(new_name) : 0;
+    name_whole = n > 0 && n <= sizeof(path) - 1;
     if (n > sizeof(path) - 1) n = sizeof(path) - 1;
     if (n) memcpy(path, new_name, n);
     path[n] = 0;
@@ -80,6 +81,7 @@ bool bytestream::open_file(const char* name, uint32_t access, uint32_t dispositi
     uint32_t file_size = 0;
     const uint32_t held = file_size_32(file, &file_size) && file_size > offset ? file_size - offset : 0;
     window_size = size < held ? size : held;
+    in_file = true;
     last_error = 0;
     seek(0, SEEK_FROM_START);
     return true;
@@ -125,6 +127,7 @@ bool bytestream::open_handle(const char* name, HANDLE handle, uint32_t offset, u
     borrowed_handle = true;
     base = offset;
     file_pos = 0;
+    in_file = true;
     last_error = 0;
     seek(0, SEEK_FROM_START);
     return true;
@@ -161,6 +164,7 @@ bool bytestream::open_mapped(const char* name, HANDLE handle, uint32_t offset) {
     base = offset;
     window_start = view + offset;
     window_size = file_size - offset;
+    in_file = true;
     last_error = 0;
     seek(0, SEEK_FROM_START);
     return true;
@@ -314,6 +318,8 @@ void bytestream::close() {
     heap_free(owned_mem);
     owned_mem = nullptr;
     borrowed_handle = false;
+    in_file = false;
+    name_whole = false;
     path[0] = 0;
     avail = filled = window_size = 0;
     base = 0;

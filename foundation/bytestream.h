@@ -58,6 +58,12 @@ public:
 
     // Whether the stream is open at all.
     bool is_open() const { return memory_mode || file != INVALID_HANDLE_VALUE; }
+    // Whether name() and base_offset() place the window in a file: base_offset() plus a position of the window is
+    // where that byte lies in the file name() names. So for a file, a host's handle or a mapped view opened under
+    // a name the field holds whole; not for a memory block (a member unpacked or descrambled, the data a host's
+    // shortcut reader handed over), whose positions are the block's, nor for a name cut to fit the field. Only
+    // such a stream gives a shortcut text, which names its bytes by these two.
+    bool positions_in_file() const { return in_file && name_whole; }
     // The input as the host named it to the last open that follows shortcuts (open_handle_auto and the
     // *_resolve opens of a name): unlike name(), it stays when a shortcut led the stream into an archive or the
     // data was unpacked into memory. Companion files are looked for beside it. Null when no name was given or
@@ -94,6 +100,8 @@ protected:
     HANDLE mapping = nullptr;
     BYTE* view = nullptr;
     char path[260] = {};
+    bool name_whole = false;  // path holds the whole name the last open was given, and it was not empty
+    bool in_file = false;     // the window lies in the named file: opened on a file, a handle or a mapped view
     char input[260] = {};
     bool input_known = false;
     bool borrowed_handle = false;

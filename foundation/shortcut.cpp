@@ -369,15 +369,23 @@ HANDLE create_member_file(const char* out_dir, const char* member_name) {
 
 #endif
 
-bool format_shortcut_text(char* buf, size_t size, const char* archive, uint32_t offset, uint32_t member_size,
-                          const char* tag) {
-    return format_bounded(buf, size, "%s%s\n%u\n%u\n%s\n", SHORTCUT_MAGIC, archive, (unsigned)offset,
-                          (unsigned)member_size, tag);
+bool writes_shortcut(bytestream& archive, const _callbackinfo* cb) {
+    return (callbackinfo_or_empty(cb)->flags & CB_WRITE_SHORTCUTS) && archive.positions_in_file();
 }
 
-ERRCODE write_member_shortcut(const char* out_dir, const char* member_name, const char* archive, uint32_t offset,
-                              uint32_t member_size, const _callbackinfo* cb, bool with_progress, const void* tail,
+bool format_shortcut_text(char* buf, size_t size, bytestream& archive, uint32_t offset, uint32_t member_size,
+                          const char* tag) {
+    // base_offset() plus a position of the window fits 32 bits (bytestream.h).
+    return archive.positions_in_file() &&
+           format_bounded(buf, size, "%s%s\n%u\n%u\n%s\n", SHORTCUT_MAGIC, archive.name(),
+                          (unsigned)(archive.base_offset() + offset), (unsigned)member_size, tag);
+}
+
+ERRCODE write_member_shortcut(bytestream& archive, uint32_t offset, uint32_t member_size, const char* out_dir,
+                              const char* member_name, const _callbackinfo* cb, bool with_progress, const void* tail,
                               uint32_t tail_length) {
+    // A writer that did not ask writes_shortcut first is a fault of ours: no file is made that names other bytes.
+    if (!archive.positions_in_file()) return ERR_INTERNAL;
     cb = callbackinfo_or_empty(cb);
     HANDLE f = create_member_file(out_dir, member_name);
     if (f == INVALID_HANDLE_VALUE) return ERR_WRITE;

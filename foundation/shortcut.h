@@ -77,20 +77,30 @@ bool walk_member_path(const char* out_dir, const char* member_name, missing_fold
 // file, as wine does). INVALID_HANDLE_VALUE when it cannot.
 HANDLE create_member_file(const char* out_dir, const char* member_name);
 
-// Formats the five shortcut lines for a member; false when they do not fit. Offsets and sizes are unsigned.
-bool format_shortcut_text(char* buf, size_t size, const char* archive, uint32_t offset, uint32_t member_size,
+class bytestream;
+
+// Whether a member of `archive` is written as a shortcut text: the host asks for shortcuts (CB_WRITE_SHORTCUTS)
+// and the archive's name and positions place its bytes in a file (bytestream::positions_in_file). An archive held
+// in a memory block (read through a shortcut whose member the host unpacked or descrambled) has no file position
+// to name: its members are written as data, as if the host had not asked, with the same progress and errors.
+// Every member writer asks this before it writes a shortcut text. cb may be null (no shortcuts).
+bool writes_shortcut(bytestream& archive, const _callbackinfo* cb);
+
+// Formats the five shortcut lines for the member at `offset` of archive's window: the archive's name, the
+// member's position in that file (base_offset() + offset) and its size, unsigned; false when they do not fit or
+// archive's positions are not positions in its file (writes_shortcut).
+bool format_shortcut_text(char* buf, size_t size, bytestream& archive, uint32_t offset, uint32_t member_size,
                           const char* tag);
 
-// The shortcut half of a member writer: creates the member file (ERR_WRITE when it cannot), reports progress 0
-// when with_progress (ERR_CANCELLED when the host stops), writes the five lines and the plug-in's tail (none
-// for stored members). A file left by a failure stays.
-ERRCODE write_member_shortcut(const char* out_dir, const char* member_name, const char* archive, uint32_t offset,
-                              uint32_t member_size, const _callbackinfo* cb, bool with_progress, const void* tail,
+// The shortcut half of a member writer, for the member at `offset` of archive's window, once writes_shortcut
+// has said yes: creates the member file (ERR_WRITE when it cannot), reports progress 0 when with_progress
+// (ERR_CANCELLED when the host stops), writes the five lines and the plug-in's tail (none for stored members). A
+// file left by a failure stays. ERR_INTERNAL, writing nothing, when writes_shortcut would have said no.
+ERRCODE write_member_shortcut(bytestream& archive, uint32_t offset, uint32_t member_size, const char* out_dir,
+                              const char* member_name, const _callbackinfo* cb, bool with_progress, const void* tail,
                               uint32_t tail_length);
 
 constexpr uint32_t WRITE_CHUNK = 0x10000;
-
-class bytestream;
 
 // The data half: creates the member file (ERR_WRITE when it cannot) and copies length bytes from offset of src's
 // window in WRITE_CHUNK pieces, reporting progress before each when with_progress (ERR_CANCELLED when the host
@@ -100,7 +110,7 @@ ERRCODE write_member_data(bytestream& src, uint32_t offset, uint32_t length, con
                           const char* member_name, const _callbackinfo* cb, bool with_progress,
                           void (*chunk_filter)(BYTE* chunk, uint32_t length) = nullptr);
 
-// WriteOneFile's work for the frames, with the output folder and the member name apart: a shortcut text under
-// CB_WRITE_SHORTCUTS unless force_data, else the data. cb must not be null.
+// WriteOneFile's work for the frames, with the output folder and the member name apart: a shortcut text when
+// writes_shortcut says so and not force_data, else the data. cb must not be null.
 ERRCODE write_stored_member(bytestream& src, uint32_t offset, uint32_t member_size, const char* out_dir,
                             const char* member_name, const _callbackinfo* cb, bool with_progress, bool force_data);

@@ -4,9 +4,8 @@
 
 ERRCODE write_stored_member(bytestream& src, uint32_t offset, uint32_t member_size, const char* out_dir,
                             const char* member_name, const _callbackinfo* cb, bool with_progress, bool force_data) {
-    if (!force_data && (cb->flags & CB_WRITE_SHORTCUTS))
-        return write_member_shortcut(out_dir, member_name, src.name(), src.base_offset() + offset,
-                                     member_size, cb, with_progress, nullptr, 0);
+    if (!force_data && writes_shortcut(src, cb))
+        return write_member_shortcut(src, offset, member_size, out_dir, member_name, cb, with_progress, nullptr, 0);
     return write_member_data(src, offset, member_size, out_dir, member_name, cb, with_progress);
 }
 

@@ -88,10 +88,9 @@ struct bid_format {
     static ERRCODE write_member(bytestream& s, const named_entry& e, const char* out_dir, const char* name,
                                 const _callbackinfo* cb, bool with_progress) {
         const bool swapped = bid_member_swapped(s, e);
-        if (cb->flags & CB_WRITE_SHORTCUTS)
-            return write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size, cb,
-                                         with_progress, swapped ? BID_SWAP_TAIL : nullptr,
-                                         swapped ? BID_SWAP_TAIL_LENGTH : 0);
+        if (writes_shortcut(s, cb))
+            return write_member_shortcut(s, e.offset, e.size, out_dir, name, cb, with_progress,
+                                         swapped ? BID_SWAP_TAIL : nullptr, swapped ? BID_SWAP_TAIL_LENGTH : 0);
         return write_member_data(s, e.offset, e.size, out_dir, name, cb, with_progress,
                                  swapped ? nibble_swap : nullptr);
     }

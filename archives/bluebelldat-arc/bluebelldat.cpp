@@ -93,9 +93,9 @@ struct bluebell_format {
 
     static ERRCODE write_member(bytestream& s, const bluebell_entry& e, const char* out_dir, const char* name,
                                 const _callbackinfo* cb, bool with_progress) {
-        if (callbackinfo_or_empty(cb)->flags & CB_WRITE_SHORTCUTS)
-            return write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size, cb,
-                                         with_progress, e.scrambled ? SCRAMBLED_TAIL : nullptr,
+        if (writes_shortcut(s, cb))
+            return write_member_shortcut(s, e.offset, e.size, out_dir, name, cb, with_progress,
+                                         e.scrambled ? SCRAMBLED_TAIL : nullptr,
                                          e.scrambled ? SCRAMBLED_TAIL_LENGTH : 0);
         bytestream member(s.callback_info());
         ERRCODE r = open_bluebell_member(s, member, e);

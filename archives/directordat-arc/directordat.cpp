@@ -470,9 +470,8 @@ struct directordat_format {
         memcpy(tail, SHORTCUT_TAIL_LETTER, sizeof(SHORTCUT_TAIL_LETTER));
         BYTE* const source = tail + sizeof(SHORTCUT_TAIL_LETTER);
         write_bitd_header(member_header(e), source);
-        if (cb->flags & CB_WRITE_SHORTCUTS) {
-            return write_member_shortcut(out_dir, name, s.name(), s.base_offset(), 0, cb, with_progress,
-                                         tail, SHORTCUT_TAIL_LENGTH);
+        if (writes_shortcut(s, cb)) {
+            return write_member_shortcut(s, 0, 0, out_dir, name, cb, with_progress, tail, SHORTCUT_TAIL_LENGTH);
         }
         BYTE* block;
         uint32_t size;

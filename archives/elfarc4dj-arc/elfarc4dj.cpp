@@ -333,10 +333,11 @@ ERRCODE write_shortcut(bytestream& s, const elfarc_file& f, const elfarc_part* p
     char tag[PATH_BUFFER];
     memcpy(tag, cb->shortcut_tag, sizeof(tag) - 1);
     tag[sizeof(tag) - 1] = 0;
+    // format_shortcut_text holds the archive to positions in its file, which base_offset() then gives.
     const uint32_t base = s.base_offset();
     char text[1024], counts[32];
     ERRCODE r = ERR_OK;
-    if (!format_shortcut_text(text, sizeof(text), s.name(), base + f.offset, f.size, tag) ||
+    if (!format_shortcut_text(text, sizeof(text), s, f.offset, f.size, tag) ||
         !format_bounded(counts, sizeof(counts), "C\n%u\n%u\n", (unsigned)f.unpacked, (unsigned)f.parts))
         r = ERR_WRITE;
     else if (with_progress && reporter.update(0, false))
@@ -365,7 +366,7 @@ ERRCODE write_file(bytestream& s, const index_view& v, const elfarc_file& f, con
     BYTE* data = nullptr;
     uint32_t size = 0;
     r = unpack_file(s, parts, f.parts, &data, &size);
-    if (r == ERR_OK && (cb->flags & CB_WRITE_SHORTCUTS)) {
+    if (r == ERR_OK && writes_shortcut(s, cb)) {
         heap_free(data);
         r = write_shortcut(s, f, parts, out_dir, name, cb, with_progress);
     } else if (r == ERR_OK) {

@@ -178,11 +178,10 @@ const member_codec_over<bitstream> elfdat2_codec = {elfdat2_unpacks_to, elfdat2_
 
 ERRCODE elfdat2_write_member(bitstream& s, const elfdat2_entry& e, const char* out_dir, const char* name,
                              const _callbackinfo* cb, bool with_progress) {
-    if ((cb->flags & CB_WRITE_SHORTCUTS) && e.unpacked_size != 0) {
+    if (writes_shortcut(s, cb) && e.unpacked_size != 0) {
         char tail[SIZE_TAIL_BUFFER] = {};
         const uint32_t tail_length = format_size_tail(tail, e.unpacked_size);
-        return write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size, cb,
-                                     with_progress, tail, tail_length);
+        return write_member_shortcut(s, e.offset, e.size, out_dir, name, cb, with_progress, tail, tail_length);
     }
     if (e.unpacked_size == 0) return write_member_data(s, e.offset, 0, out_dir, name, cb, with_progress);
     BYTE* block = heap_alloc(e.unpacked_size);

@@ -127,12 +127,12 @@ struct emv_format {
 
     static ERRCODE write_member(bytestream& s, const emv_entry& e, const char* out_dir, const char* name,
                                 const _callbackinfo* cb, bool with_progress) {
-        if (cb->flags & CB_WRITE_SHORTCUTS) {
+        if (writes_shortcut(s, cb)) {
             // Unsigned, as every shortcut number is written.
             char tail[32];
             format_bounded(tail, sizeof(tail), "E\n%u\n%u\n", (unsigned)e.width, (unsigned)e.height);
-            return write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size, cb,
-                                         with_progress, tail, (uint32_t)strlen(tail));
+            return write_member_shortcut(s, e.offset, e.size, out_dir, name, cb, with_progress, tail,
+                                         (uint32_t)strlen(tail));
         }
         s.seek((uint64_t)e.offset + ENTRY_HEAD_SIZE, SEEK_FROM_START);
         uint32_t file_size = 0;

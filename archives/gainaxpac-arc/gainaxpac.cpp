@@ -160,9 +160,8 @@ struct gainaxpac_format {
                                 const _callbackinfo* cb, bool with_progress) {
         ERRCODE r = examine_member(s, e);
         if (r != ERR_OK) return r;
-        if (cb->flags & CB_WRITE_SHORTCUTS) {
-            r = write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size, cb,
-                                      with_progress, "C\n", 2);
+        if (writes_shortcut(s, cb)) {
+            r = write_member_shortcut(s, e.offset, e.size, out_dir, name, cb, with_progress, "C\n", 2);
         } else if (e.unpacked) {
             r = write_member_block(e.unpacked, e.unpacked_size, out_dir, name, cb, with_progress);
         } else {

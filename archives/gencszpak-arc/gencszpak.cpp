@@ -198,15 +198,14 @@ struct gencszpak_format {
                                 const _callbackinfo* cb, bool with_progress) {
         ERRCODE r = examine_member(s, e);
         if (r != ERR_OK) return r;
-        if (cb->flags & CB_WRITE_SHORTCUTS) {
+        if (writes_shortcut(s, cb)) {
             char tail[32] = {};
             uint32_t tail_length = 0;
             if (e.type != MEMBER_STORED) {
                 format_bounded(tail, sizeof(tail), "%c\n%u\n", member_letter[e.type], (unsigned)e.unpacked_size);
                 tail_length = (uint32_t)strlen(tail);
             }
-            r = write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size, cb,
-                                      with_progress, tail, tail_length);
+            r = write_member_shortcut(s, e.offset, e.size, out_dir, name, cb, with_progress, tail, tail_length);
         } else {
             bytestream member(s.callback_info());
             r = open_member(s, member, e);

@@ -152,11 +152,11 @@ struct gensspak_format {
     static ERRCODE write_member(bytestream& s, const member_entry& e, const char* out_dir, const char* name,
                                 const _callbackinfo* cb, bool with_progress) {
         ERRCODE r = e.open_result;
-        if (r == ERR_OK && (cb->flags & CB_WRITE_SHORTCUTS)) {
+        if (r == ERR_OK && writes_shortcut(s, cb)) {
             char tail[16] = {};
             if (e.mode == ARCHIVE_LZSS) format_bounded(tail, sizeof(tail), "L\n%u\n", (unsigned)e.unpacked_size);
-            r = write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size,
-                                      cb, with_progress, tail, (uint32_t)strlen(tail));
+            r = write_member_shortcut(s, e.offset, e.size, out_dir, name, cb, with_progress, tail,
+                                      (uint32_t)strlen(tail));
         } else if (r == ERR_OK) {
             bitstream member(s.callback_info());
             r = open_member(s, member, e);

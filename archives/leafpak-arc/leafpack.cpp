@@ -169,11 +169,11 @@ struct leafpack_format {
 
     static ERRCODE write_member(bytestream& s, const leafpack_entry& e, const char* out_dir, const char* name,
                                 const _callbackinfo* cb, bool with_progress) {
-        if (cb->flags & CB_WRITE_SHORTCUTS) {
+        if (writes_shortcut(s, cb)) {
             char tail[8];
             format_bounded(tail, sizeof(tail), "D\n%d\n", e.key);
-            return write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size,
-                                         cb, with_progress, tail, (uint32_t)strlen(tail));
+            return write_member_shortcut(s, e.offset, e.size, out_dir, name, cb, with_progress, tail,
+                                         (uint32_t)strlen(tail));
         }
         leafpack_member member(s.callback_info(), e.key);
         ERRCODE r = open_member_plain(member, s, e.offset, e.size) ? ERR_OK : ERR_OPEN;

@@ -172,9 +172,9 @@ struct leafpak2_format {
 
     static ERRCODE write_member(bytestream& s, const leafpak2_entry& e, const char* out_dir, const char* name,
                                 const _callbackinfo* cb, bool with_progress) {
-        if (cb->flags & CB_WRITE_SHORTCUTS)
-            return write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size,
-                                         cb, with_progress, e.packed ? "C\n" : nullptr, e.packed ? 2 : 0);
+        if (writes_shortcut(s, cb))
+            return write_member_shortcut(s, e.offset, e.size, out_dir, name, cb, with_progress,
+                                         e.packed ? "C\n" : nullptr, e.packed ? 2 : 0);
         bytestream member(s.callback_info());
         ERRCODE r = leafpak2_open_member(s, member, e);
         if (r == ERR_OK) r = write_member_data(member, 0, member.size(), out_dir, name, cb, with_progress);

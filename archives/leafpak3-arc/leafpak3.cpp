@@ -231,13 +231,12 @@ struct leafpak3_format {
     static ERRCODE write_member(bytestream& s, const leafpak3_entry& e, const char* out_dir, const char* name,
                                 const _callbackinfo* cb, bool with_progress) {
         member_layout m;
-        if (cb->flags & CB_WRITE_SHORTCUTS) {
+        if (writes_shortcut(s, cb)) {
             const ERRCODE r = find_form(s, e.offset, e.size, &m);
             if (r != ERR_OK) return r;
             // A stored member's window is what is written; a wrapped or packed one needs its whole record.
             const uint32_t size = m.form == FORM_STORED && e.written_length ? e.written_length : e.size;
-            return write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, size, cb,
-                                         with_progress, "C\n", 2);
+            return write_member_shortcut(s, e.offset, size, out_dir, name, cb, with_progress, "C\n", 2);
         }
         bytestream member(s.callback_info());
         ERRCODE r = leafpak3_open_member(s, member, e, &m);

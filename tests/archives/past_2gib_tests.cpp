@@ -3,7 +3,6 @@
 // gigabytes takes next to no room and the plug-in reads only what the format asks for. The member past the mark
 // is listed, extracted exactly, and its shortcut text reads back the same bytes.
 #include "archive_test_util.h"
-#include "bytestream.h"
 #include "director_writer.h"
 #include "elfarc_writer.h"
 #include "fa2_writer.h"
@@ -830,16 +829,6 @@ protected:
         const bool sparse = !probe.empty() && mostly_holes(probe);
         if (!probe.empty()) unlink(probe.c_str());
         return sparse;
-    }
-
-    // The bytes a viewer reads through the shortcut text at path: the stream resolves it as any plug-in's does,
-    // with the host's reader for a text with a tail.
-    bytes read_through_shortcut(const std::string& path) {
-        bytestream s(host.cb());
-        if (!s.open_file_resolve(path.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE)) return {};
-        bytes b(s.size());
-        b.resize(s.read(b.data(), (uint32_t)b.size()));
-        return b;
     }
 
     void expect_far_member_read(const far_archive& r) {

@@ -302,6 +302,60 @@ TEST_F(write_one_file, shortcut_mode_writes_absolute_offset_and_unsigned_numbers
     s.close();
 }
 
+// A shortcut names a member by the archive's file and the member's place in it. An archive read through a
+// shortcut as a window of its file still has both, and its members' texts name that file; one held in a memory
+// block (the host's unpacked member, a block of the plug-in's own) or opened under a name cut to fit the stream
+// has neither, and its members are written as data, with the same progress.
+TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_of_its_file) {
+    const bytes data = pattern(5000);
+    const std::string arc = dir.write("a.arc", data);
+    reader_log log;
+    g_reader = &log;
+    log.answer = pattern(300, 7);
+    std::string folder = dir.path();
+    for (int k = 0; k < 2; k++) {
+        folder += "/" + std::string(150, (char)('p' + k));
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    const std::string far_arc = folder + "/a.arc";
+    write_file(far_arc, data);
+    const struct {
+        const char* what;
+        std::string input;  // opened as a plug-in opens an archive
+        bytes text;         // written under CB_WRITE_SHORTCUTS for the member at 100, 50 bytes; empty: the data
+        bytes member;
+    } rows[] = {
+        {"a window through a shortcut", dir.write("w.lnk", to_bytes(shortcut(arc, "1000", "3000"))),
+         to_bytes(shortcut(arc, "1100", "50", "testtag")), {}},
+        {"the host's block through a shortcut", dir.write("b.lnk", to_bytes(shortcut(arc, "1000", "3000", "t", "X"))),
+         {}, bytes(log.answer.begin() + 100, log.answer.begin() + 150)},
+        {"a name longer than the stream holds", far_arc, {}, bytes(data.begin() + 100, data.begin() + 150)},
+    };
+    cb.flags = CB_WRITE_SHORTCUTS;
+    cb.shortcut_reader = test_reader;
+    const std::string out = dir.file("m.bin");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        progress.done.clear();
+        bytestream s(&cb);
+        ASSERT_TRUE(s.open_file_resolve(r.input.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE));
+        EXPECT_EQ(WriteOneFile(&s, 100, 50, out.c_str(), &cb, true, false), ERR_OK);
+        EXPECT_EQ(read_file(out), r.text.empty() ? r.member : r.text);
+        EXPECT_EQ(progress.done, (std::vector<int>{0, 100}));
+        s.close();
+    }
+    // A block of the plug-in's own; a writer that forms a shortcut text from it anyway is refused, writing nothing.
+    bytes block = data;
+    bytestream s(&cb);
+    ASSERT_TRUE(s.open_memory(arc.c_str(), block.data(), (uint32_t)block.size(), false, 0));
+    EXPECT_EQ(WriteOneFile(&s, 10, 5, out.c_str(), &cb, false, false), ERR_OK);
+    EXPECT_EQ(read_file(out), bytes(data.begin() + 10, data.begin() + 15));
+    EXPECT_FALSE(writes_shortcut(s, &cb));
+    EXPECT_EQ(write_member_shortcut(s, 10, 5, (dir.path() + "/").c_str(), "never.lnk", &cb, false, nullptr, 0), ERR_INTERNAL);
+    EXPECT_FALSE(file_exists(dir.file("never.lnk")));
+    s.close();
+}
+
 TEST_F(write_one_file, a_whole_path_keeps_its_folder_and_never_writes_through_a_link_at_its_name) {
     std::string arc = dir.write("a.arc", pattern(100));
     bytestream s(&cb);

@@ -166,7 +166,10 @@ TEST_P(stream_contract, advance_base_drops_the_start_of_the_window) {
     opened o(GetParam(), data, 4);
     bytestream& s = o.s;
     s.read_byte();
+    // A file, a handle or a view places its window in the named file; a block's positions are its own.
+    EXPECT_EQ(s.positions_in_file(), GetParam() != mode::memory);
     EXPECT_EQ(s.advance_base(8), 0);
+    EXPECT_EQ(s.positions_in_file(), GetParam() != mode::memory);
     EXPECT_EQ(s.base_offset(), 12);
     EXPECT_EQ(s.size(), 64u - 12);
     EXPECT_EQ(s.read_byte(), data[12]);
@@ -181,6 +184,7 @@ TEST_P(stream_contract, closed_stream_reads_nothing) {
     EXPECT_EQ(o.s.read_byte(), 0);
     EXPECT_EQ(o.s.error(), ERR_READ);
     EXPECT_STREQ(o.s.name(), "");
+    EXPECT_FALSE(o.s.positions_in_file());
 }
 
 INSTANTIATE_TEST_SUITE_P(all_modes, stream_contract,

@@ -43,16 +43,16 @@ BYTE* shrink_block(BYTE* block, uint32_t length);
 ERRCODE write_member_block(const BYTE* block, uint32_t length, const char* out_dir, const char* member_name,
                            const _callbackinfo* cb, bool with_progress);
 
-// The member writer of the packed archives. With CB_WRITE_SHORTCUTS: the shortcut text of the member's stored
-// bytes and `tail` ("" for none). Otherwise a packed member is made by unpack(&block, &length) and written, a
-// stored one copied from the archive.
+// The member writer of the packed archives. When writes_shortcut says so: the shortcut text of the member's
+// stored bytes and `tail` ("" for none). Otherwise a packed member is made by unpack(&block, &length) and
+// written, a stored one copied from the archive.
 template <class Unpack>
 ERRCODE write_packed_member(bytestream& s, uint32_t offset, uint32_t stored_size, bool packed, const char* tail,
                             const char* out_dir, const char* member_name, const _callbackinfo* cb,
                             bool with_progress, Unpack unpack) {
-    if (cb->flags & CB_WRITE_SHORTCUTS)
-        return write_member_shortcut(out_dir, member_name, s.name(), s.base_offset() + offset,
-                                     stored_size, cb, with_progress, tail, (uint32_t)strlen(tail));
+    if (writes_shortcut(s, cb))
+        return write_member_shortcut(s, offset, stored_size, out_dir, member_name, cb, with_progress, tail,
+                                     (uint32_t)strlen(tail));
     if (!packed) return write_member_data(s, offset, stored_size, out_dir, member_name, cb, with_progress);
     BYTE* block = nullptr;
     uint32_t length = 0;

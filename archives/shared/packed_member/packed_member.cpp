@@ -12,11 +12,10 @@ uint32_t format_size_tail(char (&buf)[SIZE_TAIL_BUFFER], uint32_t unpacked_size)
 ERRCODE write_packed_member(bytestream& archive, bytestream& member, const packed_member_place& place,
                             const char* out_dir, const char* member_name, const _callbackinfo* cb,
                             bool with_progress) {
-    if ((callbackinfo_or_empty(cb)->flags & CB_WRITE_SHORTCUTS) == 0)
+    if (!writes_shortcut(archive, cb))
         return write_member_data(member, 0, member.size(), out_dir, member_name, cb, with_progress);
     char tail[SIZE_TAIL_BUFFER] = {};
     const uint32_t tail_length = place.packed ? format_size_tail(tail, place.unpacked_size) : 0;
-    return write_member_shortcut(out_dir, member_name, archive.name(),
-                                 archive.base_offset() + place.offset, place.stored_size, cb,
-                                 with_progress, tail, tail_length);
+    return write_member_shortcut(archive, place.offset, place.stored_size, out_dir, member_name, cb, with_progress,
+                                 tail, tail_length);
 }

@@ -26,9 +26,10 @@ struct packed_member_place {
     bool packed;             // the shortcut gets the tail
 };
 
-// Writes the member member_name under out_dir: with CB_WRITE_SHORTCUTS, a shortcut to its stored bytes (archive
-// base_offset + offset, stored size) followed by the tail when it is packed; else the whole of `member` (stored
-// bytes or unpacked block, as the archive opened it). Results as write_member_shortcut and write_member_data.
+// Writes the member member_name under out_dir: when writes_shortcut says so, a shortcut to its stored bytes
+// (archive base_offset + offset, stored size) followed by the tail when it is packed; else the whole of `member`
+// (stored bytes or unpacked block, as the archive opened it). Results as write_member_shortcut and
+// write_member_data.
 ERRCODE write_packed_member(bytestream& archive, bytestream& member, const packed_member_place& place,
                             const char* out_dir, const char* member_name, const _callbackinfo* cb,
                             bool with_progress);

@@ -64,11 +64,11 @@ struct tscr_format {
 
     static ERRCODE write_member(bytestream& s, const tscr_entry& e, const char* out_dir, const char* name,
                                 const _callbackinfo* cb, bool with_progress) {
-        if (cb->flags & CB_WRITE_SHORTCUTS) {
+        if (writes_shortcut(s, cb)) {
             char tail[8];
             format_bounded(tail, sizeof tail, "K\n%u", (unsigned)e.key);
-            return write_member_shortcut(out_dir, name, s.name(), s.base_offset() + e.offset, e.size, cb,
-                                         with_progress, tail, (uint32_t)strlen(tail));
+            return write_member_shortcut(s, e.offset, e.size, out_dir, name, cb, with_progress, tail,
+                                         (uint32_t)strlen(tail));
         }
         progress_reporter reporter(100, 2, cb);
         if (with_progress && reporter.update(0, false)) return ERR_CANCELLED;

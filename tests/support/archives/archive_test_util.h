@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "archive_member.h"
+#include "bytestream.h"
 #include "plugin_runner.h"
 #include "test_files.h"
 #include "vmxhost.h"
@@ -162,6 +163,17 @@ protected:
         vmx::picture through_shortcut;
         ASSERT_EQ(reader->get_picture(links.out_dir + name, 0, host.cb(), &through_shortcut), ERR_OK);
         expect_same_picture(through_shortcut, want);
+    }
+
+    // The bytes a viewer reads through the file at path: the stream resolves a shortcut text as any plug-in's
+    // does, with the host's reader for a text with a tail; any other file reads as it is.
+    bytes read_through_shortcut(const std::string& path) {
+        bytestream s(host.cb());
+        if (!s.open_file_resolve(path.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE)) return {};
+        bytes b(s.size());
+        b.resize(s.read(b.data(), (uint32_t)b.size()));
+        s.close();
+        return b;
     }
 
     // What the damaged copies of an archive may answer: IsSupported of a cut (not asked when empty), and a whole
