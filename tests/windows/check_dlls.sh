@@ -2,8 +2,8 @@
 # Checks the Windows DLLs against the Linux build under wine: their imports and exports, their information
 # strings, every sample file decoded, identified and extracted through them, byte for byte, the rules only Windows
 # has (member names with a ':' or a device name, shortcut texts naming network paths or devices), the cases of the
-# walk below the output folder that the archive tests run on Linux, with Windows' answers, and archives that reach
-# past 2 GiB (one a file of exactly 4 GiB - 1 bytes).
+# walk below the output folder that the archive tests run on Linux, with Windows' answers, archives that reach past
+# 2 GiB (one a file of exactly 4 GiB - 1 bytes), and archives read through a packed member of another.
 #
 # usage: tests/windows/check_dlls.sh [LINUX_BUILD [WINDOWS_BUILD [RUN_BUILD]]]  (defaults: build, build-win)
 #
@@ -855,6 +855,55 @@ for big in far edge; do
     pass
   fi
 done
+
+# ---------------------------------------------------------------------------------------------------------
+# Archives read through the shortcut text of a packed member (<linux>/hostile/nested.pak): each reaches its plug-in
+# as the block the HyPack plug-in unpacked, which no file position names, so with shortcuts asked for its members
+# are written as they are. Each host extracts the outer archive with shortcuts, then each inner archive through its
+# text, with shortcuts; the DLL writes the bytes the Linux plug-in writes, and those are the members themselves.
+echo "== archives in packed members"
+nested=$work/nested
+if [ ! -f "$hostile/nested.txt" ]; then
+  fail "$hostile/nested.txt is missing; build the hostile_files target"
+else
+  mkdir -p "$nested"
+  "$lvmx" extract "$hostile/nested.pak" --plugin kogadopak-arc --shortcuts -d "$nested/outer.linux" \
+    --plugins "$linux/plugins" >/dev/null 2>&1
+  # One batch, in order: the outer texts first, then each inner archive through its text.
+  batch_line() { local IFS=$'\t'; printf '%s\n' "$*"; }
+  batch_line "$(winpath "$nested/outer")" extract "$(winpath "$hostile/nested.pak")" --plugin kogadopak-arc \
+    --shortcuts -d "$(winpath "$nested/outer.windows")" --plugins "$(winpath "$run/plugins")" >"$nested/runs.list"
+  while IFS=$'\t' read -r member plugin; do
+    for how in data shortcuts; do
+      opt=()
+      [ "$how" = shortcuts ] && opt=(--shortcuts)
+      "$lvmx" extract "$nested/outer.linux/$member" --plugin "$plugin" "${opt[@]}" -d "$nested/$member.$how.linux" \
+        --plugins "$linux/plugins" >/dev/null 2>"$nested/$member.$how.linux.err"
+      outcome $? "$nested/$member.$how.linux.err" >"$nested/$member.$how.linux.outcome"
+    done
+    batch_line "$(winpath "$nested/$member.run")" extract "$(winpath "$nested/outer.windows/$member")" \
+      --plugin "$plugin" --shortcuts -d "$(winpath "$nested/$member.shortcuts.windows")" \
+      --plugins "$(winpath "$run/plugins")" >>"$nested/runs.list"
+  done <"$hostile/nested.txt"
+  for attempt in 1 2 3; do
+    "$wine" "$wvmx" batch "$(winpath "$nested/runs.list")" >/dev/null 2>"$nested/runs.err"
+    grep -q 'wine client error' "$nested/runs.err" || break
+  done
+  while IFS=$'\t' read -r member plugin; do
+    run_outcome "$nested/$member.run"
+    read_text data_outcome "$nested/$member.data.linux.outcome"
+    read_text linux_outcome "$nested/$member.shortcuts.linux.outcome"
+    if [ "$outcome" != ok ] || [ "$linux_outcome" != ok ] || [ "$data_outcome" != ok ] ||
+       [ -z "$(tree_names "$nested/$member.data.linux")" ] ||
+       ! same_tree "$nested/$member.shortcuts.windows" "$nested/$member.shortcuts.linux" ||
+       ! same_tree "$nested/$member.shortcuts.windows" "$nested/$member.data.linux"; then
+      fail "$member ($plugin) in a packed member: extract with shortcuts gives $outcome on Windows, $linux_outcome" \
+        "on Linux, or files other than its members"
+    else
+      pass
+    fi
+  done <"$hostile/nested.txt"
+fi
 
 # ---------------------------------------------------------------------------------------------------------
 checks=$(cat "$work"/results/* | wc -l)

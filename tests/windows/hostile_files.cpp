@@ -22,7 +22,10 @@
 // one member, FAR.BMP (a small bitmap), lies at the end of that area and the directory after it, both past 2 GiB;
 // and edge.pak, the same up to a file of exactly 4 GiB - 1 bytes. They are left out where the file system cannot
 // make sparse files.
-
+//
+// And nested.pak, a HyPack archive whose packed members are archives of other plug-ins: read through a member's
+// shortcut text, each is the block the HyPack plug-in unpacked. DIR/nested.txt lists, tab-separated, each member's
+// name and the plug-in that reads it.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +34,8 @@
 #include <string>
 
 #include "archive_samples.h"
+#include "chained_writer.h"
+#include "low_writer.h"
 #include "member_walk_cases.h"
 #include "path_archive_writer.h"
 #include "tglpak_writer.h"
@@ -124,6 +129,30 @@ bool write_far_archive(const std::string& path, uint32_t area) {
     return ok;
 }
 
+// nested.pak and DIR/nested.txt.
+bool write_nested_archive(const std::string& dir) {
+    const struct {
+        const char* name;
+        const char* extension;
+        const char* plugin;
+        bytes archive;
+    } inner[] = {
+        {"pictures", "LOW", "low-arc", low_archive(sample_members())},
+        {"hypack", "PAK", "kogadopak-arc",
+         hypack_archive({{"README", "TXT", sample_text(), true}, {"CHART", "BMP", sample_bitmap_8bit(), false}})},
+        {"bell", "DAT", "bluebelldat-arc", bluebell_archive({{sample_bitmap_8bit(), 0x0B}, {sample_text(), 0x00}})},
+    };
+    FILE* list = fopen((dir + "/nested.txt").c_str(), "w");
+    if (!list) return false;
+    std::vector<hypack_member> members;
+    for (const auto& i : inner) {
+        members.push_back({i.name, i.extension, i.archive, true});
+        fprintf(list, "%s.%s\t%s\n", i.name, i.extension, i.plugin);
+    }
+    write_file(dir + "/nested.pak", hypack_archive(members));
+    return fclose(list) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,5 +195,5 @@ int main(int argc, char** argv) {
     write_far_archive(dir + "/far.pak", 0x80000010u);
     // The directory's 40 bytes end the file at 4 GiB - 1.
     write_far_archive(dir + "/edge.pak", 0xFFFFFFFFu - 16 - 40);
-    return fclose(list) == 0 && write_walk_cases(dir) ? 0 : 1;
+    return fclose(list) == 0 && write_walk_cases(dir) && write_nested_archive(dir) ? 0 : 1;
 }
