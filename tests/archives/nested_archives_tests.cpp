@@ -4,10 +4,6 @@
 // with shortcuts, the inner archive's members read back (the bytes their files name) as its data extraction
 // gives them: where the archive is a window, its texts name the outer file at the member's place in it; where it
 // is a block, which no file position names, the members themselves are written.
-#include <dirent.h>
-
-#include <algorithm>
-
 #include "archive_samples.h"
 #include "archive_test_util.h"
 #include "chained_writer.h"
@@ -18,25 +14,17 @@ namespace {
 
 const char* const OUTER = "kogadopak-arc";
 
-// The files of one sample directory: the archives its plug-in reads and the files beside them (a companion
-// directory).
-struct sample_dir {
-    std::string plugin;
-    std::vector<std::string> files;
-};
-
-std::vector<sample_dir> archive_sample_dirs() {
-    std::vector<sample_dir> dirs;
-    DIR* top = opendir(VMX_SAMPLE_DIR);
-    if (!top) return dirs;
-    while (dirent* d = readdir(top)) {
-        const std::string name = d->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, "-arc") == 0)
-            dirs.push_back({name, list_files(std::string(VMX_SAMPLE_DIR) + "/" + name)});
+// The sample files of each archive plug-in, by plug-in: the archives it reads and the files beside them (a
+// companion directory).
+std::map<std::string, std::vector<std::string>> archive_samples() {
+    std::map<std::string, std::vector<std::string>> samples;
+    for (const std::string& path : list_files(VMX_SAMPLE_DIR)) {
+        const size_t slash = path.find('/');
+        const std::string plugin = path.substr(0, slash);
+        if (slash != std::string::npos && plugin.size() > 4 && plugin.compare(plugin.size() - 4, 4, "-arc") == 0)
+            samples[plugin].push_back(path.substr(slash + 1));
     }
-    closedir(top);
-    std::sort(dirs.begin(), dirs.end(), [](const sample_dir& a, const sample_dir& b) { return a.plugin < b.plugin; });
-    return dirs;
+    return samples;
 }
 
 // "pictures.LOW" as a HyPack record names it.
@@ -79,31 +67,31 @@ protected:
 };
 
 TEST_F(nested_archives, every_sample_archive_through_a_packed_and_a_stored_member_extracts_its_members_alike) {
-    const std::vector<sample_dir> dirs = archive_sample_dirs();
-    if (dirs.empty()) GTEST_SKIP() << "no sample archives in " << VMX_SAMPLE_DIR;
+    const std::map<std::string, std::vector<std::string>> samples = archive_samples();
+    if (samples.empty()) GTEST_SKIP() << "no sample archives in " << VMX_SAMPLE_DIR;
     if (!built_or_skipped(OUTER)) return;
     vmx::plugin* outer_plugin = plugin(OUTER);
     ASSERT_TRUE(outer_plugin);
     int archives = 0;
-    for (const sample_dir& d : dirs) {
-        if (!plugin_built(d.plugin)) continue;
-        SCOPED_TRACE(d.plugin);
-        vmx::plugin* p = plugin(d.plugin);
+    for (const auto& [name, files] : samples) {
+        if (!plugin_built(name)) continue;
+        SCOPED_TRACE(name);
+        vmx::plugin* p = plugin(name);
         ASSERT_TRUE(p);
         for (bool window : {false, true}) {
             SCOPED_TRACE(window ? "a stored member" : "a packed member");
             std::vector<hypack_member> members;
-            for (const std::string& f : d.files)
-                members.push_back(as_hypack_member(f, read_file(std::string(VMX_SAMPLE_DIR) + "/" + d.plugin + "/" + f),
-                                                   !window));
-            const std::string outer = dir.write(d.plugin + (window ? "-stored.PAK" : "-packed.PAK"),
-                                                hypack_archive(members));
+            for (const std::string& f : files)
+                members.push_back(
+                    as_hypack_member(f, read_file(std::string(VMX_SAMPLE_DIR) + "/" + name + "/" + f), !window));
+            const std::string outer =
+                dir.write(name + (window ? "-stored.PAK" : "-packed.PAK"), hypack_archive(members));
             host.cb()->flags = CB_WRITE_SHORTCUTS;
             extraction texts = extract_all(outer_plugin, outer);
             host.cb()->flags = 0;
             ASSERT_EQ(texts.result, ERR_OK);
-            ASSERT_EQ(texts.files.size(), d.files.size());
-            for (const std::string& f : d.files) {
+            ASSERT_EQ(texts.files.size(), files.size());
+            for (const std::string& f : files) {
                 // The files beside an archive (its companion directory) are read with it, not on their own.
                 const std::string inner = texts.out_dir + f;
                 if (p->is_supported(inner, 0, host.cb()) != ERR_OK) continue;

@@ -322,14 +322,13 @@ TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_
     const struct {
         const char* what;
         std::string input;  // opened as a plug-in opens an archive
-        bytes text;         // written under CB_WRITE_SHORTCUTS for the member at 100, 50 bytes; empty: the data
-        bytes member;
+        bytes written;      // under CB_WRITE_SHORTCUTS, for the member at 100, 50 bytes
     } rows[] = {
         {"a window through a shortcut", dir.write("w.lnk", to_bytes(shortcut(arc, "1000", "3000"))),
-         to_bytes(shortcut(arc, "1100", "50", "testtag")), {}},
+         to_bytes(shortcut(arc, "1100", "50", "testtag"))},
         {"the host's block through a shortcut", dir.write("b.lnk", to_bytes(shortcut(arc, "1000", "3000", "t", "X"))),
-         {}, bytes(log.answer.begin() + 100, log.answer.begin() + 150)},
-        {"a name longer than the stream holds", far_arc, {}, bytes(data.begin() + 100, data.begin() + 150)},
+         bytes(log.answer.begin() + 100, log.answer.begin() + 150)},
+        {"a name longer than the stream holds", far_arc, bytes(data.begin() + 100, data.begin() + 150)},
     };
     cb.flags = CB_WRITE_SHORTCUTS;
     cb.shortcut_reader = test_reader;
@@ -340,7 +339,7 @@ TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_
         bytestream s(&cb);
         ASSERT_TRUE(s.open_file_resolve(r.input.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE));
         EXPECT_EQ(WriteOneFile(&s, 100, 50, out.c_str(), &cb, true, false), ERR_OK);
-        EXPECT_EQ(read_file(out), r.text.empty() ? r.member : r.text);
+        EXPECT_EQ(read_file(out), r.written);
         EXPECT_EQ(progress.done, (std::vector<int>{0, 100}));
         s.close();
     }
@@ -351,7 +350,8 @@ TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_
     EXPECT_EQ(WriteOneFile(&s, 10, 5, out.c_str(), &cb, false, false), ERR_OK);
     EXPECT_EQ(read_file(out), bytes(data.begin() + 10, data.begin() + 15));
     EXPECT_FALSE(writes_shortcut(s, &cb));
-    EXPECT_EQ(write_member_shortcut(s, 10, 5, (dir.path() + "/").c_str(), "never.lnk", &cb, false, nullptr, 0), ERR_INTERNAL);
+    const std::string folder_path = dir.path() + "/";
+    EXPECT_EQ(write_member_shortcut(s, 10, 5, folder_path.c_str(), "never.lnk", &cb, false, nullptr, 0), ERR_INTERNAL);
     EXPECT_FALSE(file_exists(dir.file("never.lnk")));
     s.close();
 }
