@@ -83,8 +83,15 @@ fail() { # message, in one or more words
 
 # A Linux path as the Windows host is given it: drive Z: is the root, with backslashes as a viewer passes them.
 winpath() { local p="Z:$1"; printf '%s' "${p//\//\\}"; }
-# The Windows program writes CRLF line ends. Wine's client and server can lose their connection on a loaded
-# machine ("wine client error"); such a run says nothing about the DLLs, so it is repeated, twice at most.
+# Whether a wine run ended for wine's own reasons, which say nothing about the DLLs: the connection between wine's
+# client and server lost on a loaded machine ("wine client error"), or, given the status file its last command
+# writes, the host gone before writing it with no exception of its own (a crash in a plug-in is reported on wine's
+# stderr as "Unhandled ..."). Such a run is repeated, twice at most; a crash is not, and ends the same every time.
+wine_lost() { # stderr-file [status-file]
+  grep -q 'wine client error' "$1" && return 0
+  [ $# -ge 2 ] && [ ! -f "$2" ] && ! grep -q 'Unhandled' "$1"
+}
+# The Windows program writes CRLF line ends.
 wrun() {
   local out err status attempt
   out=$(mktemp)
@@ -92,7 +99,7 @@ wrun() {
   for attempt in 1 2 3; do
     status=0
     "$wine" "$wvmx" "$@" >"$out" 2>"$err" || status=$?
-    grep -q 'wine client error' "$err" || break
+    wine_lost "$err" || break
   done
   tr -d '\r' <"$out"
   cat "$err" >&2
@@ -334,7 +341,7 @@ judge_later() { local IFS=$'\t'; printf '%s\n' "$*" >>"$judge_file"; }
 run_outcome() { # prefix
   local status
   if [ ! -f "$1.status" ]; then
-    outcome="no result (the host ended inside this command)"
+    outcome="no result (the host ended inside this command: $(one_line "$1.err" 2>/dev/null | cut -c1-300))"
     return
   fi
   read_text status "$1.status"
@@ -459,12 +466,20 @@ plan_shortcuts() { # name file
   done < <(find "$dir/all.linux" -type f -printf '%P\n' | sort)
 }
 
+# The status file of a batch list's last command, as this machine names it.
+last_status() { # list
+  local prefix
+  prefix=$(tail -n1 "$1")
+  prefix=${prefix%%$'\t'*}
+  prefix=${prefix#Z:}
+  printf '%s.status' "${prefix//\\//}"
+}
 # Runs one list of queued commands in the Windows host under wine, or in the Linux host. When the host ends inside
 # a command (a crash in a plug-in), that command is left without a status, which its judgement reports, and the
-# rest of the list runs again; a lost connection to the wine server says nothing about the DLLs and is retried,
-# twice at most.
+# rest of the list runs again; a run that wine ended for its own reasons (see wine_lost) says nothing about the
+# DLLs and is retried, twice at most.
 run_batch() { # windows|linux list
-  local host=$1 list=$2 rest=$2 next prefix line tries=0 k=0 missing total idle=0
+  local host=$1 list=$2 rest=$2 next prefix line tries=0 k=0 missing total idle=0 lost
   while [ -s "$rest" ]; do
     total=$(wc -l <"$rest")
     if [ "$host" = windows ]; then
@@ -476,20 +491,24 @@ run_batch() { # windows|linux list
     k=$((k + 1))
     : >"$next"
     missing=0
+    lost=0
     while IFS= read -r line; do
       prefix=${line%%$'\t'*}
       prefix=${prefix#Z:}
       prefix=${prefix//\\//}
       [ -f "$prefix.status" ] && continue
       missing=$((missing + 1))
-      # The first command without a status is the one the host ended in, unless the server connection was lost.
-      if [ $missing = 1 ] && { ! grep -q 'wine client error' "$list.err" || [ $tries -ge 2 ]; }; then
-        cat "$list.err" >>"$prefix.err" 2>/dev/null
-        continue
+      # The first command without a status is the one the host ended in, unless wine ended the run itself.
+      if [ $missing = 1 ]; then
+        [ "$host" = windows ] && wine_lost "$list.err" "$prefix.status" && lost=1
+        if [ $lost = 0 ] || [ $tries -ge 2 ]; then
+          cat "$list.err" >>"$prefix.err" 2>/dev/null
+          continue
+        fi
       fi
       printf '%s\n' "$line" >>"$next"
     done <"$rest"
-    grep -q 'wine client error' "$list.err" && tries=$((tries + 1))
+    tries=$((tries + lost))
     # A host that ran nothing three times over would not run the rest either: they stay without a result.
     if [ "$missing" -eq "$total" ]; then idle=$((idle + 1)); else idle=0; fi
     [ "$idle" -ge 3 ] && break
@@ -587,8 +606,9 @@ wrun_bytes() { # prefix args...
   for attempt in 1 2 3; do
     rm -f "$prefix.status"
     LC_ALL=$wine_locale "$wine" "$wvmx" batch "$(winpath "$prefix.list")" >/dev/null 2>"$prefix.list.err"
-    grep -q 'wine client error' "$prefix.list.err" || break
+    wine_lost "$prefix.list.err" "$prefix.status" || break
   done
+  [ -f "$prefix.status" ] || cat "$prefix.list.err" >>"$prefix.err" 2>/dev/null
   run_outcome "$prefix"
 }
 # Every file below a directory holding the given text, relative to it.
@@ -699,7 +719,7 @@ else
   for attempt in 1 2 3; do
     walk_prepare
     LC_ALL=$wine_locale "$wine" "$wvmx" batch "$(winpath "$walk/runs.list")" >/dev/null 2>"$walk.err"
-    grep -q 'wine client error' "$walk.err" || break
+    wine_lost "$walk.err" "$(last_status "$walk/runs.list")" || break
   done
   # Every entry of every box, as expected and as left, in the order of their paths: folder, link, or the case's
   # word for a file's text.
@@ -887,7 +907,7 @@ else
   done <"$hostile/nested.txt"
   for attempt in 1 2 3; do
     "$wine" "$wvmx" batch "$(winpath "$nested/runs.list")" >/dev/null 2>"$nested/runs.err"
-    grep -q 'wine client error' "$nested/runs.err" || break
+    wine_lost "$nested/runs.err" "$(last_status "$nested/runs.list")" || break
   done
   while IFS=$'\t' read -r member plugin; do
     run_outcome "$nested/$member.run"
