@@ -53,6 +53,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "check_dlls: wineboot failed: $(tail -n1 <<<"$why")" >&2
     exit 2
   fi
+  # wineboot returns while the new prefix's services are still starting; the runs below begin once they are done.
+  wineserver -w
 fi
 # One server for every run below, stopped at the end.
 wineserver -p
