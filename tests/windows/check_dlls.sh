@@ -468,13 +468,18 @@ plan_shortcuts() { # name file
   done < <(find "$dir/all.linux" -type f -printf '%P\n' | sort)
 }
 
-# The status file of a batch list's last command, as this machine names it.
+# The output prefix of a batch line's command, as this machine names it, into the named variable.
+line_prefix() { # variable line
+  local -n into=$1
+  into=${2%%$'\t'*}
+  into=${into#Z:}
+  into=${into//\\//}
+}
+# The status file of a batch list's last command.
 last_status() { # list
   local prefix
-  prefix=$(tail -n1 "$1")
-  prefix=${prefix%%$'\t'*}
-  prefix=${prefix#Z:}
-  printf '%s.status' "${prefix//\\//}"
+  line_prefix prefix "$(tail -n1 "$1")"
+  printf '%s.status' "$prefix"
 }
 # Runs one list of queued commands in the Windows host under wine, or in the Linux host. When the host ends inside
 # a command (a crash in a plug-in), that command is left without a status, which its judgement reports, and the
@@ -495,9 +500,7 @@ run_batch() { # windows|linux list
     missing=0
     lost=0
     while IFS= read -r line; do
-      prefix=${line%%$'\t'*}
-      prefix=${prefix#Z:}
-      prefix=${prefix//\\//}
+      line_prefix prefix "$line"
       [ -f "$prefix.status" ] && continue
       missing=$((missing + 1))
       # The first command without a status is the one the host ended in, unless wine ended the run itself.
