@@ -327,13 +327,19 @@ void bytestream::close() {
     read_ptr = window_start = nullptr;
 }
 
+bool bytestream::place_file_pointer() {
+    // A member stream reads its archive through the archive stream's own handle (open_member_plain), so the other
+    // stream may have moved the file pointer since this one last read: each read starts where this one stands.
+    return set_file_position(file, file_pos);
+}
+
 bool bytestream::refill() {
     if (memory_mode || file == INVALID_HANDLE_VALUE) return false;
     int64_t rest = (int64_t)window_size - tell();
     if (rest <= 0) return false;
     DWORD want = rest < (int64_t)STREAM_BUFFER_SIZE ? (DWORD)rest : STREAM_BUFFER_SIZE;
     DWORD got = 0;
-    if (!ReadFile(file, buffer, want, &got, nullptr) || got == 0) return false;
+    if (!place_file_pointer() || !ReadFile(file, buffer, want, &got, nullptr) || got == 0) return false;
     file_pos += got;
     read_ptr = buffer;
     avail = filled = got;
@@ -416,7 +422,7 @@ uint32_t bytestream::read(void* dst, uint32_t n) {
         if (rest < (int64_t)want) want = rest > 0 ? (uint32_t)rest : 0;
         if (want) {
             DWORD got = 0;
-            if (ReadFile(file, out + copied, want, &got, nullptr)) {
+            if (place_file_pointer() && ReadFile(file, out + copied, want, &got, nullptr)) {
                 file_pos += got;
                 copied += got;
             }
@@ -505,7 +511,16 @@ bool open_member_plain(bytestream& out, bytestream& archive, uint32_t offset, ui
     if (!range_fits(offset, size, archive.window_size)) return false;
     if (archive.memory_mode)
         return out.open_memory(archive.path, archive.window_start + offset, size, false, 0);
+    if (archive.file == INVALID_HANDLE_VALUE) return false;
     uint64_t absolute = (uint64_t)archive.base + offset;
     if (absolute > 0xFFFFFFFFu) return false;
-    return out.open_file(archive.path, GENERIC_READ, OPEN_EXISTING, (uint32_t)absolute, size);
+    // The member is read through the handle the archive was opened on, borrowed: its name, opened again, could
+    // name another file by now (one moved there since, or a name cut to fit a field).
+    if (!out.open_handle(archive.path, archive.file, (uint32_t)absolute, size)) return false;
+    // open_handle takes size 0 as "to the end of the file"; an empty member is an empty window.
+    if (size == 0) {
+        out.window_size = 0;
+        out.seek(0, SEEK_FROM_START);
+    }
+    return true;
 }

@@ -81,6 +81,7 @@ protected:
     virtual bool resolve_shortcut();
     virtual bool is_memory();
 
+    bool place_file_pointer();
     bool refill();
     int64_t move_to(uint64_t target, bool relative);
     void set_name(const char* new_name);
@@ -122,5 +123,7 @@ protected:
 bool file_size_32(HANDLE file, uint32_t* size);
 
 // Opens `out` on `size` bytes at `offset` of `archive`'s window as they are: a shortcut text among them is
-// data, never followed. Archive plug-ins use it to look at a member's content.
+// data, never followed. Archive plug-ins use it to look at a member's content. `out` reads what `archive` holds,
+// never a file opened again by name: a window of the same block or view, or the same file handle, borrowed, so
+// `out` is closed before `archive` is.
 bool open_member_plain(bytestream& out, bytestream& archive, uint32_t offset, uint32_t size);

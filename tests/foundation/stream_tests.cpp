@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -381,6 +383,47 @@ TEST(stream, open_member_plain_reads_a_shortcut_text_as_bytes) {
         m.close();
         a.close();
     }
+}
+
+// A member stream reads the archive's own handle: a file put at the archive's name since it was opened changes
+// nothing, the two streams' reads interleave without either moving the other, and closing the member leaves the
+// archive open.
+TEST(stream, open_member_plain_reads_the_file_the_archive_stream_holds) {
+    temp_dir dir;
+    const bytes data = pattern(0x12000);
+    const std::string path = dir.write("arc", data);
+    bytestream a(nullptr), m(nullptr);
+    ASSERT_TRUE(a.open_file(path.c_str(), GENERIC_READ, OPEN_EXISTING, 0x100, WHOLE_FILE));
+    EXPECT_EQ(a.read_byte(), data[0x100]);
+    ASSERT_EQ(::rename(path.c_str(), dir.file("moved").c_str()), 0);
+    dir.write("arc", bytes(data.size(), 0xEE));
+
+    ASSERT_TRUE(open_member_plain(m, a, 0x10000, 0x1800));
+    EXPECT_EQ(m.size(), 0x1800u);
+    EXPECT_STREQ(m.name(), path.c_str());
+    EXPECT_EQ(m.base_offset(), 0x10100u);
+    bytes got(0x1000);
+    ASSERT_EQ(m.read(got.data(), 0x1000), 0x1000u);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin() + 0x10100));
+    // The archive's buffer runs out and refills after the member moved the file pointer, and the other way round.
+    a.seek(0x7FF0, SEEK_FROM_START);
+    bytes far(0x20);
+    ASSERT_EQ(a.read(far.data(), 0x20), 0x20u);
+    EXPECT_TRUE(std::equal(far.begin(), far.end(), data.begin() + 0x80F0));
+    ASSERT_EQ(m.read(got.data(), 0x800), 0x800u);
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + 0x800, data.begin() + 0x11100));
+    EXPECT_EQ(m.read_byte(), 0);
+    EXPECT_EQ(m.error(), ERR_READ);
+    ASSERT_EQ(a.read(far.data(), 0x20), 0x20u);
+    EXPECT_TRUE(std::equal(far.begin(), far.end(), data.begin() + 0x8110));
+
+    // An empty member is an empty window, not the rest of the file.
+    ASSERT_TRUE(open_member_plain(m, a, 0x20, 0));
+    EXPECT_EQ(m.size(), 0u);
+    m.close();
+    EXPECT_EQ(a.seek(0, SEEK_FROM_START), 0);
+    EXPECT_EQ(a.read_byte(), data[0x100]);
+    a.close();
 }
 
 }  // namespace
