@@ -1,6 +1,8 @@
 // The input stream every plug-in reads through: a buffered file or handle, a mapped view, or a memory block.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 
 #include "plugin_api.h"
@@ -13,6 +15,15 @@ constexpr uint32_t WHOLE_FILE = 0xFFFFFFFFu;      // open_file size: to the end 
 constexpr uint32_t CURRENT_POSITION = 0xFFFFFFFFu;  // open_handle offset: where the handle stands
 constexpr uint32_t MAPPED_LIMIT = 0xA00000;        // handles of files below this size are mapped
 constexpr int MAX_SHORTCUT_DEPTH = 8;              // shortcut inside shortcut data: resolved this deep at most
+
+// Room for a stream's name and its NUL: the longest path the system opens. Windows opens none longer than
+// MAX_PATH (259 characters and the NUL); Linux opens paths up to PATH_MAX, and a game's folder below a home
+// directory passes 259 bytes.
+#if defined(_WIN32)
+constexpr size_t NAME_BUFFER = MAX_PATH;
+#else
+constexpr size_t NAME_BUFFER = PATH_MAX;
+#endif
 
 class bytestream {
 public:
@@ -61,13 +72,13 @@ public:
     // Whether name() and base_offset() place the window in a file: base_offset() plus a position of the window is
     // where that byte lies in the file name() names. So for a file, a host's handle or a mapped view opened under
     // a name the field holds whole; not for a memory block (a member unpacked or descrambled, the data a host's
-    // shortcut reader handed over), whose positions are the block's, nor for a name cut to fit the field. Only
-    // such a stream gives a shortcut text, which names its bytes by these two.
+    // shortcut reader handed over), whose positions are the block's, nor for a name cut to fit the field (one
+    // longer than the system opens). Only such a stream gives a shortcut text, which names its bytes by these two.
     bool positions_in_file() const { return in_file && name_whole; }
     // The input as the host named it to the last open that follows shortcuts (open_handle_auto and the
     // *_resolve opens of a name): unlike name(), it stays when a shortcut led the stream into an archive or the
     // data was unpacked into memory. Companion files are looked for beside it. Null when no name was given or
-    // the name does not fit in 260 bytes.
+    // the name does not fit in NAME_BUFFER bytes.
     const char* input_path() const { return input_known ? input : nullptr; }
     // Closes the stream and opens it again on an owned block of unpacked or descrambled data, through the
     // virtual open_memory_resolve, under new_name (default: the name it has now, which close would clear). The
@@ -100,10 +111,10 @@ protected:
     BYTE* window_start = nullptr;
     HANDLE mapping = nullptr;
     BYTE* view = nullptr;
-    char path[260] = {};
+    char path[NAME_BUFFER] = {};
     bool name_whole = false;  // path holds the whole name the last open was given, and it was not empty
     bool in_file = false;     // the window lies in the named file: opened on a file, a handle or a mapped view
-    char input[260] = {};
+    char input[NAME_BUFFER] = {};
     bool input_known = false;
     bool borrowed_handle = false;
     bool memory_mode = false;

@@ -369,14 +369,24 @@ HANDLE create_member_file(const char* out_dir, const char* member_name) {
 
 #endif
 
+namespace {
+
+// Whether a shortcut text can name archive's bytes (writes_shortcut).
+bool shortcut_names(bytestream& archive) {
+    const char* name = archive.name();
+    return archive.positions_in_file() && strlen(name) < PATH_BUFFER && !strchr(name, '\n');
+}
+
+}  // namespace
+
 bool writes_shortcut(bytestream& archive, const _callbackinfo* cb) {
-    return (callbackinfo_or_empty(cb)->flags & CB_WRITE_SHORTCUTS) && archive.positions_in_file();
+    return (callbackinfo_or_empty(cb)->flags & CB_WRITE_SHORTCUTS) && shortcut_names(archive);
 }
 
 bool format_shortcut_text(char* buf, size_t size, bytestream& archive, uint32_t offset, uint32_t member_size,
                           const char* tag) {
     // base_offset() plus a position of the window fits 32 bits (bytestream.h).
-    return archive.positions_in_file() &&
+    return shortcut_names(archive) &&
            format_bounded(buf, size, "%s%s\n%u\n%u\n%s\n", SHORTCUT_MAGIC, archive.name(),
                           (unsigned)(archive.base_offset() + offset), (unsigned)member_size, tag);
 }
@@ -385,7 +395,7 @@ ERRCODE write_member_shortcut(bytestream& archive, uint32_t offset, uint32_t mem
                               const char* member_name, const _callbackinfo* cb, bool with_progress, const void* tail,
                               uint32_t tail_length) {
     // A writer that did not ask writes_shortcut first is a fault of ours: no file is made that names other bytes.
-    if (!archive.positions_in_file()) return ERR_INTERNAL;
+    if (!shortcut_names(archive)) return ERR_INTERNAL;
     cb = callbackinfo_or_empty(cb);
     HANDLE f = create_member_file(out_dir, member_name);
     if (f == INVALID_HANDLE_VALUE) return ERR_WRITE;

@@ -79,16 +79,19 @@ HANDLE create_member_file(const char* out_dir, const char* member_name);
 
 class bytestream;
 
-// Whether a member of `archive` is written as a shortcut text: the host asks for shortcuts (CB_WRITE_SHORTCUTS)
-// and the archive's name and positions place its bytes in a file (bytestream::positions_in_file). An archive held
-// in a memory block (read through a shortcut whose member the host unpacked or descrambled) has no file position
-// to name: its members are written as data, as if the host had not asked, with the same progress and errors.
-// Every member writer asks this before it writes a shortcut text. cb may be null (no shortcuts).
+// Whether a member of `archive` is written as a shortcut text: the host asks for shortcuts (CB_WRITE_SHORTCUTS),
+// the archive's name and positions place its bytes in a file (bytestream::positions_in_file), and that name reads
+// back from the text's name line as it is: at most PATH_BUFFER - 1 bytes, the most the reader takes, and no line
+// feed, which would end the line. An archive held in a memory block (read through a shortcut whose member the
+// host unpacked or descrambled) has no file position to name, and an archive whose path is longer or holds a line
+// feed no name a text can give: their members are written as data, as if the host had not asked, with the same
+// progress and errors. Every member writer asks this before it writes a shortcut text. cb may be null (no
+// shortcuts).
 bool writes_shortcut(bytestream& archive, const _callbackinfo* cb);
 
 // Formats the five shortcut lines for the member at `offset` of archive's window: the archive's name, the
 // member's position in that file (base_offset() + offset) and its size, unsigned; false when they do not fit or
-// archive's positions are not positions in its file (writes_shortcut).
+// no text names archive's bytes (writes_shortcut).
 bool format_shortcut_text(char* buf, size_t size, bytestream& archive, uint32_t offset, uint32_t member_size,
                           const char* tag);
 

@@ -304,8 +304,9 @@ TEST_F(write_one_file, shortcut_mode_writes_absolute_offset_and_unsigned_numbers
 
 // A shortcut names a member by the archive's file and the member's place in it. An archive read through a
 // shortcut as a window of its file still has both, and its members' texts name that file; one held in a memory
-// block (the host's unpacked member, a block of the plug-in's own) or opened under a name cut to fit the stream
-// has neither, and its members are written as data, with the same progress.
+// block (the host's unpacked member, a block of the plug-in's own) has no place in a file, and one whose name is
+// longer than a text's name line holds (259 bytes) or holds a line feed (which ends that line) has no name a text
+// gives back: their members are written as data, with the same progress.
 TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_of_its_file) {
     const bytes data = pattern(5000);
     const std::string arc = dir.write("a.arc", data);
@@ -319,6 +320,10 @@ TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_
     }
     const std::string far_arc = folder + "/a.arc";
     write_file(far_arc, data);
+    const std::string longest = dir.path() + "/" + std::string(258 - dir.path().size(), 'n');
+    ASSERT_EQ(longest.size(), 259u);
+    write_file(longest, data);
+    const std::string broken_line = dir.write("a\n0\n70\n.arc", data);
     const struct {
         const char* what;
         std::string input;  // opened as a plug-in opens an archive
@@ -328,7 +333,9 @@ TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_
          to_bytes(shortcut(arc, "1100", "50", "testtag"))},
         {"the host's block through a shortcut", dir.write("b.lnk", to_bytes(shortcut(arc, "1000", "3000", "t", "X"))),
          bytes(log.answer.begin() + 100, log.answer.begin() + 150)},
-        {"a name longer than the stream holds", far_arc, bytes(data.begin() + 100, data.begin() + 150)},
+        {"a name of 259 bytes", longest, to_bytes(shortcut(longest, "100", "50", "testtag"))},
+        {"a name longer than a text holds", far_arc, bytes(data.begin() + 100, data.begin() + 150)},
+        {"a name with a line feed", broken_line, bytes(data.begin() + 100, data.begin() + 150)},
     };
     cb.flags = CB_WRITE_SHORTCUTS;
     cb.shortcut_reader = test_reader;

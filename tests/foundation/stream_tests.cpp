@@ -1,5 +1,6 @@
 // The input stream in all four modes: one contract run against each, then the rules particular to each mode.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -383,6 +384,30 @@ TEST(stream, open_member_plain_reads_a_shortcut_text_as_bytes) {
         m.close();
         a.close();
     }
+}
+
+// Linux opens paths longer than 259 bytes: a stream keeps such a name whole, as the name of its file and as the
+// input the host named, and a member stream opened from it is named alike.
+TEST(stream, keeps_a_name_longer_than_259_bytes_whole) {
+    temp_dir dir;
+    std::string folder = dir.path();
+    for (char c : {'p', 'q'}) {
+        folder += "/" + std::string(150, c);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    }
+    const std::string path = folder + "/a.arc";
+    write_file(path, pattern(64));
+    ASSERT_GT(path.size(), 300u);
+    bytestream s(nullptr), m(nullptr);
+    ASSERT_TRUE(s.open_file_resolve(path.c_str(), GENERIC_READ, OPEN_EXISTING, 0, WHOLE_FILE));
+    EXPECT_STREQ(s.name(), path.c_str());
+    ASSERT_TRUE(s.input_path());
+    EXPECT_STREQ(s.input_path(), path.c_str());
+    EXPECT_TRUE(s.positions_in_file());
+    ASSERT_TRUE(open_member_plain(m, s, 8, 8));
+    EXPECT_STREQ(m.name(), path.c_str());
+    m.close();
+    s.close();
 }
 
 // A member stream reads the archive's own handle: a file put at the archive's name since it was opened changes
