@@ -10,8 +10,9 @@
 // Refusals (ERR_NOT_SUPPORTED): no ".LST" found or openable (also without the host's callback); a ".LST" that
 // is empty or not a multiple of 22 bytes; a member starting at or past the archive's end, empty, or running
 // past it; a name of more than 12 characters, empty, with a byte below 0x20, more than one dot, a drive or a
-// directory part, or no file part. ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE, ERR_CANCELLED, ERR_NO_MEMBER as their
-// names say.
+// directory part, or no file part. ERR_OPEN: an archive whose ".LST" path would pass the 259 bytes the host
+// hands back (a longer path on Linux), refused before anything is read. ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE,
+// ERR_CANCELLED, ERR_NO_MEMBER as their names say.
 #include "directory.h"
 #include "frames.h"
 #include "leaf_tiles.h"
@@ -27,7 +28,10 @@ struct blackpkgdat_format {
 
     static ERRCODE read_index(bytestream& s, named_entry** entries_out, uint32_t* count_out) {
         bytestream lst(s.callback_info());
-        if (open_companion(lst, s.input_path(), ".LST", s.callback_info()) != ERR_OK) return ERR_NOT_SUPPORTED;
+        // An archive whose companion's path is too long for the host to hand back cannot be read from there; any
+        // other missing or unopenable companion means it is no such archive.
+        if (open_companion(lst, s.input_path(), ".LST", s.callback_info()) != ERR_OK)
+            return companion_path_fits(s.input_path(), ".LST") ? ERR_NOT_SUPPORTED : ERR_OPEN;
         const uint64_t window = s.size();
         const uint32_t size = lst.size();
         if (size < LST_RECORD || size % LST_RECORD != 0) return ERR_NOT_SUPPORTED;

@@ -12,7 +12,9 @@
 // names another archive, has no records after its head, is off the 20-byte grid or holds only the end record; a
 // member offset at or past the archive's end or not above the one before; a name without its NUL, empty, with a
 // byte below 0x20, more than one dot, a drive or a directory part, or no file part; an end record with another
-// name or offset. ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE, ERR_CANCELLED, ERR_NO_MEMBER as their names say.
+// name or offset. ERR_OPEN: an archive whose ".HED" path would pass the 259 bytes the host hands back (a longer
+// path on Linux), refused before anything is read. ERR_NO_MEMORY, ERR_OPEN, ERR_WRITE, ERR_CANCELLED,
+// ERR_NO_MEMBER as their names say.
 #include <cstring>
 
 #include "directory.h"
@@ -33,7 +35,10 @@ struct jastdat_format {
     static ERRCODE read_index(bytestream& s, named_entry** entries_out, uint32_t* count_out) {
         if (!s.input_path()) return ERR_NOT_SUPPORTED;
         bytestream hed(s.callback_info());
-        if (open_companion(hed, s.input_path(), ".HED", s.callback_info()) != ERR_OK) return ERR_NOT_SUPPORTED;
+        // An archive whose companion's path is too long for the host to hand back cannot be read from there; any
+        // other missing or unopenable companion means it is no such archive.
+        if (open_companion(hed, s.input_path(), ".HED", s.callback_info()) != ERR_OK)
+            return companion_path_fits(s.input_path(), ".HED") ? ERR_NOT_SUPPORTED : ERR_OPEN;
         const uint64_t window = s.size();
         char fname[_MAX_FNAME], ext[_MAX_EXT], own_name[PATH_BUFFER], head[PATH_BUFFER];
         _splitpath(s.input_path(), nullptr, nullptr, fname, ext);

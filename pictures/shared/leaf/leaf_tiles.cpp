@@ -73,14 +73,30 @@ int blit_tiles(BYTE* top_row, int stride, const tileset* set, unsigned columns, 
     return ERR_OK;
 }
 
-ERRCODE open_companion(bytestream& s, const char* file_name, const char* extension, _callbackinfo* cb) {
+namespace {
+
+// The path the host is asked for: file_name's drive, folder and base name with `extension`, into wanted
+// (PATH_BUFFER bytes). False when it does not fit: the host hands back at most PATH_BUFFER - 1 bytes.
+bool wanted_companion(char* wanted, const char* file_name, const char* extension) {
     char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
+    // The path splitter cuts a longer name's folder and would name some other file.
+    if (strlen(file_name) >= PATH_BUFFER) return false;
+    _splitpath(file_name, drive, dir, fname, ext);
+    return format_bounded(wanted, PATH_BUFFER, "%s%s%s%s", drive, dir, fname, extension);
+}
+
+}  // namespace
+
+bool companion_path_fits(const char* file_name, const char* extension) {
+    char wanted[PATH_BUFFER];
+    return !file_name || wanted_companion(wanted, file_name, extension);
+}
+
+ERRCODE open_companion(bytestream& s, const char* file_name, const char* extension, _callbackinfo* cb) {
     char wanted[PATH_BUFFER];
     char found[PATH_BUFFER] = {};
-    // A longer name would be cut by the path splitter and name some other file.
-    if (!file_name || strlen(file_name) >= PATH_BUFFER) return ERR_NOT_SUPPORTED;
-    _splitpath(file_name, drive, dir, fname, ext);
-    if (!format_bounded(wanted, sizeof(wanted), "%s%s%s%s", drive, dir, fname, extension)) return ERR_NOT_SUPPORTED;
+    if (!file_name) return ERR_NOT_SUPPORTED;
+    if (!wanted_companion(wanted, file_name, extension)) return ERR_OPEN;
     if (!call_find_companion(wanted, found, cb)) return ERR_NOT_SUPPORTED;
     // The host promises at most 259 characters; one that fills the buffer still gets its end here.
     found[PATH_BUFFER - 1] = '\0';

@@ -46,10 +46,17 @@ bool tile_word_valid(const tileset* set, uint16_t word);
 int blit_tiles(BYTE* top_row, int stride, const tileset* set, unsigned columns, unsigned rows, const BYTE* words,
                int first_step, progress_reporter* reporter);
 
-// Asks the host for the file beside file_name with the given extension (".C16", ".CIP", ".MSK") and opens it
-// on s, resolving a shortcut there too. ERR_NOT_SUPPORTED when the host has none, ERR_OPEN when it cannot be
-// opened (s is then closed).
+// Asks the host for the file beside file_name with the given extension (".C16", ".CIP", ".MSK", ".HED", ".LST")
+// and opens it on s, resolving a shortcut there too. ERR_NOT_SUPPORTED when there is no file_name or the host has
+// no such file, ERR_OPEN when it cannot be opened (s is then closed) or its path cannot be asked for
+// (companion_path_fits).
 ERRCODE open_companion(bytestream& s, const char* file_name, const char* extension, _callbackinfo* cb);
+
+// Whether the companion's path fits what the host's find_companion hands back, at most 259 bytes. On Linux an
+// input's path may be longer; such an input cannot be read with its companion, and is refused with ERR_OPEN
+// before anything is read, so that a host can say the path is too long rather than that the format is unknown.
+// True for a null file_name (no path, nothing too long).
+bool companion_path_fits(const char* file_name, const char* extension);
 
 // Tests an open .C16 companion and, with info, fills info's palette by the mode (all 256 entries zeroed
 // first). Closes the companion. ERR_OK or ERR_NOT_SUPPORTED.

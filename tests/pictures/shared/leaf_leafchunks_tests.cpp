@@ -339,10 +339,19 @@ TEST(open_companion, asks_for_the_name_beside_the_input_and_ends_the_answer_at_2
     EXPECT_EQ(open_companion(s, "/x/y.z/noext", ".CIP", &cb), ERR_NOT_SUPPORTED);
     EXPECT_EQ(g_companions.wanted, (std::vector<std::string>{"C:\\games\\data\\MAP01.C16", "/x/y.z/noext.CIP"}));
 
-    // An input name that does not fit a path buffer is never split (and the host is not asked).
+    // A companion whose path would pass the 259 bytes the host hands back (the input's own path is longer, or
+    // only the companion's extension makes it so) cannot be asked for: ERR_OPEN, and the host is not asked.
     g_companions = {};
-    EXPECT_EQ(open_companion(s, (std::string(300, 'a') + ".MPI").c_str(), ".C16", &cb), ERR_NOT_SUPPORTED);
+    const std::string long_input = "/" + std::string(300, 'a') + "/m.MPI";
+    const std::string just_fits = "/" + std::string(251, 'a') + "/bc.D";  // 257 bytes, the companion's 259
+    for (const std::string& input : {long_input, "/" + std::string(252, 'a') + "/bc.D"}) {
+        EXPECT_FALSE(companion_path_fits(input.c_str(), ".C16"));
+        EXPECT_EQ(open_companion(s, input.c_str(), ".C16", &cb), ERR_OPEN);
+    }
     EXPECT_TRUE(g_companions.wanted.empty());
+    EXPECT_TRUE(companion_path_fits(just_fits.c_str(), ".C16"));
+    EXPECT_EQ(open_companion(s, just_fits.c_str(), ".C16", &cb), ERR_NOT_SUPPORTED);
+    EXPECT_EQ(g_companions.wanted, (std::vector<std::string>{"/" + std::string(251, 'a') + "/bc.C16"}));
 
     // An answer that fills all 260 bytes without a NUL is taken as its first 259.
     std::string dir_path = dir.path();
