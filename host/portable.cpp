@@ -179,6 +179,12 @@ size_t last_path_separator(const std::string& path) {
 
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 
+std::string absolute_path(const std::string& path) {
+    char full[4096];
+    const DWORD n = GetFullPathNameA(path.c_str(), (DWORD)sizeof(full), full, nullptr);
+    return n == 0 || n >= sizeof(full) ? path : std::string(full, n);
+}
+
 #else
 
 HANDLE open_input(const std::string& path, std::string* why) {
@@ -356,6 +362,16 @@ size_t next_path_separator(const std::string& path, size_t from) { return path.f
 size_t last_path_separator(const std::string& path) { return path.find_last_of('/'); }
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) != 0; }
+
+std::string absolute_path(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    // getcwd's own buffer, as long as the directory's path is.
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd) return path;
+    std::string full = cwd;
+    free(cwd);
+    return full + (ends_with_path_separator(full) ? "" : "/") + path;
+}
 
 #endif
 

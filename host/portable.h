@@ -67,4 +67,9 @@ constexpr char PATH_LIST_SEPARATOR = ':';
 
 bool stderr_is_terminal();
 
+// The whole path of a file named relative to the current directory, as a viewer hands its plug-ins a file: the
+// current directory and path joined (on Windows as GetFullPathNameA joins them). The path as it is when it is
+// absolute already or the current directory cannot be told.
+std::string absolute_path(const std::string& path);
+
 }  // namespace vmx::sys

@@ -150,6 +150,17 @@ void report(const std::string& command, int code, const std::string& subject) {
             vmx::errcode_sentence(code), subject.c_str());
 }
 
+// A plug-in's failure on file, reported with what it was doing (subject). The host opened the file itself, so an
+// ERR_OPEN from a path longer than the host can hand back is about the file a plug-in reads beside it (a
+// directory, a palette, tiles): the plug-in refused for the path's length, and the message says so.
+void report_failure(const std::string& command, int code, const std::string& subject, const std::string& file) {
+    std::string why = subject;
+    if (code == ERR_OPEN && vmx::sys::absolute_path(file).size() > vmx::LONGEST_HANDED_PATH)
+        why += ": the path is too long: a plug-in that reads a file beside this one is handed at most " +
+               std::to_string(vmx::LONGEST_HANDED_PATH) + " bytes of its path";
+    report(command, code, why);
+}
+
 int usage_error(const std::string& command, const std::string& message, const char* help) {
     fprintf(stderr, "vmx %s: %s\n\n%s", command.c_str(), message.c_str(), help);
     return EXIT_USAGE;
@@ -377,7 +388,7 @@ vmx::plugin* choose_plugin(vmx::host& h, const std::string& command, const argum
     ERRCODE told = ERR_NOT_SUPPORTED;
     if (vmx::plugin* p = first_reader(h, file, w, &teller, &told)) return p;
     if (teller) {
-        report(command, told, teller->name() + " on " + file);
+        report_failure(command, told, teller->name() + " on " + file, file);
         return nullptr;
     }
     // A file of the other family: point to the command that reads it.
@@ -474,13 +485,26 @@ int cmd_identify(int argc, char** argv) {
     if (!plugins_found("identify", h, plugin_directories(a)) || !usable_input("identify", file)) return EXIT_FAILED;
     attach_progress(h);
     int found = 0;
+    // As decode and extract do, a plug-in that knows the format but finds it broken says more than "no plug-in
+    // reads it".
+    vmx::plugin* teller = nullptr;
+    ERRCODE told = ERR_NOT_SUPPORTED;
     for (const vmx::plugin_file* f : candidates(h, file, wanted::all)) {
         std::string error;
         vmx::plugin* p = h.load(f->path, &error);
-        if (!p || p->is_supported(file, 0, h.cb()) != ERR_OK) continue;
+        const ERRCODE r = p ? p->is_supported(file, 0, h.cb()) : ERR_NOT_SUPPORTED;
+        if (r != ERR_OK && r != ERR_NOT_SUPPORTED && !teller) {
+            teller = p;
+            told = r;
+        }
+        if (r != ERR_OK) continue;
         found++;
         printf("%-22s %s  %-14s %s\n", p->name().c_str(), p->info().kind_name.c_str(), p->info().short_name.c_str(),
                vmx::patterns_match(p->info().patterns, file) ? "(pattern matches)" : "(by content)");
+    }
+    if (found == 0 && teller) {
+        report_failure("identify", told, teller->name() + " on " + file, file);
+        return EXIT_FAILED;
     }
     if (found == 0) {
         report("identify", ERR_NOT_SUPPORTED, "no plug-in reads " + file);
@@ -528,7 +552,7 @@ int cmd_decode(int argc, char** argv) {
         vmx::picture pic;
         ERRCODE r = p->get_picture(file, 0, h.cb(), &pic);
         if (r != ERR_OK) {
-            report("decode", r, p->name() + " on " + file);
+            report_failure("decode", r, p->name() + " on " + file, file);
             return EXIT_FAILED;
         }
         return write_picture(pic, output, a.raw) ? EXIT_OK : EXIT_FAILED;
@@ -537,7 +561,7 @@ int cmd_decode(int argc, char** argv) {
     std::vector<vmx::picture> pics;
     ERRCODE r = p->get_multi_picture(file, 0, h.cb(), &pics);
     if (r != ERR_OK) {
-        report("decode", r, p->name() + " on " + file);
+        report_failure("decode", r, p->name() + " on " + file, file);
         return EXIT_FAILED;
     }
     if (pics.empty()) {
@@ -582,14 +606,14 @@ int cmd_extract(int argc, char** argv) {
     if (a.members.empty()) {
         ERRCODE r = p->extract_files(archive, 0, dir, h.cb());
         if (r != ERR_OK) {
-            report("extract", r, p->name() + " on " + archive);
+            report_failure("extract", r, p->name() + " on " + archive, archive);
             ok = false;
         }
     }
     for (const std::string& member : a.members) {
         ERRCODE r = p->extract_one_file(archive, 0, dir, member, h.cb());
         if (r != ERR_OK) {
-            report("extract", r, member + " of " + archive);
+            report_failure("extract", r, member + " of " + archive, archive);
             ok = false;
         }
     }

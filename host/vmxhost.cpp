@@ -661,7 +661,7 @@ plugin::~plugin() {
 ERRCODE plugin::is_supported(const std::string& file, int offset, _callbackinfo* cb) const {
     HANDLE h = sys::open_input(file);
     if (h == INVALID_HANDLE_VALUE) return ERR_OPEN;
-    ERRCODE r = exports_.IsSupported(file.c_str(), h, offset, cb);
+    ERRCODE r = exports_.IsSupported(sys::absolute_path(file).c_str(), h, offset, cb);
     sys::close_input(h);
     return r;
 }
@@ -672,7 +672,7 @@ ERRCODE plugin::get_picture(const std::string& file, int offset, _callbackinfo* 
     if (h == INVALID_HANDLE_VALUE) return ERR_OPEN;
     _pixelinfo* info = nullptr;
     BYTE* bits = nullptr;
-    ERRCODE r = exports_.GetPicture(file.c_str(), h, offset, &info, &bits, cb);
+    ERRCODE r = exports_.GetPicture(sys::absolute_path(file).c_str(), h, offset, &info, &bits, cb);
     sys::close_input(h);
     if (r == ERR_OK) *out = picture(info, bits);
     return r;
@@ -686,7 +686,7 @@ ERRCODE plugin::get_multi_picture(const std::string& file, int offset, _callback
     int count = 0;
     _pixelinfo** infos = nullptr;
     BYTE** bits = nullptr;
-    ERRCODE r = exports_.GetMultiPicture(file.c_str(), h, offset, &count, &infos, &bits, cb);
+    ERRCODE r = exports_.GetMultiPicture(sys::absolute_path(file).c_str(), h, offset, &count, &infos, &bits, cb);
     sys::close_input(h);
     if (r != ERR_OK) return r;
     out->clear();
@@ -704,15 +704,16 @@ ERRCODE plugin::extract_files(const std::string& archive, int offset, const std:
                               _callbackinfo* cb) const {
     if (!exports_.ExtractFiles) return ERR_NOT_SUPPORTED;
     set_tag(cb, info_.short_name);
-    return exports_.ExtractFiles(archive.c_str(), offset, with_trailing_slash(out_dir).c_str(), cb);
+    return exports_.ExtractFiles(sys::absolute_path(archive).c_str(), offset, with_trailing_slash(out_dir).c_str(),
+                                 cb);
 }
 
 ERRCODE plugin::extract_one_file(const std::string& archive, int offset, const std::string& out_dir,
                                  const std::string& member, _callbackinfo* cb) const {
     if (!exports_.ExtractOneFile) return ERR_NOT_SUPPORTED;
     set_tag(cb, info_.short_name);
-    return exports_.ExtractOneFile(archive.c_str(), offset, with_trailing_slash(out_dir).c_str(), member.c_str(),
-                                   cb);
+    return exports_.ExtractOneFile(sys::absolute_path(archive).c_str(), offset, with_trailing_slash(out_dir).c_str(),
+                                   member.c_str(), cb);
 }
 
 ERRCODE plugin::extract_shortcut(const std::string& archive, int offset, int size, const std::string& tail,
@@ -875,7 +876,7 @@ std::string host::find_companion_path(const std::string& wanted) {
 int host::find_companion_callback(const char* wanted, char* found, const _callbackinfo* cb) {
     if (!wanted || !found) return 0;
     std::string path = find_companion_path(wanted);
-    if (path.empty() || path.size() > 259) return 0;
+    if (path.empty() || path.size() > LONGEST_HANDED_PATH) return 0;
     memcpy(found, path.c_str(), path.size() + 1);
     return 1;
 }

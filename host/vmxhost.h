@@ -12,6 +12,10 @@
 
 namespace vmx {
 
+// The longest path a plug-in is handed back by the host's find_companion (its buffer holds 260 bytes with the
+// NUL). A plug-in that reads a file beside its input refuses an input whose path is longer with ERR_OPEN.
+constexpr size_t LONGEST_HANDED_PATH = 259;
+
 // "ERR_OPEN" and the like; "ERR_<n>" for a number no plug-in should produce.
 std::string errcode_name(int code);
 // One plain sentence saying what the code means to a user.
@@ -167,9 +171,11 @@ public:
     const plugin_info& info() const { return info_; }
     const plugin_exports& exports() const { return exports_; }
 
-    // The exports, called on a fresh read-only handle of the input where they take one. cb may be null. The
-    // extraction calls write the plug-in's short name into cb->shortcut_tag first and pass out_dir with a
-    // trailing "/" added when it lacks one.
+    // The exports, called on a fresh read-only handle of the input where they take one, and handed the input's
+    // absolute path (sys::absolute_path), as a viewer hands them a file: names a plug-in writes from it, such as
+    // the archive line of a shortcut text, are then read back from any folder. cb may be null. The extraction
+    // calls write the plug-in's short name into cb->shortcut_tag first and pass out_dir with a trailing "/" added
+    // when it lacks one.
     ERRCODE is_supported(const std::string& file, int offset, _callbackinfo* cb) const;
     ERRCODE get_picture(const std::string& file, int offset, _callbackinfo* cb, picture* out) const;
     ERRCODE get_multi_picture(const std::string& file, int offset, _callbackinfo* cb,

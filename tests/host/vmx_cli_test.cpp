@@ -297,8 +297,9 @@ TEST_F(vmx_cli, extract_writes_members_into_a_new_directory) {
 
     r = run({"extract", "x.tarc", "-d", "short", "--shortcuts"});
     EXPECT_EQ(r.code, 0) << r.err;
+    // The text names the archive by its whole path, though the command named it from its folder.
     EXPECT_EQ(to_string(read_file(tmp.file("short/a.bin"))),
-              "Vexilmora Archive Shortcut 2\nx.tarc\n" + std::to_string(8 + 2 * 72) + "\n5\ntarc\n");
+              "Vexilmora Archive Shortcut 2\n" + tmp.file("x.tarc") + "\n" + std::to_string(8 + 2 * 72) + "\n5\ntarc\n");
 
     tmp.write("evil.tarc", make_tarc({{"../evil.bin", to_bytes("no")}}));
     r = run({"extract", "evil.tarc", "-d", "safe"});
