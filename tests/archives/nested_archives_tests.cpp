@@ -14,19 +14,6 @@ namespace {
 
 const char* const OUTER = "kogadopak-arc";
 
-// The sample files of each archive plug-in, by plug-in: the archives it reads and the files beside them (a
-// companion directory).
-std::map<std::string, std::vector<std::string>> archive_samples() {
-    std::map<std::string, std::vector<std::string>> samples;
-    for (const std::string& path : list_files(VMX_SAMPLE_DIR)) {
-        const size_t slash = path.find('/');
-        const std::string plugin = path.substr(0, slash);
-        if (slash != std::string::npos && plugin.size() > 4 && plugin.compare(plugin.size() - 4, 4, "-arc") == 0)
-            samples[plugin].push_back(path.substr(slash + 1));
-    }
-    return samples;
-}
-
 // "pictures.LOW" as a HyPack record names it.
 hypack_member as_hypack_member(const std::string& file, const bytes& data, bool packed) {
     const size_t dot = file.rfind('.');
@@ -67,7 +54,7 @@ protected:
 };
 
 TEST_F(nested_archives, every_sample_archive_through_a_packed_and_a_stored_member_extracts_its_members_alike) {
-    const std::map<std::string, std::vector<std::string>> samples = archive_samples();
+    const std::map<std::string, std::vector<std::string>> samples = sample_files("-arc");
     if (samples.empty()) GTEST_SKIP() << "no sample archives in " << VMX_SAMPLE_DIR;
     if (!built_or_skipped(OUTER)) return;
     vmx::plugin* outer_plugin = plugin(OUTER);

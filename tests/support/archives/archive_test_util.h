@@ -43,6 +43,20 @@ inline std::map<std::string, bytes> files_below(const std::string& dir) {
     return out;
 }
 
+// The sample files the build made (build/samples/<plug-in>/), by plug-in, of the plug-ins whose names end in
+// `kind` ("-arc", "-pic", "-multi"; "" for all): the files each reads and those it reads beside them.
+inline std::map<std::string, std::vector<std::string>> sample_files(const std::string& kind = "") {
+    std::map<std::string, std::vector<std::string>> samples;
+    for (const std::string& path : list_files(VMX_SAMPLE_DIR)) {
+        const size_t slash = path.find('/');
+        const std::string plugin = path.substr(0, slash);
+        if (slash != std::string::npos && plugin.size() > kind.size() &&
+            plugin.compare(plugin.size() - kind.size(), kind.size(), kind) == 0)
+            samples[plugin].push_back(path.substr(slash + 1));
+    }
+    return samples;
+}
+
 inline std::map<std::string, bytes> as_files(const archive_members& members) {
     std::map<std::string, bytes> out;
     for (const archive_member& m : members) out[m.name] = m.data;

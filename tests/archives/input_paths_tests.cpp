@@ -1,0 +1,247 @@
+// Inputs named as users have them. Every sample file of the build (archives, pictures and multi-pictures) reads
+// from a path of over 300 bytes, as a game's folder deep below a home directory has, exactly as from a short one:
+// the same members under the same names, the same pictures. A shortcut text holds 259 bytes of the archive's name,
+// so from such a path the members are written as data; the plug-ins that read a file beside their input are
+// handed at most 259 bytes of its path, and refuse a longer one at once. A file standing at the archive's path cut
+// short is never read in its place, a name with a line feed (which would end a text's name line) gets no texts,
+// and the texts the tool writes name the archive by its whole path, so they read back from any folder.
+#include <set>
+
+#include "archive_samples.h"
+#include "archive_test_util.h"
+#include "bmp_writer.h"
+#include "leafpak_writer.h"
+#include "low_writer.h"
+#include "vmx_tool.h"
+
+namespace {
+
+// The plug-ins that read a file beside their input (a directory, a palette, tiles).
+const std::set<std::string> READ_BESIDE = {"blackpkgdat-arc", "jastdat-arc", "leafgrp-multi", "leafmpi-pic",
+                                           "leafspr-multi"};
+
+const std::string SHORTCUT_MAGIC_LINE = "Vexilmora Archive Shortcut 2\n";
+
+// A picture as a plug-in handed it out: its record, then its pixel rows.
+bytes picture_bytes(const vmx::picture& pic) {
+    const _pixelinfo* info = pic.info();
+    const BITMAPINFOHEADER& h = info->header;
+    const size_t stride = ((size_t)h.biWidth * h.biBitCount + 31) / 32 * 4;
+    bytes b((const uint8_t*)info, (const uint8_t*)info + sizeof(_pixelinfo));
+    b.insert(b.end(), pic.bits(), pic.bits() + stride * (size_t)h.biHeight);
+    return b;
+}
+
+// The same names, and under each the same bytes.
+void expect_same_files(const std::map<std::string, bytes>& got, const std::map<std::string, bytes>& want) {
+    std::vector<std::string> got_names, want_names;
+    for (const auto& f : got) got_names.push_back(f.first);
+    for (const auto& f : want) want_names.push_back(f.first);
+    ASSERT_EQ(got_names, want_names);
+    for (const auto& [name, data] : want) EXPECT_TRUE(got.at(name) == data) << name << " differs";
+}
+
+class input_paths : public archive_test {
+protected:
+    // A folder below the test's own whose path passes 300 bytes.
+    std::string deep_folder() {
+        std::string folder = dir.path();
+        for (char c : {'p', 'q'}) {
+            folder += "/" + std::string(140, c);
+            mkdir_p(folder);
+        }
+        return folder;
+    }
+
+    // What plug-in p makes of file: IsSupported, and the pictures it hands out or the members it writes as data
+    // and, when asked, with shortcuts (which must answer as the data extraction does).
+    struct reading {
+        ERRCODE check = ERR_OK;
+        ERRCODE result = ERR_OK;
+        std::vector<bytes> pictures;
+        std::map<std::string, bytes> members, with_shortcuts;
+    };
+    reading read_all(vmx::plugin* p, const std::string& file, bool shortcuts) {
+        reading r;
+        r.check = p->is_supported(file, 0, host.cb());
+        if (p->info().kind == vmx::plugin_kind::archive) {
+            const extraction data = extract_all(p, file);
+            r.result = data.result;
+            r.members = data.files;
+            if (shortcuts) {
+                host.cb()->flags = CB_WRITE_SHORTCUTS;
+                const extraction links = extract_all(p, file);
+                host.cb()->flags = 0;
+                EXPECT_EQ(links.result, data.result);
+                r.with_shortcuts = links.files;
+            }
+        } else if (p->info().kind == vmx::plugin_kind::picture) {
+            vmx::picture pic;
+            r.result = p->get_picture(file, 0, host.cb(), &pic);
+            if (r.result == ERR_OK) r.pictures.push_back(picture_bytes(pic));
+        } else {
+            std::vector<vmx::picture> pics;
+            r.result = p->get_multi_picture(file, 0, host.cb(), &pics);
+            for (const vmx::picture& pic : pics) r.pictures.push_back(picture_bytes(pic));
+        }
+        return r;
+    }
+
+    // Copies the sample files of `plugin` into folder, made first.
+    static void copy_samples(const std::string& plugin, const std::vector<std::string>& files,
+                             const std::string& folder) {
+        ASSERT_TRUE(mkdir_p(folder));
+        for (const std::string& f : files)
+            write_file(folder + "/" + f, read_file(std::string(VMX_SAMPLE_DIR) + "/" + plugin + "/" + f));
+    }
+};
+
+TEST_F(input_paths, every_sample_reads_from_a_path_of_over_300_bytes_as_from_a_short_one) {
+    const std::map<std::string, std::vector<std::string>> samples = sample_files();
+    if (samples.empty()) GTEST_SKIP() << "no samples in " << VMX_SAMPLE_DIR;
+    const std::string deep = deep_folder();
+    int compared = 0, refused = 0;
+    for (const auto& [name, files] : samples) {
+        if (!plugin_built(name)) continue;
+        SCOPED_TRACE(name);
+        vmx::plugin* p = plugin(name);
+        ASSERT_TRUE(p);
+        const std::string near = dir.file(name), far = deep + "/" + name;
+        copy_samples(name, files, near);
+        copy_samples(name, files, far);
+        for (const std::string& f : files) {
+            SCOPED_TRACE(f);
+            const std::string short_path = near + "/" + f, long_path = far + "/" + f;
+            ASSERT_GT(long_path.size(), 300u);
+            // A file read beside another (a companion directory, a palette) is not read on its own.
+            if (p->is_supported(short_path, 0, host.cb()) != ERR_OK) continue;
+            if (READ_BESIDE.count(name)) {
+                // Refused at once, nothing written.
+                const reading r = read_all(p, long_path, true);
+                EXPECT_EQ(r.check, ERR_OPEN);
+                EXPECT_EQ(r.result, ERR_OPEN);
+                EXPECT_TRUE(r.members.empty() && r.with_shortcuts.empty() && r.pictures.empty());
+                refused++;
+                continue;
+            }
+            const reading want = read_all(p, short_path, false), got = read_all(p, long_path, true);
+            EXPECT_EQ(want.result, ERR_OK);
+            EXPECT_EQ(got.check, ERR_OK);
+            EXPECT_EQ(got.result, want.result);
+            expect_same_files(got.members, want.members);
+            // No shortcut text holds the archive's name: the members themselves are written.
+            expect_same_files(got.with_shortcuts, want.members);
+            EXPECT_EQ(got.pictures.size(), want.pictures.size());
+            EXPECT_TRUE(got.pictures == want.pictures) << "the pictures differ";
+            EXPECT_FALSE(want.members.empty() && want.pictures.empty());
+            compared++;
+        }
+    }
+    EXPECT_GT(compared, 150);
+    EXPECT_EQ(refused, (int)READ_BESIDE.size());
+}
+
+// The archive's path cut to 259 bytes names a file in the same folder, whose name is the archive's cut short. It
+// is never read in the archive's place, with or without shortcuts.
+TEST_F(input_paths, a_file_at_the_archive_path_cut_to_259_bytes_is_never_read) {
+    if (!built_or_skipped("leafpak-arc")) return;
+    std::string folder = dir.path() + "/";
+    folder += std::string(220 - folder.size(), 'p');
+    ASSERT_TRUE(mkdir_p(folder));
+    const archive_members members = sample_members();
+    const std::string archive = folder + "/" + std::string(80, 'a') + ".PAK";
+    write_file(archive, leafpack_archive(members));
+    write_file(archive.substr(0, 259), bytes(leafpack_archive(members).size(), 0x5A));
+    for (const uint8_t flags : {uint8_t{0}, uint8_t{CB_WRITE_SHORTCUTS}}) {
+        SCOPED_TRACE(flags ? "with shortcuts" : "as data");
+        host.cb()->flags = flags;
+        const extraction e = extract_all(plugin("leafpak-arc"), archive);
+        host.cb()->flags = 0;
+        EXPECT_EQ(e.result, ERR_OK);
+        expect_same_files(e.files, as_files(members));
+    }
+}
+
+// A shortcut text's name line ends at a line feed. An archive named "decoy", LF, "0", LF, "70", LF, ".LOW" would
+// get texts naming the 70 bytes of the file "decoy" beside it: its members are written as data. A carriage
+// return is read back as it is written, so such a name keeps its texts.
+TEST_F(input_paths, a_name_with_a_line_feed_gets_its_members_as_data) {
+    if (!built_or_skipped("low-arc") || !built_or_skipped("bbm-pic")) return;
+    const archive_members members = sample_members();
+    bmp_image decoy;
+    decoy.width = decoy.height = 2;
+    decoy.bit_count = 24;
+    decoy.rows = {bytes(6, 0x11), bytes(6, 0x22)};
+    ASSERT_EQ(make_bmp(decoy).size(), 70u);
+    dir.write("decoy", make_bmp(decoy));
+    const std::string broken = dir.write("decoy\n0\n70\n.LOW", low_archive(members));
+    const std::string carried = dir.write("decoy\r.LOW", low_archive(members));
+    vmx::plugin* low = plugin("low-arc");
+    host.cb()->flags = CB_WRITE_SHORTCUTS;
+    const extraction data = extract_all(low, broken), texts = extract_all(low, carried);
+    host.cb()->flags = 0;
+    ASSERT_EQ(data.result, ERR_OK);
+    ASSERT_EQ(texts.result, ERR_OK);
+    expect_same_files(data.files, as_files(members));
+    vmx::picture leaves;
+    ASSERT_EQ(plugin("bbm-pic")->get_picture(data.out_dir + "LEAVES.BMP", 0, host.cb(), &leaves), ERR_OK);
+    EXPECT_EQ(leaves.info()->header.biWidth, 24);
+    EXPECT_EQ(leaves.info()->header.biHeight, 16);
+    for (const archive_member& m : members) {
+        SCOPED_TRACE(m.name);
+        EXPECT_EQ(text_of(texts.files.at(m.name)).rfind(SHORTCUT_MAGIC_LINE + carried + "\n", 0), 0u);
+        EXPECT_EQ(read_through_shortcut(texts.out_dir + m.name), m.data);
+    }
+}
+
+// The tool hands plug-ins the input's whole path: texts written from an archive named in its own folder read back
+// from another. From a path too long for the file a plug-in reads beside it, the tool says the path is too long,
+// and writes nothing.
+TEST_F(input_paths, the_tool_names_inputs_by_their_whole_path_and_says_when_one_is_too_long) {
+    if (!file_exists(VMX_TOOL) || !built_or_skipped("low-arc") || !built_or_skipped("bbm-pic")) return;
+    const std::vector<std::string> plugins = {"--plugins", VMX_PLUGIN_DIR};
+    auto vmx = [&](std::vector<std::string> args, const std::string& cwd) {
+        args.insert(args.end(), plugins.begin(), plugins.end());
+        return run_tool(args, cwd);
+    };
+    dir.write("pictures.LOW", low_archive(sample_members()));
+    dir.write("sunset.bmp", sample_bitmap_8bit());
+    tool_run r = vmx({"extract", "pictures.LOW", "-d", "out", "--shortcuts"}, dir.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(text_of(read_file(dir.file("out/SUNSET.BMP"))).rfind(SHORTCUT_MAGIC_LINE + dir.file("pictures.LOW"), 0),
+              0u);
+    r = vmx({"decode", "SUNSET.BMP", "--raw", "-o", "through.raw"}, dir.file("out"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(vmx({"decode", "sunset.bmp", "--raw", "-o", "want.raw"}, dir.path()).code, 0);
+    EXPECT_EQ(read_file(dir.file("out/through.raw")), read_file(dir.file("want.raw")));
+
+    const std::string deep = deep_folder();
+    const struct {
+        const char* plugin;
+        const char* file;
+        const char* command;
+    } rows[] = {
+        {"jastdat-arc", "DATA.DAT", "extract"},
+        {"blackpkgdat-arc", "DATA.DAT", "extract"},
+        {"leafmpi-pic", "garden.MPI", "decode"},
+        {"leafspr-multi", "props.SPR", "identify"},
+    };
+    const std::map<std::string, std::vector<std::string>> samples = sample_files();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.plugin);
+        if (!plugin_built(row.plugin) || !samples.count(row.plugin)) continue;
+        const std::string folder = deep + "/" + row.plugin;
+        copy_samples(row.plugin, samples.at(row.plugin), folder);
+        std::vector<std::string> args = {row.command, folder + "/" + row.file};
+        if (args[0] == "extract") args.insert(args.end(), {"-d", dir.file("never")});
+        if (args[0] == "decode") args.insert(args.end(), {"-o", dir.file("never.png")});
+        r = vmx(args, dir.path());
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find("ERR_OPEN"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(" on " + folder + "/" + row.file + ": "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("the path is too long"), std::string::npos) << r.err;
+        EXPECT_FALSE(file_exists(dir.file("never")) || file_exists(dir.file("never.png")));
+    }
+}
+
+}  // namespace
