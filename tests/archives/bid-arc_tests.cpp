@@ -1,13 +1,10 @@
 // The BID archive through its built plug-in: swapped members restored, their shortcut texts with the tail "A\n"
 // served by ExtractShortcut, the round trip as a viewer makes it (also through the vmx tool), and the directory's
 // rules.
-#include <sys/wait.h>
-
-#include <cstdlib>
-
 #include "assorted_test.h"
 #include "archive_samples.h"
 #include "table_archive_writer.h"
+#include "vmx_tool.h"
 
 namespace {
 
@@ -131,31 +128,17 @@ TEST_F(bid, damaged_archives_are_refused_or_read_within_their_bounds) {
 
 #ifdef VMX_TOOL
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// The tool as a user runs it, in the test's directory; its exit code.
-int run_vmx(const std::string& cwd, const std::vector<std::string>& args) {
-    std::string cmd = "cd " + quote(cwd) + " && " + quote(VMX_TOOL);
-    for (const std::string& a : args) cmd += " " + quote(a);
-    cmd += " --plugins " + quote(VMX_PLUGIN_DIR) + " >/dev/null 2>&1 </dev/null";
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(bid, the_tool_extracts_shortcuts_and_decodes_a_swapped_bitmap_through_its_own) {
     if (!plugin_built(READER) || !file_exists(VMX_TOOL)) GTEST_SKIP() << "needs " << READER << " and the tool";
-    ASSERT_EQ(run_vmx(dir.path(), {"extract", archive, "-d", "links", "--shortcuts", "--plugin", "bid-arc"}), 0);
+    const auto vmx = [&](const std::vector<std::string>& args) { return run_with_plugins(args, dir.path()).code; };
+    ASSERT_EQ(vmx({"extract", archive, "-d", "links", "--shortcuts", "--plugin", "bid-arc"}), 0);
     EXPECT_EQ(text_of(read_file(dir.file("links/X.BMP"))), shortcut_text(archive, offset_of(1), bmp.size(), "bid", "A\n"));
     EXPECT_EQ(text_of(read_file(dir.file("links/Y.BMP"))), shortcut_text(archive, offset_of(2), bmp.size(), "bid"));
     dir.write("want.bmp", bmp);
-    ASSERT_EQ(run_vmx(dir.path(), {"decode", "want.bmp", "-o", "want.png", "--plugin", READER}), 0);
-    ASSERT_EQ(run_vmx(dir.path(), {"decode", "links/X.BMP", "-o", "got.png", "--plugin", READER}), 0);
+    ASSERT_EQ(vmx({"decode", "want.bmp", "-o", "want.png", "--plugin", READER}), 0);
+    ASSERT_EQ(vmx({"decode", "links/X.BMP", "-o", "got.png", "--plugin", READER}), 0);
     EXPECT_EQ(read_file(dir.file("got.png")), read_file(dir.file("want.png")));
-    ASSERT_EQ(run_vmx(dir.path(), {"decode", "links/Y.BMP", "-o", "plain.png", "--plugin", READER}), 0);
+    ASSERT_EQ(vmx({"decode", "links/Y.BMP", "-o", "plain.png", "--plugin", READER}), 0);
     EXPECT_EQ(read_file(dir.file("plain.png")), read_file(dir.file("want.png")));
 }
 

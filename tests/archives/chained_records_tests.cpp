@@ -3,7 +3,6 @@
 // names that would leave it are the cases of untrusted_archives_tests.cpp), the plus-10 members read back through
 // their shortcuts, and damaged archives.
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "archive_test_util.h"
 #include "chained_writer.h"
 #include "gwd_writer.h"
+#include "vmx_tool.h"
 
 namespace {
 
@@ -285,25 +285,15 @@ TEST_F(bluebell, chain_rules) {
 
 #ifdef VMX_TOOL
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // The tool shows a GWD member stored plus 10 the same, extracted and through its shortcut.
 TEST_F(bluebell, the_tool_shows_a_scrambled_gwd_member_through_its_shortcut_as_extracted) {
-    temp_dir io;
-    auto vmx = [&](const std::string& args) {
-        const std::string cmd = "cd " + quote(dir.path()) + " && " + quote(VMX_TOOL) + " " + args + " --plugins " +
-                                quote(VMX_PLUGIN_DIR) + " >" + quote(io.file("out")) + " 2>" + quote(io.file("err"));
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
-    ASSERT_EQ(vmx("extract BELL.DAT -d data --plugin bluebelldat-arc"), 0) << text_of(read_file(io.file("err")));
-    ASSERT_EQ(vmx("extract BELL.DAT -d links --shortcuts --plugin bluebelldat-arc"), 0);
-    ASSERT_EQ(vmx("decode links/BELL-00001.GWD -o links.png"), 0) << text_of(read_file(io.file("err")));
-    ASSERT_EQ(vmx("decode data/BELL-00001.GWD -o data.png"), 0) << text_of(read_file(io.file("err")));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"extract", "BELL.DAT", "-d", "data", "--plugin", "bluebelldat-arc"},
+          {"extract", "BELL.DAT", "-d", "links", "--shortcuts", "--plugin", "bluebelldat-arc"},
+          {"decode", "links/BELL-00001.GWD", "-o", "links.png"}, {"decode", "data/BELL-00001.GWD", "-o", "data.png"}}) {
+        const tool_run r = run_with_plugins(args, dir.path());
+        ASSERT_EQ(r.code, 0) << args[0] << " " << args[1] << ": " << r.err;
+    }
     vmx::image a, b;
     std::string error;
     ASSERT_TRUE(vmx::read_png(dir.file("links.png"), &a, &error)) << error;

@@ -1,13 +1,11 @@
 // directordat-arc through the host: the bitmap members of movies, casts and projectors in both byte orders, the
 // palette and CLUT rules, each written file byte for byte, the directory refusals, shortcuts whose binary tails
 // rebuild the file they stand for, and damaged files.
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
 
 #include "archive_test_util.h"
 #include "director_writer.h"
+#include "vmx_tool.h"
 
 namespace {
 
@@ -368,10 +366,8 @@ TEST_F(director_archives, shortcuts_carry_the_header_in_their_tail_and_rebuild_t
     std::vector<bytes> pngs;
     for (const std::string& from : {data.out_dir, shortcuts.out_dir}) {
         const std::string png = dir.file("bitd" + std::to_string(pngs.size()) + ".png");
-        const std::string cmd = std::string(VMX_TOOL) + " decode '" + from + "SCENE-00004.BITD' -o '" + png +
-                                "' --plugins '" + VMX_PLUGIN_DIR + "' >/dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const tool_run r = run_with_plugins({"decode", from + "SCENE-00004.BITD", "-o", png}, dir.path());
+        EXPECT_EQ(r.code, 0) << r.err;
         pngs.push_back(read_file(png));
     }
     EXPECT_FALSE(pngs[0].empty());

@@ -1,8 +1,6 @@
 // The Elf DAT archive through its built plug-in: the directory rules, the packed code (and what it does with
 // copies that reach outside), GP4 members named ".GP4" in each header placement and shown by gp4-pic, numbered
 // names parsed back, shortcut tails and ExtractShortcut's checks, and a damaged-input sweep.
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +8,7 @@
 #include "archive_test_util.h"
 #include "elfdat_writer.h"
 #include "gp4_writer.h"
+#include "vmx_tool.h"
 
 namespace {
 
@@ -378,29 +377,21 @@ TEST_F(elfdat, damaged_archives_give_a_code) {
 
 #ifdef VMX_TOOL
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 TEST_F(elfdat, the_tool_shows_a_packed_gp4_member_through_its_shortcut_as_extracted) {
-    temp_dir io;
-    auto vmx = [&](const std::string& args) {
-        const std::string cmd = "cd " + quote(dir.path()) + " && " + quote(VMX_TOOL) + " " + args + " --plugins " +
-                                quote(VMX_PLUGIN_DIR) + " >" + quote(io.file("out")) + " 2>" + quote(io.file("err"));
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto vmx = [&](const std::vector<std::string>& args) {
+        const tool_run r = run_with_plugins(args, dir.path());
+        EXPECT_EQ(r.code, 0) << args[0] << " " << args[1] << ": " << r.err;
+        return r.code;
     };
-    ASSERT_EQ(vmx("extract SCENE.DAT -d data --plugin elfdat-arc"), 0) << text_of(read_file(io.file("err")));
-    ASSERT_EQ(vmx("extract SCENE.DAT -d links --shortcuts --plugin elfdat-arc"), 0);
+    ASSERT_EQ(vmx({"extract", "SCENE.DAT", "-d", "data", "--plugin", "elfdat-arc"}), 0);
+    ASSERT_EQ(vmx({"extract", "SCENE.DAT", "-d", "links", "--shortcuts", "--plugin", "elfdat-arc"}), 0);
     for (size_t i : {2u, 5u}) {
         SCOPED_TRACE(mixed.name(i));
         const std::string text = text_of(read_file(dir.file("links/" + mixed.name(i))));
         ASSERT_GE(text.size(), mixed.tail(i).size());
         EXPECT_EQ(text.substr(text.size() - mixed.tail(i).size()), mixed.tail(i));
-        ASSERT_EQ(vmx("decode links/" + mixed.name(i) + " -o links.png"), 0) << text_of(read_file(io.file("err")));
-        ASSERT_EQ(vmx("decode data/" + mixed.name(i) + " -o data.png"), 0);
+        ASSERT_EQ(vmx({"decode", "links/" + mixed.name(i), "-o", "links.png"}), 0);
+        ASSERT_EQ(vmx({"decode", "data/" + mixed.name(i), "-o", "data.png"}), 0);
         vmx::image a, b;
         std::string error;
         ASSERT_TRUE(vmx::read_png(dir.file("links.png"), &a, &error)) << error;

@@ -199,20 +199,15 @@ TEST_F(input_paths, a_name_with_a_line_feed_gets_its_members_as_data) {
 // and writes nothing.
 TEST_F(input_paths, the_tool_names_inputs_by_their_whole_path_and_says_when_one_is_too_long) {
     if (!file_exists(VMX_TOOL) || !built_or_skipped("low-arc") || !built_or_skipped("bbm-pic")) return;
-    const std::vector<std::string> plugins = {"--plugins", VMX_PLUGIN_DIR};
-    auto vmx = [&](std::vector<std::string> args, const std::string& cwd) {
-        args.insert(args.end(), plugins.begin(), plugins.end());
-        return run_tool(args, cwd);
-    };
     dir.write("pictures.LOW", low_archive(sample_members()));
     dir.write("sunset.bmp", sample_bitmap_8bit());
-    tool_run r = vmx({"extract", "pictures.LOW", "-d", "out", "--shortcuts"}, dir.path());
+    tool_run r = run_with_plugins({"extract", "pictures.LOW", "-d", "out", "--shortcuts"}, dir.path());
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(text_of(read_file(dir.file("out/SUNSET.BMP"))).rfind(SHORTCUT_MAGIC_LINE + dir.file("pictures.LOW"), 0),
               0u);
-    r = vmx({"decode", "SUNSET.BMP", "--raw", "-o", "through.raw"}, dir.file("out"));
+    r = run_with_plugins({"decode", "SUNSET.BMP", "--raw", "-o", "through.raw"}, dir.file("out"));
     ASSERT_EQ(r.code, 0) << r.err;
-    ASSERT_EQ(vmx({"decode", "sunset.bmp", "--raw", "-o", "want.raw"}, dir.path()).code, 0);
+    ASSERT_EQ(run_with_plugins({"decode", "sunset.bmp", "--raw", "-o", "want.raw"}, dir.path()).code, 0);
     EXPECT_EQ(read_file(dir.file("out/through.raw")), read_file(dir.file("want.raw")));
 
     const std::string deep = deep_folder();
@@ -235,7 +230,7 @@ TEST_F(input_paths, the_tool_names_inputs_by_their_whole_path_and_says_when_one_
         std::vector<std::string> args = {row.command, folder + "/" + row.file};
         if (args[0] == "extract") args.insert(args.end(), {"-d", dir.file("never")});
         if (args[0] == "decode") args.insert(args.end(), {"-o", dir.file("never.png")});
-        r = vmx(args, dir.path());
+        r = run_with_plugins(args, dir.path());
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find("ERR_OPEN"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(" on " + folder + "/" + row.file + ": "), std::string::npos) << r.err;

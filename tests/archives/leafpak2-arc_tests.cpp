@@ -3,15 +3,14 @@
 // executable's driver and by the vmx tool) and what its setting changes in this and the earlier Leaf
 // plug-ins, and a truncation and byte-flip sweep.
 #include <dlfcn.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <functional>
 
 #include "archive_samples.h"
 #include "archive_plugin_test.h"
 #include "leaf_tiles_writer.h"
 #include "leafpak_writer.h"
+#include "vmx_tool.h"
 
 namespace {
 
@@ -38,24 +37,9 @@ private:
     std::string path_;
 };
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs the vmx tool with the test's registry; its exit status and what it printed.
-struct run_result {
-    int status;
-    std::string out;
-};
-run_result run_vmx(const registry_file& reg, const std::string& args, const temp_dir& dir) {
-    const std::string out = dir.file("vmx.out");
-    const std::string cmd = "env VEXILMORA_REGISTRY=" + quote(reg.path()) + " VEXILMORA_PLUGINS=" +
-                            quote(VMX_PLUGIN_DIR) + " " + quote(VMX_TOOL) + " " + args + " >" + quote(out) +
-                            " 2>&1 </dev/null";
-    const int status = std::system(cmd.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_exists(out) ? text_of(read_file(out)) : ""};
+// Runs the vmx tool with the test's registry.
+tool_run run_vmx(const registry_file& reg, const std::vector<std::string>& args, const temp_dir& dir) {
+    return run_with_plugins(args, dir.path(), {"VEXILMORA_REGISTRY=" + reg.path()});
 }
 
 bytes counting(size_t n, uint32_t seed) {
@@ -348,8 +332,8 @@ TEST_F(leafpak2, the_dialog_procedure_answers_its_buttons_only) {
 // plug-in's unpacking and the pictures of the earlier Leaf plug-ins.
 TEST_F(leafpak2, vmx_configure_sets_the_mode_for_every_leaf_plugin) {
     temp_dir work;
-    run_result r = run_vmx(reg, "configure leafpak2-arc", work);
-    EXPECT_EQ(r.status, 0) << r.out;
+    tool_run r = run_vmx(reg, {"configure", "leafpak2-arc"}, work);
+    EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("leafpak2-arc: checked when the dialog started: 1000"), std::string::npos) << r.out;
     EXPECT_EQ(reg.text().find("ExpandMode"), std::string::npos);
 
@@ -361,8 +345,8 @@ TEST_F(leafpak2, vmx_configure_sets_the_mode_for_every_leaf_plugin) {
     work.write("map.C16", make_c16({{1, 10, 20, 30}}));
     work.write("map.CIP", make_cip({tile}));
     const auto top_left = [&] {
-        const run_result d = run_vmx(reg, "decode " + quote(map) + " -o " + quote(work.file("map.png")), work);
-        EXPECT_EQ(d.status, 0) << d.out;
+        const tool_run d = run_vmx(reg, {"decode", map, "-o", work.file("map.png")}, work);
+        EXPECT_EQ(d.code, 0) << d.err;
         vmx::image img;
         std::string error;
         EXPECT_TRUE(vmx::read_png(work.file("map.png"), &img, &error)) << error;
@@ -377,23 +361,23 @@ TEST_F(leafpak2, vmx_configure_sets_the_mode_for_every_leaf_plugin) {
     repeated.insert(repeated.end(), long_text.begin() + 2500, long_text.begin() + 2600);
     const std::string pak = work.write("RING.PAK", leafpak2_archive({{"L", leafpak2_member(leafpak2_code(repeated, 1), 3100), 1}}));
 
-    r = run_vmx(reg, "configure leafpak2-arc --click 1001 --click 1", work);
-    EXPECT_EQ(r.status, 0) << r.out;
+    r = run_vmx(reg, {"configure", "leafpak2-arc", "--click", "1001", "--click", "1"}, work);
+    EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(reg.text().find("\"ExpandMode\"=dword:00000001"), std::string::npos) << reg.text();
     EXPECT_EQ(top_left(), (std::vector<uint8_t>{30, 20, 10}));
-    r = run_vmx(reg, "extract " + quote(pak) + " -d " + quote(work.file("one")), work);
-    EXPECT_EQ(r.status, 0) << r.out;
+    r = run_vmx(reg, {"extract", pak, "-d", work.file("one")}, work);
+    EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(read_file(work.file("one/L")), repeated);
 
-    r = run_vmx(reg, "configure leafpak2-arc --click 1002 --click 1", work);
+    r = run_vmx(reg, {"configure", "leafpak2-arc", "--click", "1002", "--click", "1"}, work);
     EXPECT_NE(r.out.find("checked when the dialog started: 1001"), std::string::npos) << r.out;
     EXPECT_NE(reg.text().find("\"ExpandMode\"=dword:00000002"), std::string::npos) << reg.text();
-    r = run_vmx(reg, "extract " + quote(pak) + " -d " + quote(work.file("two")), work);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("ERR_NOT_SUPPORTED"), std::string::npos) << r.out;
+    r = run_vmx(reg, {"extract", pak, "-d", work.file("two")}, work);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ERR_NOT_SUPPORTED"), std::string::npos) << r.err;
 
     // Cancel keeps mode 2.
-    r = run_vmx(reg, "configure leafpak2-arc --click 1000 --click 2", work);
+    r = run_vmx(reg, {"configure", "leafpak2-arc", "--click", "1000", "--click", "2"}, work);
     EXPECT_NE(r.out.find("checked when the dialog started: 1002"), std::string::npos) << r.out;
     EXPECT_NE(reg.text().find("\"ExpandMode\"=dword:00000002"), std::string::npos) << reg.text();
 }

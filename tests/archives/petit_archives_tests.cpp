@@ -1,15 +1,13 @@
 // petitdat-arc and kingdomdat-arc through the host: members, numbers, offsets and the extensions their content
 // earns, the directory rules, the group order against the exchange sort it stands for, names found again, the
 // Kingdom walk over filler, pictures shown from extracted members and their shortcuts, and damaged archives.
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <random>
 
 #include "archive_test_util.h"
 #include "petit_writer.h"
+#include "vmx_tool.h"
 
 namespace {
 
@@ -327,10 +325,8 @@ TEST_F(petit_archives, extracted_members_and_their_shortcuts_show_the_same_pictu
 #ifdef VMX_TOOL
     // And through the command line, as a user would.
     const std::string png = dir.file("clt.png");
-    const std::string cmd = std::string(VMX_TOOL) + " decode '" + shortcuts.out_dir + "BOX-00001.CLT' -o '" + png +
-                            "' --plugins '" + VMX_PLUGIN_DIR + "' >/dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const tool_run r = run_with_plugins({"decode", shortcuts.out_dir + "BOX-00001.CLT", "-o", png}, dir.path());
+    EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(file_exists(png));
 #endif
 }

@@ -2,14 +2,11 @@
 // opens one, its stream asks the host's shortcut_reader, and the host calls the archive plug-in's
 // ExtractShortcut (packed members) or the stream opens a window into the archive (stored members). Through
 // the host library and through the vmx tool.
-#include <sys/wait.h>
-
-#include <cstdlib>
-
 #include "archive_samples.h"
 #include "archive_test_util.h"
 #include "gencszpak_writer.h"
 #include "low_writer.h"
+#include "vmx_tool.h"
 
 namespace {
 
@@ -100,31 +97,9 @@ TEST_F(roundtrip, stored_members_open_through_shortcuts_without_a_tail_as_window
 
 #ifdef VMX_TOOL
 
-struct run_result {
-    int code = -1;
-    std::string out, err;
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 class roundtrip_cli : public roundtrip {
 protected:
-    run_result vmx(const std::vector<std::string>& args) {
-        std::string cmd = "cd " + quote(dir.path()) + " && " + quote(VMX_TOOL);
-        for (const std::string& a : args) cmd += " " + quote(a);
-        cmd += " --plugins " + quote(VMX_PLUGIN_DIR);
-        cmd += " >" + quote(io.file("out")) + " 2>" + quote(io.file("err")) + " </dev/null";
-        int status = std::system(cmd.c_str());
-        run_result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = text_of(read_file(io.file("out")));
-        r.err = text_of(read_file(io.file("err")));
-        return r;
-    }
+    tool_run vmx(const std::vector<std::string>& args) { return run_with_plugins(args, dir.path()); }
     vmx::image png(const std::string& path) {
         vmx::image img;
         std::string error;
@@ -139,7 +114,6 @@ protected:
         EXPECT_TRUE(x.pixels == y.pixels);
         EXPECT_GT(x.width, 0u);
     }
-    temp_dir io;
 };
 
 TEST_F(roundtrip_cli, the_tool_decodes_shortcuts_of_packed_and_stored_members_like_the_pictures_themselves) {
@@ -167,7 +141,7 @@ TEST_F(roundtrip_cli, the_tool_decodes_shortcuts_of_packed_and_stored_members_li
     for (const auto& r : rows) {
         SCOPED_TRACE(r.shortcut);
         const std::string n = std::to_string(r.depth);
-        run_result d = vmx({"decode", r.shortcut, "-o", "got.png", "--plugin", READER});
+        tool_run d = vmx({"decode", r.shortcut, "-o", "got.png", "--plugin", READER});
         EXPECT_EQ(d.code, 0) << d.err;
         expect_same_png(dir.file("got.png"), dir.file("want" + n + ".png"));
         // Chosen by the tool itself, as a viewer chooses.

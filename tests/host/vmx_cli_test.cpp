@@ -2,45 +2,24 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
 #include "test_inputs.h"
+#include "vmx_tool.h"
 
 namespace {
 
-struct run_result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 class vmx_cli : public ::testing::Test {
 protected:
-    // Runs vmx with args in the directory cwd (default: the test's temporary directory), with the test
-    // plug-ins found through VEXILMORA_PLUGINS unless env says otherwise.
-    // prefix: a command that runs the tool, such as setpriv with its options.
-    run_result run(const std::vector<std::string>& args, const std::string& env = "",
-                   const std::string& cwd = "", const std::string& prefix = "") {
-        std::string cmd = "cd " + quote(cwd.empty() ? tmp.path() : cwd) + " && env " +
-                          (env.empty() ? "VEXILMORA_PLUGINS=" + quote(VMX_TEST_PLUGIN_DIR) : env) + " " + prefix +
-                          quote(VMX_TOOL);
-        for (const std::string& a : args) cmd += " " + quote(a);
-        cmd += " >" + quote(io.file("out")) + " 2>" + quote(io.file("err")) + " </dev/null";
-        int status = std::system(cmd.c_str());
-        run_result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = to_string(read_file(io.file("out")));
-        r.err = to_string(read_file(io.file("err")));
-        return r;
+    // Runs vmx in the folder cwd (default: the test's temporary directory), with the test plug-ins found through
+    // VEXILMORA_PLUGINS unless env says otherwise. prefix: a command that runs the tool, such as setpriv with its
+    // options.
+    tool_run run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                 const std::string& cwd = "", const std::string& prefix = "") {
+        return run_tool(args, cwd.empty() ? tmp.path() : cwd,
+                        env.empty() ? std::vector<std::string>{"VEXILMORA_PLUGINS=" + std::string(VMX_TEST_PLUGIN_DIR)}
+                                    : env,
+                        prefix);
     }
 
     vmx::image png(const std::string& path) {
@@ -51,11 +30,10 @@ protected:
     }
 
     temp_dir tmp;
-    temp_dir io;  // captured output, kept out of the directory the tool writes into
 };
 
 TEST_F(vmx_cli, help_is_there_for_every_command_and_wrong_usage_exits_2) {
-    run_result r = run({"--help"});
+    tool_run r = run({"--help"});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("usage: vmx COMMAND"), std::string::npos);
     for (const char* command : {"plugins", "identify", "decode", "extract", "configure", "batch"}) {
@@ -93,7 +71,7 @@ TEST_F(vmx_cli, help_is_there_for_every_command_and_wrong_usage_exits_2) {
 }
 
 TEST_F(vmx_cli, plugins_are_listed_from_the_chosen_folder) {
-    run_result r = run({"plugins"});
+    tool_run r = run({"plugins"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("tpic-test"), std::string::npos);
     EXPECT_NE(r.out.find("DEC5  tpic"), std::string::npos) << r.out;
@@ -102,9 +80,9 @@ TEST_F(vmx_cli, plugins_are_listed_from_the_chosen_folder) {
     temp_dir empty;
     r = run({"plugins", "--plugins", empty.path()});
     EXPECT_EQ(r.code, 1);
-    r = run({"plugins"}, "VEXILMORA_PLUGINS=" + quote(empty.path()));
+    r = run({"plugins"}, {"VEXILMORA_PLUGINS=" + empty.path()});
     EXPECT_EQ(r.code, 1);
-    r = run({"plugins", "--plugins", VMX_TEST_PLUGIN_DIR}, "VEXILMORA_PLUGINS=" + quote(empty.path()));
+    r = run({"plugins", "--plugins", VMX_TEST_PLUGIN_DIR}, {"VEXILMORA_PLUGINS=" + empty.path()});
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("tscr-test"), std::string::npos);
 }
@@ -114,7 +92,7 @@ TEST_F(vmx_cli, identify_lists_the_plugins_that_read_a_file) {
     tmp.write("pic.dat", make_tpic(sample_tpic(3, 3)));
     tmp.write("junk.tpic", bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
 
-    run_result r = run({"identify", "pic.tpic"});
+    tool_run r = run({"identify", "pic.tpic"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("tpic-test"), std::string::npos);
     EXPECT_NE(r.out.find("pattern matches"), std::string::npos);
@@ -139,13 +117,13 @@ TEST_F(vmx_cli, decode_writes_png_with_the_exact_pixels) {
     fields.transparent = 4;
     tmp.write("pic.tpic", make_tpic(fields));
 
-    run_result r = run({"decode", "pic.tpic", "-o", "out.png"});
+    tool_run r = run({"decode", "pic.tpic", "-o", "out.png"});
     EXPECT_EQ(r.code, 0) << r.err;
     expect_same_image(png(tmp.file("out.png")), expected_image(fields));
 
     // Default: the input's name plus ".png", in the current directory.
     temp_dir cwd;
-    r = run({"decode", tmp.file("pic.tpic")}, "", cwd.path());
+    r = run({"decode", tmp.file("pic.tpic")}, {}, cwd.path());
     EXPECT_EQ(r.code, 0) << r.err;
     expect_same_image(png(cwd.file("pic.tpic.png")), expected_image(fields));
     EXPECT_EQ(list_files(cwd.path()), std::vector<std::string>{"pic.tpic.png"});
@@ -160,7 +138,7 @@ TEST_F(vmx_cli, decode_writes_png_with_the_exact_pixels) {
 TEST_F(vmx_cli, multi_picture_becomes_numbered_pngs) {
     std::vector<tmulti_picture> pics = {sample_tmulti_picture(0, 0, 3, 2, 1), sample_tmulti_picture(4, 5, 2, 6, 77)};
     tmp.write("sheet.tmul", make_tmulti(pics));
-    run_result r = run({"decode", "sheet.tmul", "-o", "frames.png"});
+    tool_run r = run({"decode", "sheet.tmul", "-o", "frames.png"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("at 4,5"), std::string::npos) << r.out;
     expect_same_image(png(tmp.file("frames-1.png")), expected_image(pics[0]));
@@ -195,7 +173,7 @@ TEST_F(vmx_cli, decode_failures_name_the_code) {
     };
     for (const row& w : rows) {
         SCOPED_TRACE(w.args[1] + " " + w.code);
-        run_result r = run(w.args);
+        tool_run r = run(w.args);
         EXPECT_EQ(r.code, 1);
         EXPECT_NE(r.err.find(w.code), std::string::npos) << r.err;
     }
@@ -264,7 +242,7 @@ TEST_F(vmx_cli, messages_say_what_went_wrong) {
         std::string joined;
         for (const std::string& a : w.args) joined += a + " ";
         SCOPED_TRACE(joined);
-        run_result r = run(w.args, "", "", w.prefix);
+        tool_run r = run(w.args, {}, "", w.prefix);
         EXPECT_EQ(r.code, w.code) << r.err;
         for (const std::string& words : w.said) EXPECT_NE(r.err.find(words), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("usage: vmx"), std::string::npos) << r.err;
@@ -275,7 +253,7 @@ TEST_F(vmx_cli, extract_writes_members_into_a_new_directory) {
     std::vector<test_member> members = {{"a.bin", to_bytes("alpha")}, {"b.bin", to_bytes("beta")}};
     tmp.write("x.tarc", make_tarc(members));
 
-    run_result r = run({"extract", "x.tarc", "-d", "out/new/dir"});
+    tool_run r = run({"extract", "x.tarc", "-d", "out/new/dir"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(list_files(tmp.file("out")), (std::vector<std::string>{"new/dir/a.bin", "new/dir/b.bin"}));
     EXPECT_EQ(r.out, "out/new/dir/a.bin: 5 bytes\nout/new/dir/b.bin: 4 bytes\n");
@@ -329,7 +307,7 @@ TEST_F(vmx_cli, batch_runs_each_line_as_its_own_command) {
                              "4\tbatch\tlist\r\n"
                              "5\n";
     tmp.write("list", to_bytes(list));
-    run_result r = run({"batch", "list"});
+    tool_run r = run({"batch", "list"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "");
     auto text = [&](const std::string& name) { return to_string(read_file(tmp.file(name))); };
@@ -352,7 +330,7 @@ TEST_F(vmx_cli, batch_runs_each_line_as_its_own_command) {
 TEST_F(vmx_cli, scrambled_member_shortcut_decodes_through_the_tool) {
     tpic_fields fields = sample_tpic(5, 4);
     tmp.write("x.tscr", make_tscr({{"pic.tpic", make_tpic(fields), 0x77}}));
-    run_result r = run({"extract", tmp.file("x.tscr"), "-d", "short", "--shortcuts"});
+    tool_run r = run({"extract", tmp.file("x.tscr"), "-d", "short", "--shortcuts"});
     EXPECT_EQ(r.code, 0) << r.err;
     r = run({"decode", "short/pic.tpic", "-o", "pic.png"});
     EXPECT_EQ(r.code, 0) << r.err;
@@ -361,9 +339,9 @@ TEST_F(vmx_cli, scrambled_member_shortcut_decodes_through_the_tool) {
 
 TEST_F(vmx_cli, configure_drives_the_settings_dialog_headless) {
     const std::string registry = tmp.file("registry.reg");
-    const std::string env =
-        "VEXILMORA_PLUGINS=" + quote(VMX_TEST_PLUGIN_DIR) + " VEXILMORA_REGISTRY=" + quote(registry);
-    run_result r = run({"configure", "tarc", "--click", "1002", "--click", "2"}, env);
+    const std::vector<std::string> env = {"VEXILMORA_PLUGINS=" + std::string(VMX_TEST_PLUGIN_DIR),
+                                          "VEXILMORA_REGISTRY=" + registry};
+    tool_run r = run({"configure", "tarc", "--click", "1002", "--click", "2"}, env);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_FALSE(file_exists(registry));
 

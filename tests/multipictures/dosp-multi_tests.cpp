@@ -1,12 +1,9 @@
 // The SP plug-in through the host: rectangles of an RGB565 canvas lowered to its edges, the zero-row picture of a
 // rectangle at the bottom edge, the LZSS dry run, refusals and cancelling.
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "lzss.h"
 #include "multi_sheets.h"
 #include "sp_writer.h"
+#include "vmx_tool.h"
 
 namespace {
 
@@ -70,15 +67,11 @@ TEST(dosp_multi, hands_out_a_rectangle_from_the_bottom_edge_as_a_picture_of_no_r
     // The host's decode command reports the empty picture and writes the others.
     temp_dir dir;
     write_file(dir.path() + "/edge.SP", file);
-    const std::string cmd = "cd '" + dir.path() + "' && '" + std::string(VMX_TOOL) + "' decode edge.SP -o out.png --plugins '" +
-                            VMX_PLUGIN_DIR + "' > log.txt 2>&1";
-    EXPECT_NE(std::system(cmd.c_str()), 0);
-    std::ifstream log(dir.path() + "/log.txt");
-    std::stringstream text;
-    text << log.rdbuf();
-    EXPECT_NE(text.str().find("out-1.png: 3x2"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("no positive width and height"), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("out-3.png: 8x2"), std::string::npos) << text.str();
+    const tool_run r = run_with_plugins({"decode", "edge.SP", "-o", "out.png"}, dir.path());
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.out.find("out-1.png: 3x2"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("no positive width and height"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("out-3.png: 8x2"), std::string::npos) << r.out;
 }
 
 TEST(dosp_multi, refuses_lzss_that_does_not_make_exactly_the_canvas_from_written_ring_bytes) {

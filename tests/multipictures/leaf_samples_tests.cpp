@@ -1,12 +1,9 @@
 // The five samples: `vmx decode` writes their pictures as PNG with the companions beside the input, and every
 // truncation and byte flip of each main file gives a result code, never a crash or a malformed picture.
-#include <sys/wait.h>
-
-#include <cstdlib>
-
 #include "leaf_samples.h"
 #include "leaf_test_util.h"
 #include "plugin_runner.h"
+#include "vmx_tool.h"
 
 namespace {
 
@@ -25,12 +22,6 @@ const sample_case cases[] = {
     {"leafgrp2-multi", "sunset.LeafGRP2", {{36, 24}, {36, 24}}, false},
 };
 
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 // Writes a plug-in's samples into dir; returns the main file's path.
 std::string write_samples(const temp_dir& dir, const sample_case& c) {
     std::vector<sample_file> files = leaf_samples(c.plugin);
@@ -45,11 +36,9 @@ TEST(leaf_samples, vmx_decode_writes_each_picture_as_png) {
         const std::string input = write_samples(dir, c);
         const std::string out = dir.file("out.png");
         // An empty registry: mode 0, as the samples are written.
-        const std::string cmd = "env VEXILMORA_REGISTRY=" + quote(dir.file("none.reg")) + " " + quote(VMX_TOOL) +
-                                " decode " + quote(input) + " -o " + quote(out) + " --plugin " + c.plugin +
-                                " --plugins " + quote(VMX_PLUGIN_DIR) + " >/dev/null 2>&1 </dev/null";
-        const int status = std::system(cmd.c_str());
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.plugin << ": " << cmd;
+        const tool_run r = run_with_plugins({"decode", input, "-o", out, "--plugin", c.plugin}, dir.path(),
+                                            {"VEXILMORA_REGISTRY=" + dir.file("none.reg")});
+        ASSERT_EQ(r.code, 0) << c.plugin << ": " << r.err;
         const bool multi = std::string(c.plugin).find("-multi") != std::string::npos;
         for (size_t i = 0; i < c.sizes.size(); i++) {
             const std::string png = multi ? dir.file("out-" + std::to_string(i + 1) + ".png") : out;
@@ -70,10 +59,9 @@ TEST(leaf_samples, the_garden_png_shows_the_palette_colours) {
     temp_dir dir;
     const std::string input = write_samples(dir, cases[0]);
     const std::string out = dir.file("garden.png");
-    const std::string cmd = "env VEXILMORA_REGISTRY=" + quote(dir.file("none.reg")) + " " + quote(VMX_TOOL) +
-                            " decode " + quote(input) + " -o " + quote(out) + " --plugin leafmpi-pic --plugins " +
-                            quote(VMX_PLUGIN_DIR) + " >/dev/null 2>&1 </dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const tool_run r = run_with_plugins({"decode", input, "-o", out, "--plugin", "leafmpi-pic"}, dir.path(),
+                                        {"VEXILMORA_REGISTRY=" + dir.file("none.reg")});
+    ASSERT_EQ(r.code, 0) << r.err;
     vmx::image img;
     std::string error;
     ASSERT_TRUE(vmx::read_png(out, &img, &error)) << error;

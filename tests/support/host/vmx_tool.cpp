@@ -32,3 +32,8 @@ tool_run run_tool(const std::vector<std::string>& args, const std::string& cwd, 
     r.err.assign(err.begin(), err.end());
     return r;
 }
+
+tool_run run_with_plugins(std::vector<std::string> args, const std::string& cwd, const std::vector<std::string>& env) {
+    args.insert(args.end(), {"--plugins", vmx_build_plugin_dir});
+    return run_tool(args, cwd, env);
+}

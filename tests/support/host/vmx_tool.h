@@ -18,3 +18,7 @@ struct tool_run {
 // what it printed on each output is kept.
 tool_run run_tool(const std::vector<std::string>& args, const std::string& cwd,
                   const std::vector<std::string>& env = {}, const std::string& prefix = "");
+
+// run_tool with the build's plug-ins: "--plugins <build>/plugins" after args.
+tool_run run_with_plugins(std::vector<std::string> args, const std::string& cwd,
+                          const std::vector<std::string>& env = {});
