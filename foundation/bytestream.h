@@ -20,9 +20,9 @@ constexpr int MAX_SHORTCUT_DEPTH = 8;              // shortcut inside shortcut d
 // MAX_PATH (259 characters and the NUL); Linux opens paths up to PATH_MAX, and a game's folder below a home
 // directory passes 259 bytes.
 #if defined(_WIN32)
-constexpr size_t NAME_BUFFER = MAX_PATH;
+constexpr size_t STREAM_NAME_BUFFER = MAX_PATH;
 #else
-constexpr size_t NAME_BUFFER = PATH_MAX;
+constexpr size_t STREAM_NAME_BUFFER = PATH_MAX;
 #endif
 
 class bytestream {
@@ -78,7 +78,7 @@ public:
     // The input as the host named it to the last open that follows shortcuts (open_handle_auto and the
     // *_resolve opens of a name): unlike name(), it stays when a shortcut led the stream into an archive or the
     // data was unpacked into memory. Companion files are looked for beside it. Null when no name was given or
-    // the name does not fit in NAME_BUFFER bytes.
+    // the name does not fit in STREAM_NAME_BUFFER bytes.
     const char* input_path() const { return input_known ? input : nullptr; }
     // Closes the stream and opens it again on an owned block of unpacked or descrambled data, through the
     // virtual open_memory_resolve, under new_name (default: the name it has now, which close would clear). The
@@ -111,10 +111,10 @@ protected:
     BYTE* window_start = nullptr;
     HANDLE mapping = nullptr;
     BYTE* view = nullptr;
-    char path[NAME_BUFFER] = {};
+    char path[STREAM_NAME_BUFFER] = {};
     bool name_whole = false;  // path holds the whole name the last open was given, and it was not empty
     bool in_file = false;     // the window lies in the named file: opened on a file, a handle or a mapped view
-    char input[NAME_BUFFER] = {};
+    char input[STREAM_NAME_BUFFER] = {};
     bool input_known = false;
     bool borrowed_handle = false;
     bool memory_mode = false;
