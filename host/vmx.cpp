@@ -349,6 +349,14 @@ std::vector<const vmx::plugin_file*> candidates(vmx::host& h, const std::string&
     return matching;
 }
 
+// Whether a plug-in's answer r (not ERR_OK) on file says more than "no plug-in reads it": the plug-in knows the
+// format but finds the file broken. An ERR_OPEN from a plug-in whose patterns do not claim the file's name does
+// not: the host opened the file itself, so the plug-in failed to open the file it looks for beside inputs of its
+// own kind (from a path too long to hand that one back), and this file is not known to be one.
+bool tells(const vmx::plugin& p, ERRCODE r, const std::string& file) {
+    return r != ERR_NOT_SUPPORTED && (r != ERR_OPEN || vmx::patterns_match(p.info().patterns, file));
+}
+
 // The first candidate that reads the file; each is loaded only when its turn comes. A plug-in that knows the
 // format but finds it broken is kept in *teller with its answer.
 vmx::plugin* first_reader(vmx::host& h, const std::string& file, wanted w, vmx::plugin** teller, ERRCODE* told) {
@@ -358,7 +366,7 @@ vmx::plugin* first_reader(vmx::host& h, const std::string& file, wanted w, vmx::
         if (!p) continue;
         ERRCODE r = p->is_supported(file, 0, h.cb());
         if (r == ERR_OK) return p;
-        if (r != ERR_NOT_SUPPORTED && teller && !*teller) {
+        if (teller && !*teller && tells(*p, r, file)) {
             *teller = p;
             *told = r;
         }
@@ -493,7 +501,7 @@ int cmd_identify(int argc, char** argv) {
         std::string error;
         vmx::plugin* p = h.load(f->path, &error);
         const ERRCODE r = p ? p->is_supported(file, 0, h.cb()) : ERR_NOT_SUPPORTED;
-        if (r != ERR_OK && r != ERR_NOT_SUPPORTED && !teller) {
+        if (r != ERR_OK && !teller && tells(*p, r, file)) {
             teller = p;
             told = r;
         }

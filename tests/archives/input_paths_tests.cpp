@@ -237,6 +237,12 @@ TEST_F(input_paths, the_tool_names_inputs_by_their_whole_path_and_says_when_one_
         EXPECT_NE(r.err.find("the path is too long"), std::string::npos) << r.err;
         EXPECT_FALSE(file_exists(dir.file("never")) || file_exists(dir.file("never.png")));
     }
+    // A file that no plug-in reads is not blamed on its path by a plug-in that reads other files' companions.
+    write_file(deep + "/junk.bin", bytes(64, 0x55));
+    r = run_with_plugins({"decode", deep + "/junk.bin"}, dir.path());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("no plug-in reads " + deep + "/junk.bin"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("too long"), std::string::npos) << r.err;
 }
 
 }  // namespace
