@@ -109,16 +109,21 @@ fuzz_one() {
   [ -n "$execs" ] || execs=$(sed -n 's/^#\([0-9]*\): cov:.*/\1/p' "$log" | tail -1)
   local result=clean
   if [ ${#keep[@]} -gt 0 ]; then
-    local slow
-    slow=$("${new[@]}" \( -name 'timeout-*' -o -name 'oom-*' -o -name 'slow-unit-*' \) | wc -l)
+    # A hang is an input past the 30-second limit (timeout-*); slow-unit-* is only libFuzzer's record of its
+    # slowest input so far, once one passes 10 s, and is told apart.
+    local hangs slow
+    hangs=$("${new[@]}" \( -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+    slow=$("${new[@]}" -name 'slow-unit-*' | wc -l)
     # Fork mode may leave an empty "crash" file when it stops a job at the end of the time; a crash counts when
     # libFuzzer counted one or kept its input.
     local crashes
     crashes=$(sed -n 's/.*oom\/timeout\/crash: [0-9]*\/[0-9]*\/\([0-9]*\).*/\1/p' "$log" | tail -1)
     if [ "${crashes:-0}" -gt 0 ] || [ -n "$("${new[@]}" \( -name 'crash-*' -o -name 'leak-*' \) -size +0c)" ]; then
       result="FINDING (see $log)"
+    elif [ "$hangs" -gt 0 ]; then
+      result="no crash or leak; $hangs hang or out-of-memory input(s) recorded"
     elif [ "$slow" -gt 0 ]; then
-      result="no crash or leak; $slow hang or out-of-memory input(s) recorded"
+      result="clean; $slow input(s) kept as slow (over 10 s, under the 30 s limit)"
     fi
   elif [ "$status" != 0 ] || [ -n "$("${new[@]}")" ]; then
     result="FINDING (see $log)"
