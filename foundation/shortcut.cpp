@@ -371,10 +371,12 @@ HANDLE create_member_file(const char* out_dir, const char* member_name) {
 
 namespace {
 
-// Whether a shortcut text can name archive's bytes (writes_shortcut).
+// Whether a shortcut text can name archive's bytes (writes_shortcut): the reader takes the name line whole, and
+// follows it by its own rule.
 bool shortcut_names(bytestream& archive) {
     const char* name = archive.name();
-    return archive.positions_in_file() && strlen(name) < PATH_BUFFER && !strchr(name, '\n');
+    return archive.positions_in_file() && strlen(name) < PATH_BUFFER && !strchr(name, '\n') &&
+           shortcut_path_is_followed(name);
 }
 
 }  // namespace

@@ -305,8 +305,9 @@ TEST_F(write_one_file, shortcut_mode_writes_absolute_offset_and_unsigned_numbers
 // A shortcut names a member by the archive's file and the member's place in it. An archive read through a
 // shortcut as a window of its file still has both, and its members' texts name that file; one held in a memory
 // block (the host's unpacked member, a block of the plug-in's own) has no place in a file, and one whose name is
-// longer than a text's name line holds (259 bytes) or holds a line feed (which ends that line) has no name a text
-// gives back: their members are written as data, with the same progress.
+// longer than a text's name line holds (259 bytes), holds a line feed (which ends that line) or is one the reader
+// does not follow (a part named like a device, two separators first) has no name a text gives back: their members
+// are written as data, with the same progress.
 TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_of_its_file) {
     const bytes data = pattern(5000);
     const std::string arc = dir.write("a.arc", data);
@@ -324,6 +325,7 @@ TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_
     ASSERT_EQ(longest.size(), 259u);
     write_file(longest, data);
     const std::string broken_line = dir.write("a\n0\n70\n.arc", data);
+    for (const char* folder : {"aux", "con.d"}) ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0755), 0);
     const struct {
         const char* what;
         std::string input;  // opened as a plug-in opens an archive
@@ -336,6 +338,11 @@ TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_
         {"a name of 259 bytes", longest, to_bytes(shortcut(longest, "100", "50", "testtag"))},
         {"a name longer than a text holds", far_arc, bytes(data.begin() + 100, data.begin() + 150)},
         {"a name with a line feed", broken_line, bytes(data.begin() + 100, data.begin() + 150)},
+        {"a folder named like a device", dir.write("aux/a.arc", data), bytes(data.begin() + 100, data.begin() + 150)},
+        {"a folder named like a device, with an extension", dir.write("con.d/a.arc", data),
+         bytes(data.begin() + 100, data.begin() + 150)},
+        {"an archive named like a device", dir.write("LPT1.ARC", data), bytes(data.begin() + 100, data.begin() + 150)},
+        {"two separators first", "/" + arc, bytes(data.begin() + 100, data.begin() + 150)},
     };
     cb.flags = CB_WRITE_SHORTCUTS;
     cb.shortcut_reader = test_reader;
