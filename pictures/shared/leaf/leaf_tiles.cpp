@@ -76,12 +76,15 @@ int blit_tiles(BYTE* top_row, int stride, const tileset* set, unsigned columns, 
 namespace {
 
 // The path the host is asked for: file_name's drive, folder and base name with `extension`, into wanted
-// (PATH_BUFFER bytes). False when it does not fit: the host hands back at most PATH_BUFFER - 1 bytes.
+// (PATH_BUFFER bytes). False when it does not fit (the host hands back at most PATH_BUFFER - 1 bytes) or when the
+// path splitter cuts a part of file_name (a folder part of more than _MAX_DIR - 1 bytes): the cut folder loses its
+// last separator and would name a file in the folder above.
 bool wanted_companion(char* wanted, const char* file_name, const char* extension) {
     char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
-    // The path splitter cuts a longer name's folder and would name some other file.
-    if (strlen(file_name) >= PATH_BUFFER) return false;
+    const size_t length = strlen(file_name);
+    if (length >= PATH_BUFFER) return false;
     _splitpath(file_name, drive, dir, fname, ext);
+    if (strlen(drive) + strlen(dir) + strlen(fname) + strlen(ext) != length) return false;
     return format_bounded(wanted, PATH_BUFFER, "%s%s%s%s", drive, dir, fname, extension);
 }
 

@@ -52,10 +52,11 @@ int blit_tiles(BYTE* top_row, int stride, const tileset* set, unsigned columns, 
 // (companion_path_fits).
 ERRCODE open_companion(bytestream& s, const char* file_name, const char* extension, _callbackinfo* cb);
 
-// Whether the companion's path fits what the host's find_companion hands back, at most 259 bytes. On Linux an
-// input's path may be longer; such an input cannot be read with its companion, and is refused with ERR_OPEN
-// before anything is read, so that a host can say the path is too long rather than that the format is unknown.
-// True for a null file_name (no path, nothing too long).
+// Whether the companion's path fits what the host's find_companion hands back, at most 259 bytes, and is formed
+// from file_name whole: the path splitter keeps a folder of at most 255 bytes. On Linux an input's path or folder
+// may be longer; such an input cannot be read with its companion, and is refused with ERR_OPEN before anything is
+// read, so that a host can say the path is too long rather than that the format is unknown. True for a null
+// file_name (no path, nothing too long).
 bool companion_path_fits(const char* file_name, const char* extension);
 
 // Tests an open .C16 companion and, with info, fills info's palette by the mode (all 256 entries zeroed

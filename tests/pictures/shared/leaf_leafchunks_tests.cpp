@@ -340,18 +340,25 @@ TEST(open_companion, asks_for_the_name_beside_the_input_and_ends_the_answer_at_2
     EXPECT_EQ(g_companions.wanted, (std::vector<std::string>{"C:\\games\\data\\MAP01.C16", "/x/y.z/noext.CIP"}));
 
     // A companion whose path would pass the 259 bytes the host hands back (the input's own path is longer, or
-    // only the companion's extension makes it so) cannot be asked for: ERR_OPEN, and the host is not asked.
+    // only the companion's extension makes it so), or whose input has a folder part the path splitter cuts (more
+    // than 255 bytes: cut, it loses its separator and names a file in the folder above), cannot be asked for:
+    // ERR_OPEN, and the host is not asked.
     g_companions = {};
     const std::string long_input = "/" + std::string(300, 'a') + "/m.MPI";
     const std::string just_fits = "/" + std::string(251, 'a') + "/bc.D";  // 257 bytes, the companion's 259
-    for (const std::string& input : {long_input, "/" + std::string(252, 'a') + "/bc.D"}) {
+    const std::string widest_folder = "/" + std::string(253, 'a') + "/.GRP";  // a folder of 255 bytes
+    for (const std::string& input :
+         {long_input, "/" + std::string(252, 'a') + "/bc.D", "/" + std::string(254, 'a') + "/.GR"}) {
         EXPECT_FALSE(companion_path_fits(input.c_str(), ".C16"));
         EXPECT_EQ(open_companion(s, input.c_str(), ".C16", &cb), ERR_OPEN);
     }
     EXPECT_TRUE(g_companions.wanted.empty());
-    EXPECT_TRUE(companion_path_fits(just_fits.c_str(), ".C16"));
-    EXPECT_EQ(open_companion(s, just_fits.c_str(), ".C16", &cb), ERR_NOT_SUPPORTED);
-    EXPECT_EQ(g_companions.wanted, (std::vector<std::string>{"/" + std::string(251, 'a') + "/bc.C16"}));
+    for (const std::string& input : {just_fits, widest_folder}) {
+        EXPECT_TRUE(companion_path_fits(input.c_str(), ".C16"));
+        EXPECT_EQ(open_companion(s, input.c_str(), ".C16", &cb), ERR_NOT_SUPPORTED);
+    }
+    EXPECT_EQ(g_companions.wanted, (std::vector<std::string>{"/" + std::string(251, 'a') + "/bc.C16",
+                                                             "/" + std::string(253, 'a') + "/.C16"}));
 
     // An answer that fills all 260 bytes without a NUL is taken as its first 259.
     std::string dir_path = dir.path();
