@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #endif
 
 namespace vmx::sys {
@@ -179,10 +180,12 @@ size_t last_path_separator(const std::string& path) {
 
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 
-std::string absolute_path(const std::string& path) {
+bool absolute_path(const std::string& path, std::string* out) {
     char full[4096];
     const DWORD n = GetFullPathNameA(path.c_str(), (DWORD)sizeof(full), full, nullptr);
-    return n == 0 || n >= sizeof(full) ? path : std::string(full, n);
+    const bool made = n != 0 && n < sizeof(full);
+    *out = made ? std::string(full, n) : path;
+    return made;
 }
 
 #else
@@ -363,14 +366,19 @@ size_t last_path_separator(const std::string& path) { return path.find_last_of('
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) != 0; }
 
-std::string absolute_path(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    // getcwd's own buffer, as long as the directory's path is.
+bool absolute_path(const std::string& path, std::string* out) {
+    *out = path;
+    if (path.empty() || path[0] == '/') return true;
+    // getcwd's own buffer, as long as the directory's path is; it fails for a directory that was removed.
     char* cwd = getcwd(nullptr, 0);
-    if (!cwd) return path;
+    if (!cwd) return false;
     std::string full = cwd;
     free(cwd);
-    return full + (ends_with_path_separator(full) ? "" : "/") + path;
+    full += (ends_with_path_separator(full) ? "" : "/") + path;
+    // No call opens a path of PATH_MAX bytes or more, though the same file opens by its relative name.
+    if (full.size() >= PATH_MAX) return false;
+    *out = full;
+    return true;
 }
 
 #endif

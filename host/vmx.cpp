@@ -150,14 +150,19 @@ void report(const std::string& command, int code, const std::string& subject) {
             vmx::errcode_sentence(code), subject.c_str());
 }
 
-// A plug-in's failure on file, reported with what it was doing (subject). The host opened the file itself, so an
-// ERR_OPEN from a path longer than the host can hand back is about the file a plug-in reads beside it (a
-// directory, a palette, tiles): the plug-in refused for the path's length, and the message says so.
+// A plug-in's failure on file, reported with what it was doing (subject). The host opened the file itself, and
+// handed the plug-in a path it opens, so an ERR_OPEN from a path or folder longer than the host can hand back is
+// about the file a plug-in reads beside it (a directory, a palette, tiles): the plug-in refused for the path's
+// length, and the message says so.
 void report_failure(const std::string& command, int code, const std::string& subject, const std::string& file) {
-    std::string why = subject;
-    if (code == ERR_OPEN && vmx::sys::absolute_path(file).size() > vmx::LONGEST_HANDED_PATH)
+    std::string why = subject, handed;
+    vmx::sys::absolute_path(file, &handed);
+    const size_t separator = vmx::sys::last_path_separator(handed);
+    const size_t folder = separator == std::string::npos ? 0 : separator + 1;
+    if (code == ERR_OPEN && (handed.size() > vmx::LONGEST_HANDED_PATH || folder > vmx::LONGEST_SPLIT_FOLDER))
         why += ": the path is too long: a plug-in that reads a file beside this one is handed at most " +
-               std::to_string(vmx::LONGEST_HANDED_PATH) + " bytes of its path";
+               std::to_string(vmx::LONGEST_HANDED_PATH) + " bytes of its path, " +
+               std::to_string(vmx::LONGEST_SPLIT_FOLDER) + " of them its folder";
     report(command, code, why);
 }
 

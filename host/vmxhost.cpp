@@ -599,6 +599,27 @@ void set_tag(_callbackinfo* cb, const std::string& tag) {
     cb->shortcut_tag[n] = '\0';
 }
 
+// The path plug-ins are handed for file (sys::absolute_path).
+std::string handed_path(const std::string& file) {
+    std::string handed;
+    sys::absolute_path(file, &handed);
+    return handed;
+}
+
+// Runs an extraction export on the archive's handed path. A shortcut text naming a path the tool could not make
+// whole would read back from this folder alone, or name another file from any other: the members are asked for as
+// data then, whatever cb asks.
+template <class Extraction>
+ERRCODE extract_from(const std::string& archive, _callbackinfo* cb, Extraction extract) {
+    std::string handed;
+    if (sys::absolute_path(archive, &handed) || !cb) return extract(handed.c_str());
+    const uint8_t flags = cb->flags;
+    cb->flags &= (uint8_t)~CB_WRITE_SHORTCUTS;
+    const ERRCODE r = extract(handed.c_str());
+    cb->flags = flags;
+    return r;
+}
+
 }  // namespace
 
 std::unique_ptr<plugin> plugin::load(const std::string& path, std::string* error) {
@@ -661,7 +682,7 @@ plugin::~plugin() {
 ERRCODE plugin::is_supported(const std::string& file, int offset, _callbackinfo* cb) const {
     HANDLE h = sys::open_input(file);
     if (h == INVALID_HANDLE_VALUE) return ERR_OPEN;
-    ERRCODE r = exports_.IsSupported(sys::absolute_path(file).c_str(), h, offset, cb);
+    ERRCODE r = exports_.IsSupported(handed_path(file).c_str(), h, offset, cb);
     sys::close_input(h);
     return r;
 }
@@ -672,7 +693,7 @@ ERRCODE plugin::get_picture(const std::string& file, int offset, _callbackinfo* 
     if (h == INVALID_HANDLE_VALUE) return ERR_OPEN;
     _pixelinfo* info = nullptr;
     BYTE* bits = nullptr;
-    ERRCODE r = exports_.GetPicture(sys::absolute_path(file).c_str(), h, offset, &info, &bits, cb);
+    ERRCODE r = exports_.GetPicture(handed_path(file).c_str(), h, offset, &info, &bits, cb);
     sys::close_input(h);
     if (r == ERR_OK) *out = picture(info, bits);
     return r;
@@ -686,7 +707,7 @@ ERRCODE plugin::get_multi_picture(const std::string& file, int offset, _callback
     int count = 0;
     _pixelinfo** infos = nullptr;
     BYTE** bits = nullptr;
-    ERRCODE r = exports_.GetMultiPicture(sys::absolute_path(file).c_str(), h, offset, &count, &infos, &bits, cb);
+    ERRCODE r = exports_.GetMultiPicture(handed_path(file).c_str(), h, offset, &count, &infos, &bits, cb);
     sys::close_input(h);
     if (r != ERR_OK) return r;
     out->clear();
@@ -704,16 +725,18 @@ ERRCODE plugin::extract_files(const std::string& archive, int offset, const std:
                               _callbackinfo* cb) const {
     if (!exports_.ExtractFiles) return ERR_NOT_SUPPORTED;
     set_tag(cb, info_.short_name);
-    return exports_.ExtractFiles(sys::absolute_path(archive).c_str(), offset, with_trailing_slash(out_dir).c_str(),
-                                 cb);
+    return extract_from(archive, cb, [&](const char* handed) {
+        return exports_.ExtractFiles(handed, offset, with_trailing_slash(out_dir).c_str(), cb);
+    });
 }
 
 ERRCODE plugin::extract_one_file(const std::string& archive, int offset, const std::string& out_dir,
                                  const std::string& member, _callbackinfo* cb) const {
     if (!exports_.ExtractOneFile) return ERR_NOT_SUPPORTED;
     set_tag(cb, info_.short_name);
-    return exports_.ExtractOneFile(sys::absolute_path(archive).c_str(), offset, with_trailing_slash(out_dir).c_str(),
-                                   member.c_str(), cb);
+    return extract_from(archive, cb, [&](const char* handed) {
+        return exports_.ExtractOneFile(handed, offset, with_trailing_slash(out_dir).c_str(), member.c_str(), cb);
+    });
 }
 
 ERRCODE plugin::extract_shortcut(const std::string& archive, int offset, int size, const std::string& tail,

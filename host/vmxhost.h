@@ -13,8 +13,10 @@
 namespace vmx {
 
 // The longest path a plug-in is handed back by the host's find_companion (its buffer holds 260 bytes with the
-// NUL). A plug-in that reads a file beside its input refuses an input whose path is longer with ERR_OPEN.
+// NUL), and the longest folder part the run time's path splitter keeps whole. A plug-in that reads a file beside
+// its input refuses an input whose path or folder is longer with ERR_OPEN.
 constexpr size_t LONGEST_HANDED_PATH = 259;
+constexpr size_t LONGEST_SPLIT_FOLDER = 255;
 
 // "ERR_OPEN" and the like; "ERR_<n>" for a number no plug-in should produce.
 std::string errcode_name(int code);
@@ -173,7 +175,9 @@ public:
 
     // The exports, called on a fresh read-only handle of the input where they take one, and handed the input's
     // absolute path (sys::absolute_path), as a viewer hands them a file: names a plug-in writes from it, such as
-    // the archive line of a shortcut text, are then read back from any folder. cb may be null. The extraction
+    // the archive line of a shortcut text, are then read back from any folder. Where no absolute path the system
+    // opens can be formed (the current folder was removed, or the joined path is too long), they are handed the
+    // name as typed, and the extraction calls ask for members as data, not texts. cb may be null. The extraction
     // calls write the plug-in's short name into cb->shortcut_tag first and pass out_dir with a trailing "/" added
     // when it lacks one.
     ERRCODE is_supported(const std::string& file, int offset, _callbackinfo* cb) const;

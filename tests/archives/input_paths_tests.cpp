@@ -3,8 +3,10 @@
 // the same members under the same names, the same pictures. A shortcut text holds 259 bytes of the archive's name,
 // so from such a path the members are written as data; the plug-ins that read a file beside their input are
 // handed at most 259 bytes of its path, and refuse a longer one at once. A file standing at the archive's path cut
-// short is never read in its place, a name with a line feed (which would end a text's name line) gets no texts,
-// and the texts the tool writes name the archive by its whole path, so they read back from any folder.
+// short is never read in its place, a name with a line feed (which would end a text's name line) or one the
+// shortcut reader does not follow (a folder named like a device) gets no texts, and the texts the tool writes name
+// the archive by its whole path, so they read back from any folder; where the tool cannot form that path, it hands
+// the name as typed and asks for no texts. A file beside the input is looked for in the input's folder alone.
 #include <set>
 
 #include "archive_samples.h"
@@ -243,6 +245,126 @@ TEST_F(input_paths, the_tool_names_inputs_by_their_whole_path_and_says_when_one_
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("no plug-in reads " + deep + "/junk.bin"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("too long"), std::string::npos) << r.err;
+}
+
+// A text is written only where the shortcut reader follows the name it holds. Folders named like Windows devices
+// are ordinary on Linux, but the reader keeps strangers' texts away from a path with a device part: from such a
+// folder, or an archive so named, the members are written as data, and read back as themselves from any folder.
+TEST_F(input_paths, texts_are_written_only_where_the_reader_follows_their_name) {
+    if (!file_exists(VMX_TOOL) || !built_or_skipped("low-arc") || !built_or_skipped("bbm-pic")) return;
+    const archive_members members = sample_members();
+    dir.write("sunset.bmp", sample_bitmap_8bit());
+    ASSERT_EQ(run_with_plugins({"decode", "sunset.bmp", "--raw", "-o", "want.raw"}, dir.path()).code, 0);
+    const struct {
+        const char* archive;
+        bool texts;
+    } rows[] = {
+        {"aux/pictures.LOW", false},     {"con.d/pictures.LOW", false}, {"lpt1/pictures.LOW", false},
+        {"nul.saves/pictures.LOW", false}, {"plain/AUX.LOW", false},   {"plain/pictures.LOW", true},
+    };
+    int k = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.archive);
+        const std::string archive = row.archive, out = "out" + std::to_string(++k);
+        mkdir_p(dir.file(archive.substr(0, archive.find('/'))));
+        dir.write(archive, low_archive(members));
+        tool_run r = run_with_plugins({"extract", archive, "-d", out, "--shortcuts"}, dir.path());
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::map<std::string, bytes> written = files_below(dir.file(out));
+        if (row.texts)
+            EXPECT_EQ(text_of(written.at("SUNSET.BMP")).rfind(SHORTCUT_MAGIC_LINE + dir.file(archive) + "\n", 0), 0u);
+        else
+            expect_same_files(written, as_files(members));
+        r = run_with_plugins({"decode", "SUNSET.BMP", "--raw", "-o", "through.raw"}, dir.file(out));
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(read_file(dir.file(out + "/through.raw")), read_file(dir.file("want.raw")));
+    }
+}
+
+// The tool hands a name as typed where it cannot make it whole: from a working folder that was removed, or one so
+// deep that joined with the name it passes the longest path the system opens (which the name alone does not). The
+// members are extracted as from any folder, and as data even when texts are asked for, since a text naming a
+// relative path would read back from this folder alone.
+TEST_F(input_paths, a_name_the_tool_cannot_make_whole_is_read_as_typed_and_gets_no_texts) {
+    if (!file_exists(VMX_TOOL) || !built_or_skipped("low-arc")) return;
+    const archive_members members = sample_members();
+    dir.write("pictures.LOW", low_archive(members));
+    std::string deep = dir.path(), up;
+    for (int i = 0; i < 320; i++) {
+        deep += "/ddddddddd";
+        up += "../";
+        ASSERT_TRUE(mkdir_p(deep));
+    }
+    // The folder itself opens; joined with the name, the path reaches PATH_MAX (4096 bytes with the NUL).
+    ASSERT_LT(deep.size(), 4000u);
+    ASSERT_GE(deep.size() + 1 + up.size() + strlen("pictures.LOW"), 4096u);
+    const std::string removing = "sh -c 'rmdir ../gone && exec \"$0\" \"$@\"' ";
+    const struct {
+        const char* what;
+        std::string cwd, archive, prefix;
+    } rows[] = {
+        {"a removed working folder", dir.file("gone"), "../pictures.LOW", removing},
+        {"a working folder too deep to join", deep, up + "pictures.LOW", ""},
+    };
+    int k = 0;
+    for (const auto& row : rows) {
+        for (const bool shortcuts : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (shortcuts ? ", texts asked for" : ""));
+            if (!row.prefix.empty()) {
+                ASSERT_TRUE(mkdir_p(dir.file("gone")));
+            }
+            const std::string out = dir.file("out" + std::to_string(++k));
+            std::vector<std::string> args = {"extract", row.archive, "-d", out, "--plugins", VMX_PLUGIN_DIR};
+            if (shortcuts) args.push_back("--shortcuts");
+            const tool_run r = run_tool(args, row.cwd, {}, row.prefix);
+            ASSERT_EQ(r.code, 0) << r.err;
+            EXPECT_FALSE(file_exists(dir.file("gone")));
+            expect_same_files(files_below(out), as_files(members));
+        }
+    }
+}
+
+// A file beside the input is looked for in the input's own folder and nowhere else. A folder part of 256 bytes
+// and more is one the path splitter cuts, dropping its separator, so that its companions would be looked for
+// beside the folder itself: an input there is refused at once, even where files with those names stand beside the
+// folder.
+TEST_F(input_paths, a_companion_is_read_from_the_inputs_own_folder_only) {
+    const std::map<std::string, std::vector<std::string>> samples = sample_files();
+    int refused = 0;
+    for (const std::string& name : READ_BESIDE) {
+        if (!plugin_built(name) || !samples.count(name)) continue;
+        SCOPED_TRACE(name);
+        vmx::plugin* p = plugin(name);
+        ASSERT_TRUE(p);
+        const std::vector<std::string>& files = samples.at(name);
+        copy_samples(name, files, dir.file(name));
+        std::string folder = dir.file(name) + "/";
+        folder += std::string(255 - folder.size(), 'f');
+        ASSERT_TRUE(mkdir_p(folder));
+        for (const std::string& f : files) {
+            if (p->is_supported(dir.file(name + "/" + f), 0, host.cb()) != ERR_OK) continue;
+            SCOPED_TRACE(f);
+            // Named ".X", the input's companions cut this way would be the folder's name with their extension.
+            const std::string input = folder + "/.X";
+            write_file(input, read_file(dir.file(name + "/" + f)));
+            for (const std::string& g : files)
+                if (g != f) write_file(folder + g.substr(g.rfind('.')), read_file(dir.file(name + "/" + g)));
+            const reading r = read_all(p, input, true);
+            EXPECT_EQ(r.check, ERR_OPEN);
+            EXPECT_EQ(r.result, ERR_OPEN);
+            EXPECT_TRUE(r.members.empty() && r.with_shortcuts.empty() && r.pictures.empty());
+            if (name == "leafgrp-multi" && file_exists(VMX_TOOL)) {
+                const tool_run t = run_with_plugins(
+                    {"decode", input, "--plugin", name, "-o", dir.file("never.png")}, dir.path());
+                EXPECT_EQ(t.code, 1);
+                EXPECT_NE(t.err.find("ERR_OPEN"), std::string::npos) << t.err;
+                EXPECT_NE(t.err.find("the path is too long"), std::string::npos) << t.err;
+                EXPECT_FALSE(file_exists(dir.file("never.png")) || file_exists(dir.file("never-1.png")));
+            }
+            refused++;
+        }
+    }
+    EXPECT_EQ(refused, (int)READ_BESIDE.size());
 }
 
 }  // namespace
