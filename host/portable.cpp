@@ -180,12 +180,12 @@ size_t last_path_separator(const std::string& path) {
 
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 
-bool absolute_path(const std::string& path, std::string* out) {
+std::string absolute_path(const std::string& path, bool* whole) {
     char full[4096];
     const DWORD n = GetFullPathNameA(path.c_str(), (DWORD)sizeof(full), full, nullptr);
     const bool made = n != 0 && n < sizeof(full);
-    *out = made ? std::string(full, n) : path;
-    return made;
+    if (whole) *whole = made;
+    return made ? std::string(full, n) : path;
 }
 
 #else
@@ -366,19 +366,19 @@ size_t last_path_separator(const std::string& path) { return path.find_last_of('
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) != 0; }
 
-bool absolute_path(const std::string& path, std::string* out) {
-    *out = path;
-    if (path.empty() || path[0] == '/') return true;
+std::string absolute_path(const std::string& path, bool* whole) {
+    std::string full = path;
     // getcwd's own buffer, as long as the directory's path is; it fails for a directory that was removed.
-    char* cwd = getcwd(nullptr, 0);
-    if (!cwd) return false;
-    std::string full = cwd;
-    free(cwd);
-    full += (ends_with_path_separator(full) ? "" : "/") + path;
-    // No call opens a path of PATH_MAX bytes or more, though the same file opens by its relative name.
-    if (full.size() >= PATH_MAX) return false;
-    *out = full;
-    return true;
+    char* cwd = path.empty() || path[0] == '/' ? nullptr : getcwd(nullptr, 0);
+    if (cwd) {
+        full = cwd;
+        free(cwd);
+        full += (ends_with_path_separator(full) ? "" : "/") + path;
+        // No call opens a path of PATH_MAX bytes or more, though the same file opens by its relative name.
+        if (full.size() >= PATH_MAX) full = path;
+    }
+    if (whole) *whole = !full.empty() && full[0] == '/';
+    return full;
 }
 
 #endif

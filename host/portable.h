@@ -67,10 +67,10 @@ constexpr char PATH_LIST_SEPARATOR = ':';
 
 bool stderr_is_terminal();
 
-// The whole path of a file named relative to the current directory, as a viewer hands its plug-ins a file, into
-// *out: the current directory and path joined (on Windows as GetFullPathNameA joins them), or the path as it is
-// when it is absolute already. False, with the path as typed in *out, where no whole path the system opens can be
-// formed: the current directory cannot be told (it was removed) or the joined path would reach PATH_MAX bytes.
-bool absolute_path(const std::string& path, std::string* out);
+// The whole path of a file named relative to the current directory, as a viewer hands its plug-ins a file: the
+// current directory and path joined (on Windows as GetFullPathNameA joins them), or the path as it is when it is
+// absolute already. The path as typed where no whole path the system opens can be formed: the current directory
+// cannot be told (it was removed) or the joined path would reach PATH_MAX bytes. *whole, when given, says which.
+std::string absolute_path(const std::string& path, bool* whole = nullptr);
 
 }  // namespace vmx::sys

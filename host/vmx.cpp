@@ -155,8 +155,8 @@ void report(const std::string& command, int code, const std::string& subject) {
 // about the file a plug-in reads beside it (a directory, a palette, tiles): the plug-in refused for the path's
 // length, and the message says so.
 void report_failure(const std::string& command, int code, const std::string& subject, const std::string& file) {
-    std::string why = subject, handed;
-    vmx::sys::absolute_path(file, &handed);
+    std::string why = subject;
+    const std::string handed = vmx::sys::absolute_path(file);
     const size_t separator = vmx::sys::last_path_separator(handed);
     const size_t folder = separator == std::string::npos ? 0 : separator + 1;
     if (code == ERR_OPEN && (handed.size() > vmx::LONGEST_HANDED_PATH || folder > vmx::LONGEST_SPLIT_FOLDER))

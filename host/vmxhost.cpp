@@ -599,20 +599,14 @@ void set_tag(_callbackinfo* cb, const std::string& tag) {
     cb->shortcut_tag[n] = '\0';
 }
 
-// The path plug-ins are handed for file (sys::absolute_path).
-std::string handed_path(const std::string& file) {
-    std::string handed;
-    sys::absolute_path(file, &handed);
-    return handed;
-}
-
 // Runs an extraction export on the archive's handed path. A shortcut text naming a path the tool could not make
 // whole would read back from this folder alone, or name another file from any other: the members are asked for as
 // data then, whatever cb asks.
 template <class Extraction>
 ERRCODE extract_from(const std::string& archive, _callbackinfo* cb, Extraction extract) {
-    std::string handed;
-    if (sys::absolute_path(archive, &handed) || !cb) return extract(handed.c_str());
+    bool whole = false;
+    const std::string handed = sys::absolute_path(archive, &whole);
+    if (whole || !cb) return extract(handed.c_str());
     const uint8_t flags = cb->flags;
     cb->flags &= (uint8_t)~CB_WRITE_SHORTCUTS;
     const ERRCODE r = extract(handed.c_str());
@@ -682,7 +676,7 @@ plugin::~plugin() {
 ERRCODE plugin::is_supported(const std::string& file, int offset, _callbackinfo* cb) const {
     HANDLE h = sys::open_input(file);
     if (h == INVALID_HANDLE_VALUE) return ERR_OPEN;
-    ERRCODE r = exports_.IsSupported(handed_path(file).c_str(), h, offset, cb);
+    ERRCODE r = exports_.IsSupported(sys::absolute_path(file).c_str(), h, offset, cb);
     sys::close_input(h);
     return r;
 }
@@ -693,7 +687,7 @@ ERRCODE plugin::get_picture(const std::string& file, int offset, _callbackinfo* 
     if (h == INVALID_HANDLE_VALUE) return ERR_OPEN;
     _pixelinfo* info = nullptr;
     BYTE* bits = nullptr;
-    ERRCODE r = exports_.GetPicture(handed_path(file).c_str(), h, offset, &info, &bits, cb);
+    ERRCODE r = exports_.GetPicture(sys::absolute_path(file).c_str(), h, offset, &info, &bits, cb);
     sys::close_input(h);
     if (r == ERR_OK) *out = picture(info, bits);
     return r;
@@ -707,7 +701,7 @@ ERRCODE plugin::get_multi_picture(const std::string& file, int offset, _callback
     int count = 0;
     _pixelinfo** infos = nullptr;
     BYTE** bits = nullptr;
-    ERRCODE r = exports_.GetMultiPicture(handed_path(file).c_str(), h, offset, &count, &infos, &bits, cb);
+    ERRCODE r = exports_.GetMultiPicture(sys::absolute_path(file).c_str(), h, offset, &count, &infos, &bits, cb);
     sys::close_input(h);
     if (r != ERR_OK) return r;
     out->clear();
