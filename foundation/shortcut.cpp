@@ -18,6 +18,7 @@
 
 #include "bytestream.h"
 #include "checked.h"
+#include "code_page_932.h"
 #include "progress.h"
 
 bool format_bounded(char* buf, size_t size, const char* fmt, ...) {
@@ -37,43 +38,40 @@ namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-// The end of the path part that starts at p: the next separator or the terminator. The second byte of a
-// double-byte character (after a byte that lead_byte accepts) is never a separator.
-template <class Char, class LeadByte>
-Char* part_end(Char* p, LeadByte lead_byte) {
-    while (*p && !is_separator(*p)) p += lead_byte((unsigned char)*p) && p[1] ? 2 : 1;
-    return p;
-}
-const char* part_end(const char* p) { return part_end(p, is_lead_byte); }
-
-// The length of path's folder, its parts split as lead_byte says.
-template <class LeadByte>
-size_t folder_length_as(const char* path, LeadByte lead_byte) {
-    size_t folder = 0;
-    for (const char* p = path; *p;) {
-        const char* end = part_end(p, lead_byte);
-        if (!*end) break;
-        folder = (size_t)(end - path) + 1;
-        p = end + 1;
-    }
-    return folder;
-}
-
 #if defined(_WIN32)
 // The code page the file functions read ANSI paths in.
 UINT file_code_page() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
 #endif
 
-// Whether the system reads byte c of a path as the first of a double-byte character: Windows as its file code page
-// says, the layer as code page 932 does.
-bool system_lead_byte(unsigned char c) {
+// The bytes of the path character at p as the system reads it: Windows by its file code page, the layer by code
+// page 932 (cp932::char_length).
+size_t system_char_length(const char* p) {
 #if defined(_WIN32)
-    return IsDBCSLeadByteEx(file_code_page(), c) != FALSE;
+    return IsDBCSLeadByteEx(file_code_page(), (unsigned char)*p) && p[1] ? 2 : 1;
 #else
-    return is_lead_byte(c);
+    return cp932::char_length(p);
 #endif
+}
+
+using char_length_rule = size_t (*)(const char* p);
+
+// The end of the path part that starts at p: the next separator or the terminator. The second byte of a
+// double-byte character, as char_length forms it, is never a separator.
+const char* part_end(const char* p, char_length_rule char_length = cp932::char_length) {
+    while (*p && !is_separator(*p)) p += char_length(p);
+    return p;
+}
+
+// The length of path's folder, its parts split as char_length says.
+size_t folder_length_as(const char* path, char_length_rule char_length) {
+    size_t folder = 0;
+    for (const char* p = path; *p;) {
+        const char* end = part_end(p, char_length);
+        if (!*end) break;
+        folder = (size_t)(end - path) + 1;
+        p = end + 1;
+    }
+    return folder;
 }
 
 // Windows opens a device for these names in any directory and with any extension: the stem ends at the first
@@ -172,7 +170,7 @@ ERRCODE member_output_path(char* out, const char* out_dir, const char* member_na
     return ERR_OK;
 }
 
-size_t folder_length(const char* path) { return folder_length_as(path, is_lead_byte); }
+size_t folder_length(const char* path) { return folder_length_as(path, cp932::char_length); }
 
 namespace {
 
@@ -202,11 +200,10 @@ bool step_past(member_place* place, char* separator, bool trail, missing_folders
 // output folder is opened: the user's choice, which may itself be a link.
 bool enter_output_folder(member_place* place) {
     char* const path = place->path;
-    for (char* p = path; *p; p++) {
-        if (is_lead_byte((unsigned char)*p) && p[1])
-            p++;
-        else if (*p == '\\')
-            *p = '/';
+    for (char* p = path; *p;) {
+        const size_t n = cp932::char_length(p);
+        if (n == 1 && *p == '\\') *p = '/';
+        p += n;
     }
     const char kept = path[place->folder];
     path[place->folder] = 0;
@@ -247,14 +244,14 @@ member_place::~member_place() {
 
 bool walk_member_path(const char* out_dir, const char* member_name, missing_folders missing, member_place* place) {
     if (member_output_path(place->path, out_dir, member_name) != ERR_OK) return false;
-    place->folder = folder_length_as(out_dir, system_lead_byte);
+    place->folder = folder_length_as(out_dir, system_char_length);
     place->name = place->path + place->folder;
     if (!enter_output_folder(place)) return false;
-    bool second_byte = false;
-    for (char* p = place->path + place->folder; *p; p++) {
-        const bool trail = second_byte;
-        second_byte = !trail && system_lead_byte((unsigned char)*p) && p[1];
-        if (is_separator(*p) && !step_past(place, p, trail, missing)) return false;
+    for (char* p = place->path + place->folder; *p;) {
+        const size_t n = system_char_length(p);
+        if (is_separator(p[0]) && !step_past(place, p, false, missing)) return false;
+        if (n == 2 && is_separator(p[1]) && !step_past(place, p + 1, true, missing)) return false;
+        p += n;
     }
     return true;
 }

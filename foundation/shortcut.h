@@ -32,7 +32,7 @@ bool shortcut_path_is_followed(const char* path);
 ERRCODE member_output_path(char* out, const char* out_dir, const char* member_name);
 
 // The length of path's folder: up to and including its last separator (never the second byte of a double-byte
-// character); 0 when it has none.
+// character, cp932::char_length); 0 when it has none.
 size_t folder_length(const char* path);
 
 // What walk_member_path does with a directory part of the member's path that does not exist.
@@ -59,14 +59,14 @@ struct member_place {
 
 // The one walk below the output folder, which every member file and member directory goes through: member_name
 // under out_dir, after member_output_path's check, split as the system splits paths (on Windows by its file code
-// page, on Linux as the layer does, code page 932, and at every '/' byte, where the kernel splits). The output
-// folder ends at out_dir's last separator; it is the user's choice and may itself be a link, and out_dir's last
-// piece, when it has no separator at its end, joins the member's first part and counts as a part. No directory
-// part below it may be a link, and a missing one is made when asked: on Linux each part is opened without
-// following a link, and made inside the part above it; on Windows a reparse point (a link or a junction) fails
-// the walk, checked at every separator byte, also the second byte of a double-byte character, as another code
-// page splits there. False when the name is not safe, the path does not fit, or a part is a link or cannot be
-// entered or made.
+// page, on Linux as the layer does: at every '/' byte, where the kernel splits, and at a '\\' that is no second
+// byte of a code page 932 character, cp932::char_length). The output folder ends at out_dir's last separator; it
+// is the user's choice and may itself be a link, and out_dir's last piece, when it has no separator at its end,
+// joins the member's first part and counts as a part. No directory part below it may be a link, and a missing one
+// is made when asked: on Linux each part is opened without following a link, and made inside the part above it;
+// on Windows a reparse point (a link or a junction) fails the walk, checked at every separator byte, also the
+// second byte of a double-byte character, as another code page splits there. False when the name is not safe,
+// the path does not fit, or a part is a link or cannot be entered or made.
 bool walk_member_path(const char* out_dir, const char* member_name, missing_folders missing, member_place* place);
 
 // The one place member files are created (every member writer goes through it): member_name under out_dir,

@@ -7,6 +7,8 @@
 
 #if defined(_WIN32)
 #include <io.h>
+
+#include "code_page_932.h"
 #else
 #include <dirent.h>
 #include <dlfcn.h>
@@ -25,8 +27,6 @@ namespace vmx::sys {
 #if defined(_WIN32)
 
 namespace {
-
-bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 std::string last_error_text() {
     const DWORD code = GetLastError();
@@ -161,13 +161,8 @@ bool make_directory(const std::string& path, std::string* error) {
 }
 
 size_t next_path_separator(const std::string& path, size_t from) {
-    for (size_t i = 0; i < path.size(); i++) {
-        if (is_lead_byte((unsigned char)path[i]) && i + 1 < path.size()) {
-            i++;
-            continue;
-        }
+    for (size_t i = 0; i < path.size(); i += cp932::char_length(path.c_str() + i))
         if (i >= from && (path[i] == '/' || path[i] == '\\')) return i;
-    }
     return std::string::npos;
 }
 

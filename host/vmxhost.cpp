@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "checked.h"
+#include "code_page_932.h"
 #include "portable.h"
 
 namespace vmx {
@@ -61,47 +62,37 @@ const char* errcode_sentence(int code) {
 
 namespace {
 
-bool is_lead_byte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// Calls at(i) for the place of every character of s that is not the second byte of a double-byte character
+// (cp932::char_length).
+template <class At>
+void for_each_character(const std::string& s, At at) {
+    for (size_t i = 0; i < s.size(); i += cp932::char_length(s.c_str() + i)) at(i);
+}
 
 // Upper-cases ASCII letters, leaving both bytes of a double-byte character alone.
 std::string fold(const std::string& s) {
     std::string out = s;
-    for (size_t i = 0; i < out.size(); i++) {
-        unsigned char c = (unsigned char)out[i];
-        if (is_lead_byte(c) && i + 1 < out.size()) {
-            i++;
-            continue;
-        }
-        if (c >= 'a' && c <= 'z') out[i] = (char)(c - 'a' + 'A');
-    }
+    for_each_character(s, [&](size_t i) {
+        if (out[i] >= 'a' && out[i] <= 'z') out[i] = (char)(out[i] - 'a' + 'A');
+    });
     return out;
 }
-
-bool is_separator_at(const std::string& s, size_t i) { return s[i] == '/' || s[i] == '\\'; }
 
 // Position of the last path separator, skipping the second byte of double-byte characters; npos when none.
 size_t last_separator(const std::string& s) {
     size_t last = std::string::npos;
-    for (size_t i = 0; i < s.size(); i++) {
-        if (is_lead_byte((unsigned char)s[i]) && i + 1 < s.size()) {
-            i++;
-            continue;
-        }
-        if (is_separator_at(s, i)) last = i;
-    }
+    for_each_character(s, [&](size_t i) {
+        if (s[i] == '/' || s[i] == '\\') last = i;
+    });
     return last;
 }
 
-// The same path with every separator (not a trail byte) written as "/".
+// The same path with every separator (not a second byte) written as "/".
 std::string forward_slashes(const std::string& s) {
     std::string out = s;
-    for (size_t i = 0; i < out.size(); i++) {
-        if (is_lead_byte((unsigned char)out[i]) && i + 1 < out.size()) {
-            i++;
-            continue;
-        }
+    for_each_character(s, [&](size_t i) {
         if (out[i] == '\\') out[i] = '/';
-    }
+    });
     return out;
 }
 

@@ -20,19 +20,9 @@
 namespace vmx_layer {
 
 std::string posix_path(const char* path) {
-    std::string out;
-    if (!path) return out;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
-    while (*p) {
-        if (is_lead(*p) && p[1]) {  // a double-byte character stays whole, whatever its trail byte
-            out.push_back(static_cast<char>(p[0]));
-            out.push_back(static_cast<char>(p[1]));
-            p += 2;
-            continue;
-        }
-        out.push_back(*p == '\\' ? '/' : static_cast<char>(*p));
-        ++p;
-    }
+    std::string out = path ? path : "";
+    for (size_t i = 0; i < out.size(); i += cp932::char_length(out.c_str() + i))
+        if (out[i] == '\\') out[i] = '/';
     return out;
 }
 

@@ -3,15 +3,15 @@
 
 #include <string>
 
+#include "code_page_932.h"
 #include "win32_layer.h"
 
 namespace vmx_layer {
 
-// CP932 lead byte (0x81-0x9F, 0xE0-0xFC).
-inline bool is_lead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using cp932::is_lead;
 
-// A Windows path as the file system wants it: every `\` becomes `/`, except a 0x5C that is the trail byte of
-// a double-byte character. Names stay bytes; nothing else changes.
+// A Windows path as the file system wants it: every `\` becomes `/`, except a 0x5C that is the second byte of
+// a double-byte character (cp932::char_length). Names stay bytes; nothing else changes.
 std::string posix_path(const char* path);
 
 // The Win32 error code that a failed POSIX call with this errno gives; `path` (already converted, may be

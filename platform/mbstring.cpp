@@ -1,10 +1,12 @@
 // C run-time multibyte string functions for the system code page 932 (Shift-JIS): lead bytes 0x81-0x9F and
-// 0xE0-0xFC, each followed by a trail byte. Only ASCII letters are folded; a double-byte character is one unit.
+// 0xE0-0xFC, each with the byte after it when that can be a second byte (cp932::char_length). Only ASCII letters
+// are folded; a double-byte character is one unit.
 #include <cstring>
 
 #include "layer_internal.h"
 
-using vmx_layer::is_lead;
+using cp932::char_length;
+using cp932::is_lead;
 
 // _ismbblead: non-zero when the low byte of c is a CP932 lead byte (the run time looks only at that byte).
 extern "C" int _ismbblead(unsigned int c) { return is_lead(static_cast<unsigned char>(c)) ? 1 : 0; }
@@ -14,19 +16,18 @@ extern "C" int _ismbblead(unsigned int c) { return is_lead(static_cast<unsigned 
 extern "C" int _ismbcprint(unsigned int c) {
     if (c > 0xFF) {
         const unsigned trail = c & 0xFF;
-        return c <= 0xFFFF && is_lead(static_cast<unsigned char>(c >> 8)) &&
-               ((trail >= 0x40 && trail <= 0x7E) || (trail >= 0x80 && trail <= 0xFC));
+        return c <= 0xFFFF && is_lead(static_cast<unsigned char>(c >> 8)) && cp932::is_trail(trail);
     }
     return (c >= 0x20 && c <= 0x7E) || (c >= 0xA1 && c <= 0xDF);
 }
 
 // Copies [from, from + n) into out (capacity cap, NUL included), cut at a character boundary when it does not
 // fit, as the old run time's _splitpath cuts each part to _MAX_* - 1 bytes.
-static void put_part(char* out, size_t cap, const unsigned char* from, size_t n) {
+static void put_part(char* out, size_t cap, const char* from, size_t n) {
     if (!out) return;
     size_t limit = cap - 1, len = 0;
     while (len < n) {
-        size_t step = (is_lead(from[len]) && len + 1 < n) ? 2 : 1;
+        size_t step = len + 1 < n ? char_length(from + len) : 1;
         if (len + step > limit) break;
         len += step;
     }
@@ -34,23 +35,24 @@ static void put_part(char* out, size_t cap, const unsigned char* from, size_t n)
     out[len] = '\0';
 }
 
-// _splitpath: drive "X:" when the second byte is ':'; dir up to and including the last `\` or `/` that is not
-// the trail byte of a double-byte character; fname up to the last '.' after it; ext from that '.' (with the
-// dot) to the end. Any output may be null; each is cut to _MAX_DRIVE/_MAX_DIR/_MAX_FNAME/_MAX_EXT - 1 bytes
-// at a character boundary. A null path gives empty parts.
+// _splitpath: drive "X:" when the second byte is ':' and the first no lead byte; dir up to and including the
+// last `\` or `/` that is not the second byte of a double-byte character (a '/' never is); fname up to the last
+// '.' after it (never a second byte either); ext from that '.' (with the dot) to the end. Any output may be null;
+// each is cut to _MAX_DRIVE/_MAX_DIR/_MAX_FNAME/_MAX_EXT - 1 bytes at a character boundary. A null path gives
+// empty parts.
 extern "C" void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(path ? path : "");
-    if (p[0] && !is_lead(p[0]) && p[1] == ':') {
+    const char* p = path ? path : "";
+    if (p[0] && !is_lead(static_cast<unsigned char>(p[0])) && p[1] == ':') {
         put_part(drive, _MAX_DRIVE, p, 2);
         p += 2;
     } else {
         put_part(drive, _MAX_DRIVE, p, 0);
     }
-    const unsigned char* last_sep = nullptr;  // last separator
-    const unsigned char* last_dot = nullptr;  // last dot after it
-    const unsigned char* q = p;
+    const char* last_sep = nullptr;  // last separator
+    const char* last_dot = nullptr;  // last dot after it
+    const char* q = p;
     while (*q) {
-        if (is_lead(*q) && q[1]) {
+        if (char_length(q) == 2) {
             q += 2;
             continue;
         }
@@ -62,8 +64,8 @@ extern "C" void _splitpath(const char* path, char* drive, char* dir, char* fname
         }
         ++q;
     }
-    const unsigned char* end = q;
-    const unsigned char* name = last_sep ? last_sep + 1 : p;
+    const char* end = q;
+    const char* name = last_sep ? last_sep + 1 : p;
     put_part(dir, _MAX_DIR, p, name - p);
     if (last_dot) {
         put_part(fname, _MAX_FNAME, name, last_dot - name);
@@ -75,22 +77,21 @@ extern "C" void _splitpath(const char* path, char* drive, char* dir, char* fname
 }
 
 // One character of s for a case-insensitive comparison, with at most `room` bytes left to compare (room >= 1):
-// an ASCII letter folded to lower case, a double-byte character as (lead << 8) | trail. A lead byte followed
-// by the NUL, or one whose trail byte lies beyond the bytes to compare, counts as the end (0), as the run time
-// treats a "naked" lead byte. Never reads past the NUL.
+// an ASCII letter folded to lower case, a double-byte character as (lead << 8) | trail. A double-byte character
+// whose second byte lies beyond the bytes to compare counts as the end (0). A lead byte followed by a byte that
+// cannot be its second, the NUL among them, is a character of its own: a UTF-8 name such as "画像" ends in one
+// (0x8F), and compares equal only to a name that ends in it too. Never reads past the NUL.
 static unsigned next_char(const unsigned char*& s, size_t room) {
     unsigned c = *s;
     if (!c) return 0;
-    if (is_lead(static_cast<unsigned char>(c))) {
-        if (room < 2 || !s[1]) {
-            s += 1;
-            return 0;
-        }
+    const bool pair = char_length(reinterpret_cast<const char*>(s)) == 2;
+    if (pair && room >= 2) {
         c = (c << 8) | s[1];
         s += 2;
         return c;
     }
     s += 1;
+    if (pair) return 0;
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
 

@@ -13,7 +13,8 @@
 // - Paths take '\' and '/' alike; '\' becomes '/' before it reaches the file system, except where it is the
 //   second byte of a double-byte character. Names are bytes, never re-encoded.
 // - The system code page is 932 (lead bytes 0x81-0x9F and 0xE0-0xFC): splitting paths and comparing names without
-//   case keep each double-byte character whole and fold only ASCII letters.
+//   case keep each double-byte character whole and fold only ASCII letters. A '/' or '.' is never a character's
+//   second byte, so a Linux path splits where Linux splits it, whatever byte stands before them.
 // - HKEY_CURRENT_USER is a text file in the registry editor's export format: $VEXILMORA_REGISTRY, else
 //   $XDG_CONFIG_HOME/vexilmora/registry.reg (~/.config/vexilmora/registry.reg). A missing file is an empty
 //   registry, one that cannot be parsed reads as missing keys; writes replace the file atomically.
@@ -250,8 +251,10 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR value_name, LPDWORD reserved, LPDWORD 
 LSTATUS RegSetValueExA(HKEY key, LPCSTR value_name, DWORD reserved, DWORD type, const BYTE* data, DWORD data_size);
 LSTATUS RegCloseKey(HKEY key);
 
-// Code page 932 multibyte strings (lead bytes 0x81-0x9F and 0xE0-0xFC, each followed by a trail byte).
-// _splitpath accepts `\` and `/` (not a trail byte) as separators and cuts each part at a character boundary
+// Code page 932 multibyte strings: a lead byte (0x81-0x9F, 0xE0-0xFC) and the byte after it are one character
+// when that byte can be a second byte (0x40-0x7E, 0x80-0xFC: never a NUL, '/' or '.'); otherwise the lead byte
+// is a character of its own, as the last byte of a UTF-8 character often is (code_page_932.h).
+// _splitpath accepts `\` and `/` (not a second byte) as separators and cuts each part at a character boundary
 // to fit _MAX_DRIVE/_MAX_DIR/_MAX_FNAME/_MAX_EXT; any output may be null. _mbsicmp/_mbsnbicmp fold ASCII
 // letters only and compare a double-byte character whole; _mbsnbicmp never splits one at the n-byte limit
 // (a character straddling it ends the comparison) and never reads past a NUL. A null argument gives

@@ -249,7 +249,8 @@ TEST_F(input_paths, the_tool_names_inputs_by_their_whole_path_and_says_when_one_
 
 // A text is written only where the shortcut reader follows the name it holds. Folders named like Windows devices
 // are ordinary on Linux, but the reader keeps strangers' texts away from a path with a device part: from such a
-// folder, or an archive so named, the members are written as data, and read back as themselves from any folder.
+// folder (also below one named in UTF-8), or an archive so named, the members are written as data, and read back
+// as themselves from any folder.
 TEST_F(input_paths, texts_are_written_only_where_the_reader_follows_their_name) {
     if (!file_exists(VMX_TOOL) || !built_or_skipped("low-arc") || !built_or_skipped("bbm-pic")) return;
     const archive_members members = sample_members();
@@ -261,12 +262,14 @@ TEST_F(input_paths, texts_are_written_only_where_the_reader_follows_their_name) 
     } rows[] = {
         {"aux/pictures.LOW", false},     {"con.d/pictures.LOW", false}, {"lpt1/pictures.LOW", false},
         {"nul.saves/pictures.LOW", false}, {"plain/AUX.LOW", false},   {"plain/pictures.LOW", true},
+        {"Spaß/aux/pictures.LOW", false},  {"画像/pictures.LOW", true},
     };
     int k = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.archive);
         const std::string archive = row.archive, out = "out" + std::to_string(++k);
-        mkdir_p(dir.file(archive.substr(0, archive.find('/'))));
+        for (size_t slash = archive.find('/'); slash != std::string::npos; slash = archive.find('/', slash + 1))
+            mkdir_p(dir.file(archive.substr(0, slash)));
         dir.write(archive, low_archive(members));
         tool_run r = run_with_plugins({"extract", archive, "-d", out, "--shortcuts"}, dir.path());
         ASSERT_EQ(r.code, 0) << r.err;
@@ -366,5 +369,220 @@ TEST_F(input_paths, a_companion_is_read_from_the_inputs_own_folder_only) {
     }
     EXPECT_EQ(refused, (int)READ_BESIDE.size());
 }
+
+// Folders and names in other languages, each beside an ASCII one of the same length in bytes. The last bytes of
+// "ß" (C3 9F), "я" (D1 8F) and "像" (E5 83 8F) lie in code page 932's lead range; a '/' or '.' after one is still
+// a separator or a dot.
+struct foreign_name {
+    const char* folder;
+    const char* stem;  // the inputs' new names, "" to keep the samples' own
+    const char* ascii_folder;
+    const char* ascii_stem;
+};
+const foreign_name FOREIGN_NAMES[] = {
+    {"Spaß", "", "Spass", ""},
+    {"Изображения", "", "Izobrazheniya-pictures", ""},
+    {"画像", "", "images", ""},
+    {"a.画像", "", "a.images", ""},
+    {"names", "画像", "ascii", "images"},
+};
+
+void PrintTo(const foreign_name& row, std::ostream* os) { *os << row.folder << "/" << row.stem; }
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+class foreign_names : public input_paths, public ::testing::WithParamInterface<foreign_name> {
+protected:
+    // The row's foreign spelling of a name, path or message, spelled in ASCII.
+    std::string in_ascii(std::string s) const {
+        const foreign_name& row = GetParam();
+        s = replace_all(s, "/" + std::string(row.folder) + "/", "/" + std::string(row.ascii_folder) + "/");
+        return row.stem[0] ? replace_all(s, row.stem, row.ascii_stem) : s;
+    }
+
+    // The sample files' names in one tree: lower-cased when asked, each stem the row's (with a number after the
+    // first, which keeps the samples' companions together).
+    static std::map<std::string, std::string> new_names(const std::vector<std::string>& files, const std::string& stem,
+                                                        bool lower) {
+        std::set<std::string> stems;
+        for (const std::string& f : files) stems.insert(f.substr(0, f.rfind('.')));
+        std::map<std::string, std::string> names;
+        for (const std::string& f : files) {
+            const size_t dot = f.rfind('.');
+            std::string name = f;
+            if (!stem.empty()) {
+                const size_t k = (size_t)std::distance(stems.begin(), stems.find(f.substr(0, dot)));
+                name = stem + (k ? std::to_string(k + 1) : "") + f.substr(dot);
+            }
+            if (lower)
+                for (char& c : name) c = (char)tolower((unsigned char)c);
+            names[f] = name;
+        }
+        return names;
+    }
+
+    // Copies the samples of plugin into folder under their new names. A ".HED" begins with its archive's name,
+    // NUL-ended: renamed, it names the archive's new name.
+    static void copy_renamed(const std::string& plugin, const std::map<std::string, std::string>& names,
+                             const std::string& folder) {
+        ASSERT_TRUE(mkdir_p(folder));
+        for (const auto& [from, to] : names) {
+            bytes data = read_file(std::string(VMX_SAMPLE_DIR) + "/" + plugin + "/" + from);
+            const std::string archive = from.substr(0, from.rfind('.')) + ".DAT";
+            if (from.size() > 4 && from.compare(from.size() - 4, 4, ".HED") == 0 && names.count(archive)) {
+                const std::string own = names.at(archive);
+                data.erase(data.begin(), std::find(data.begin(), data.end(), 0));
+                data.insert(data.begin(), own.begin(), own.end());
+            }
+            write_file(folder + "/" + to, data);
+        }
+    }
+};
+
+// Every sample, copied into a folder named in another language and into an ASCII folder of the same length (in
+// both, once as made and once with every file name in lower case) or renamed "画像...", gives through the tool the
+// same messages and exit statuses, writes the same members and pictures under the same names, and texts that read
+// back as the members, apart from the folder and the name. The plug-ins that read a file beside their input find
+// it there.
+TEST_P(foreign_names, every_sample_reads_as_from_an_ascii_folder_of_the_same_length) {
+    const foreign_name& row = GetParam();
+    ASSERT_EQ(strlen(row.folder), strlen(row.ascii_folder));
+    ASSERT_EQ(strlen(row.stem), strlen(row.ascii_stem));
+    if (!file_exists(VMX_TOOL)) GTEST_SKIP() << "the vmx tool is not built";
+    const std::map<std::string, std::vector<std::string>> samples = sample_files();
+    if (samples.empty()) GTEST_SKIP() << "no samples in " << VMX_SAMPLE_DIR;
+
+    // The commands of one input, the same for every spelling but for the folder and the name.
+    struct input {
+        std::string plugin, folder, file;
+        bool archive;
+    };
+    std::vector<input> inputs;
+    std::string list;
+    int lines = 0;
+    const auto add = [&](const std::string& prefix, const std::vector<std::string>& args) {
+        list += dir.file(prefix);
+        for (const std::string& a : args) list += "\t" + a;
+        list += "\n";
+        lines++;
+    };
+    const auto commands = [&](const input& in, const std::string& tag) {
+        const std::string path = in.folder + "/" + in.file, k = std::to_string(inputs.size());
+        if (in.archive) {
+            add("io/" + tag + k + "-data", {"extract", path, "-d", in.folder + "/data" + k});
+            add("io/" + tag + k + "-texts", {"extract", path, "-d", in.folder + "/texts" + k, "--shortcuts"});
+        } else {
+            add("io/" + tag + k + "-decode", {"decode", path, "--raw", "-o", in.folder + "/picture" + k + ".raw"});
+        }
+    };
+    for (const char* folder : {"io", "as-made", "lower"}) ASSERT_TRUE(mkdir_p(dir.file(folder)));
+    for (const bool lower : {false, true}) {
+        for (const auto& [plugin, files] : samples) {
+            if (!plugin_built(plugin)) continue;
+            const std::string tree = std::string(lower ? "lower" : "as-made") + "/" + plugin;
+            ASSERT_TRUE(mkdir_p(dir.file(tree)));
+            const std::map<std::string, std::string> names = new_names(files, row.stem, lower),
+                                                     ascii_names = new_names(files, row.ascii_stem, lower);
+            copy_renamed(plugin, names, dir.file(tree + "/" + row.folder));
+            copy_renamed(plugin, ascii_names, dir.file(tree + "/" + row.ascii_folder));
+            for (const std::string& f : files) {
+                const input in = {plugin, tree + "/" + row.folder, names.at(f), plugin.ends_with("-arc")};
+                commands(in, "f");
+                commands({plugin, tree + "/" + row.ascii_folder, ascii_names.at(f), in.archive}, "a");
+                inputs.push_back(in);
+            }
+        }
+    }
+    const std::vector<std::string> plugins = {"VEXILMORA_PLUGINS=" + std::string(VMX_PLUGIN_DIR)};
+    write_file(dir.file("list"), bytes(list.begin(), list.end()));
+    tool_run r = run_tool({"batch", dir.file("list")}, dir.path(), plugins);
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    // Each member of the data extractions asked for by its name, in a second batch.
+    list.clear();
+    std::vector<std::pair<std::string, std::string>> singles;  // the member file written alone, and in the whole
+    for (size_t k = 0; k < inputs.size(); k++) {
+        const input& in = inputs[k];
+        if (!in.archive) continue;
+        const std::string data = in.folder + "/data" + std::to_string(k);
+        if (!file_exists(dir.file(data))) continue;
+        for (const auto& member : files_below(dir.file(data))) {
+            const std::string& name = member.first;
+            if (name.find('/') != std::string::npos) continue;
+            const std::string n = std::to_string(singles.size()), one = in.folder + "/one" + n;
+            for (const bool ascii : {false, true}) {
+                const std::string path = ascii ? in_ascii("/" + in.folder + "/" + in.file).substr(1)
+                                               : in.folder + "/" + in.file;
+                add("io/" + std::string(ascii ? "a" : "f") + "one" + n,
+                    {"extract", path, "-d", ascii ? in_ascii("/" + one).substr(1) : one, "--member",
+                     ascii ? in_ascii(name) : name});
+            }
+            singles.push_back({one + "/" + name, data + "/" + name});
+        }
+    }
+    write_file(dir.file("list"), bytes(list.begin(), list.end()));
+    r = run_tool({"batch", dir.file("list")}, dir.path(), plugins);
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    // Every command answered alike, in the same words.
+    int succeeded = 0;
+    std::set<std::string> beside_read;
+    for (const std::string& f : list_files(dir.file("io"))) {
+        if (f[0] != 'f' || !f.ends_with(".status")) continue;
+        const std::string stem = f.substr(1, f.size() - 8);
+        SCOPED_TRACE(stem);
+        for (const char* what : {".status", ".out", ".err"}) {
+            const bytes foreign = read_file(dir.file("io/f" + stem + what)), ascii = read_file(dir.file("io/a" + stem + what));
+            EXPECT_EQ(in_ascii(text_of(foreign)), text_of(ascii)) << what;
+        }
+        if (text_of(read_file(dir.file("io/f" + stem + ".status"))) != "0\n") continue;
+        succeeded++;
+        if (stem.find("one") == std::string::npos) {
+            const input& in = inputs.at(std::stoul(stem));
+            if (READ_BESIDE.count(in.plugin)) beside_read.insert(in.folder);
+        }
+    }
+    // The inputs of every plug-in that reads a file beside them read in every tree: 5 plug-ins, 2 cases.
+    EXPECT_EQ(beside_read.size(), 2 * READ_BESIDE.size());
+    EXPECT_GT(succeeded, 700);
+
+    // The same files under the same names, texts naming the same archives; each text reads back as its member, and
+    // each member written alone as in the whole.
+    for (const char* tree : {"as-made", "lower"}) {
+        for (const auto& [plugin, files] : samples) {
+            const std::string folder = std::string(tree) + "/" + plugin + "/";
+            if (!file_exists(dir.file(folder))) continue;
+            SCOPED_TRACE(folder);
+            std::map<std::string, bytes> foreign, ascii;
+            for (const auto& [name, data] : files_below(dir.file(folder + row.ascii_folder)))
+                if (name.find('/') != std::string::npos || name.rfind("picture", 0) == 0) ascii[name] = data;
+            for (auto& [name, data] : files_below(dir.file(folder + row.folder))) {
+                // What the tool wrote: the inputs' copies stand beside it.
+                if (name.find('/') == std::string::npos && name.rfind("picture", 0) != 0) continue;
+                if (text_of(data).rfind(SHORTCUT_MAGIC_LINE, 0) == 0) {
+                    const size_t texts = name.find('/');
+                    const std::string k = name.substr(5, texts - 5);
+                    EXPECT_TRUE(read_through_shortcut(dir.file(folder + row.folder + "/" + name)) ==
+                                read_file(dir.file(folder + row.folder + "/data" + k + name.substr(texts))))
+                        << name << " does not read back";
+                    data = text_bytes(in_ascii(text_of(data)));
+                }
+                foreign[in_ascii(name)] = data;
+            }
+            expect_same_files(foreign, ascii);
+        }
+    }
+    for (const auto& [one, whole] : singles) EXPECT_TRUE(read_file(dir.file(one)) == read_file(dir.file(whole))) << one;
+    EXPECT_GT(singles.size(), 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(folders, foreign_names, ::testing::ValuesIn(FOREIGN_NAMES),
+                         [](const ::testing::TestParamInfo<foreign_name>& info) {
+                             return "row" + std::to_string(info.index);
+                         });
 
 }  // namespace

@@ -187,6 +187,9 @@ TEST(shortcut_paths, network_namespace_and_device_paths_are_not_followed) {
         // page may split there, refuses these two. The superscript port numbers are Windows' alone.
         {"C:\\dir\\\x81\\COM1", true},     {"dir/\x81\\nul.arc", true},     {"C:\\dir\\COM\xB9", true},
         {"C:\\dir\\\x81\\\\COM1", false},  // a second separator after the character
+        // A lead byte takes no '/': a folder named in UTF-8 ("ß" ends in 0x9F, "像" in 0x8F) is a part of its own.
+        {"/home/u/Spaß/DATA.ARC", true},  {"/home/u/Spaß/aux/DATA.ARC", false}, {"画像/con.d/x", false},
+        {"dir/\x81/nul.arc", false},
     };
     for (auto& c : cases) EXPECT_EQ(shortcut_path_is_followed(c.path), c.followed) << c.path;
 }
@@ -306,8 +309,8 @@ TEST_F(write_one_file, shortcut_mode_writes_absolute_offset_and_unsigned_numbers
 // shortcut as a window of its file still has both, and its members' texts name that file; one held in a memory
 // block (the host's unpacked member, a block of the plug-in's own) has no place in a file, and one whose name is
 // longer than a text's name line holds (259 bytes), holds a line feed (which ends that line) or is one the reader
-// does not follow (a part named like a device, two separators first) has no name a text gives back: their members
-// are written as data, with the same progress.
+// does not follow (a part named like a device, also behind a folder named in UTF-8, two separators first) has no
+// name a text gives back: their members are written as data, with the same progress.
 TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_of_its_file) {
     const bytes data = pattern(5000);
     const std::string arc = dir.write("a.arc", data);
@@ -325,7 +328,8 @@ TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_
     ASSERT_EQ(longest.size(), 259u);
     write_file(longest, data);
     const std::string broken_line = dir.write("a\n0\n70\n.arc", data);
-    for (const char* folder : {"aux", "con.d"}) ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0755), 0);
+    for (const char* folder : {"aux", "con.d", "画像", "画像/aux"}) ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0755), 0);
+    const std::string in_utf8_folder = dir.write("画像/a.arc", data);
     const struct {
         const char* what;
         std::string input;  // opened as a plug-in opens an archive
@@ -343,6 +347,9 @@ TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_
          bytes(data.begin() + 100, data.begin() + 150)},
         {"an archive named like a device", dir.write("LPT1.ARC", data), bytes(data.begin() + 100, data.begin() + 150)},
         {"two separators first", "/" + arc, bytes(data.begin() + 100, data.begin() + 150)},
+        {"a folder named in UTF-8", in_utf8_folder, to_bytes(shortcut(in_utf8_folder, "100", "50", "testtag"))},
+        {"a folder named like a device below one named in UTF-8", dir.write("画像/aux/a.arc", data),
+         bytes(data.begin() + 100, data.begin() + 150)},
     };
     cb.flags = CB_WRITE_SHORTCUTS;
     cb.shortcut_reader = test_reader;
@@ -435,6 +442,8 @@ TEST(member_paths, unsafe_names_are_refused) {
         {"\\x", false},           {"C:x", false},         {"c:\\x", false},          {"a/..", false},
         {"\x81\x5c..", true},  // the 0x5C is the second byte of a double-byte character: one part "<dbc>.."
         {"\x81\x5c/../x", false},
+        // A lead byte takes no '/' or '.' after it: the ".." parts are seen.
+        {"\x81/../x", false},    {"\x81/..", false},    {"Spaß/../../x", false},   {"a.あ/..", false},
         // ':' and device names are Windows' own: ordinary names here.
         {"ab:c", true},         {"COM1:", true},        {"NUL", true},             {"aux:1.txt", true},
     };
@@ -461,6 +470,14 @@ TEST(numbered_names, format_and_parse_back) {
     EXPECT_STREQ(out, "/o/DATA-00003.BMP");
     EXPECT_EQ(numbered_member_name(out, "/o/", "/x/DATA.ARC", 123456, ""), ERR_OK);
     EXPECT_STREQ(out, "/o/DATA-123456");
+    EXPECT_EQ(numbered_member_name(out, "/o/", "/x/Spaß/DATA.ARC", 1, ".BMP"), ERR_OK);
+    EXPECT_STREQ(out, "/o/DATA-00001.BMP");
+    EXPECT_EQ(numbered_member_name(out, "/o/", "/x/画像.DAT", 2, ".BMP"), ERR_OK);
+    EXPECT_STREQ(out, "/o/画像-00002.BMP");
+    uint32_t index = 0;
+    const char* extension = nullptr;
+    EXPECT_EQ(parse_numbered_member_name("画像-00002.bmp", "/x/画像.DAT", nullptr, &index, &extension), ERR_OK);
+    EXPECT_EQ(index, 2u);
 
     _callbackinfo insensitive{}, sensitive{};
     sensitive.flags = CB_CASE_SENSITIVE;

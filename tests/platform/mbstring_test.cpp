@@ -97,6 +97,36 @@ TEST(platform_mbstring, split_path_keeps_double_byte_characters_whole) {
     EXPECT_EQ(p.fname, "\x95\x5C\x83\x5C");
 }
 
+// A '/' or '.' is never the second byte of a character: after a lead byte it separates or starts the extension,
+// as it does in a UTF-8 name whose last byte lies in the lead range. A byte that can be a second byte, '\\'
+// among them, stays part of its character.
+TEST(platform_mbstring, split_path_at_every_slash_and_dot_after_a_lead_byte) {
+    // The last bytes of "ß" (C3 9F), "я" (D1 8F), "像" (E5 83 8F) and "あ" (E3 81 82) are lead bytes.
+    const struct {
+        const char* path;
+        parts want;
+    } rows[] = {
+        {"/home/u/Spaß/pictures.DAT", {"", "/home/u/Spaß/", "pictures", ".DAT"}},
+        {"/home/u/Изображения/x.c16", {"", "/home/u/Изображения/", "x", ".c16"}},
+        {"画像/DATA.HED", {"", "画像/", "DATA", ".HED"}},
+        {"画像.DAT", {"", "", "画像", ".DAT"}},
+        {"a.あ/X", {"", "a.あ/", "X", ""}},
+        {"\x81/\x81.\x81", {"", "\x81/", "\x81", ".\x81"}},
+        // 0x5C can be a second byte: no separator after a lead byte, here 0x8F of "像", as in code page 932.
+        {"C:\\画像\\x.y", {"C:", "\\", "画像\\x", ".y"}},
+        {"\x81\\\x81.", {"", "", "\x81\\\x81", "."}},
+        {"\xE0\x7E\xE0\x80/\xE0\xFC\xE0\xFD.x", {"", "\xE0\x7E\xE0\x80/", "\xE0\xFC\xE0\xFD", ".x"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        const parts p = split(r.path);
+        EXPECT_EQ(p.drive, r.want.drive);
+        EXPECT_EQ(p.dir, r.want.dir);
+        EXPECT_EQ(p.fname, r.want.fname);
+        EXPECT_EQ(p.ext, r.want.ext);
+    }
+}
+
 TEST(platform_mbstring, split_path_cuts_long_parts_safely) {
     // "ab" and 150 double-byte characters: 302 bytes; the name holds at most 255, cut before a character.
     std::string name = "ab";
@@ -137,6 +167,7 @@ TEST(platform_mbstring, case_insensitive_compare) {
     EXPECT_NE(_mbsicmp(u("\x83\x41"), u("\x83\x61")), 0);
     EXPECT_NE(_mbsicmp(u("\x82\x60"), u("\x82\x81")), 0);
     EXPECT_EQ(_mbsicmp(u("\x95\x5CX.PAK"), u("\x95\x5Cx.pak")), 0);
+    EXPECT_EQ(_mbsicmp(u("画像.DAT"), u("画像.dat")), 0);
     // A double-byte character sorts after every single byte; half-width katakana are single bytes.
     EXPECT_LT(_mbsicmp(u("\xDF"), u("\x81\x40")), 0);
     EXPECT_EQ(_mbsicmp(u(""), u("")), 0);
@@ -155,9 +186,11 @@ TEST(platform_mbstring, bounded_case_insensitive_compare) {
     EXPECT_EQ(_mbsnbicmp(u("ab\x83\x41"), u("AB\x83\x61"), 3), 0);
     EXPECT_NE(_mbsnbicmp(u("ab\x83\x41"), u("AB\x83\x61"), 4), 0);
     EXPECT_LT(_mbsnbicmp(u("ab\x83\x41"), u("ABc"), 3), 0);
-    // A lead byte right before the NUL ends the string; nothing past the NUL is read.
+    // A lead byte right before the NUL is a character of its own, as before a '-'; nothing past the NUL is read.
     char a[] = {'a', '\x83', '\0'};
     char b[] = {'a', '\0'};
-    EXPECT_EQ(_mbsnbicmp(u(a), u(b), 10), 0);
-    EXPECT_EQ(_mbsicmp(u(a), u(b)), 0);
+    EXPECT_GT(_mbsnbicmp(u(a), u(b), 10), 0);
+    EXPECT_GT(_mbsicmp(u(a), u(b)), 0);
+    EXPECT_EQ(_mbsnbicmp(u("画像-00002"), u("画像"), 6), 0);
+    EXPECT_NE(_mbsicmp(u("画像"), u("画\xE5\x83")), 0);
 }

@@ -76,6 +76,11 @@ const std::vector<walk_case>& member_walk_cases() {
          {ERR_OK, first_and({{"\xE0\\..", F}, {"\xE0\\../x.txt", S}})}, walk_outcome{ERR_OK, first_and({{"x.txt", S}})},
          walk_outcome{ERR_OK, first_and({{"\xE0", F}, {"x.txt", S}})}},
         {"a '..' joined to 0xE0 before it, then one more", "\xE0\\..\\..\\x.txt", {}, refused, refused},
+        // On Linux 0xE0 takes no '/' after it, so the ".." that follows is a part of its own, and refused; code page
+        // 932 on Windows joins the two as above, code page 1252 reads a folder and "..".
+        {"a '..' after 0xE0 and '/'", "\xE0/..\\x.txt", {}, refused, refused,
+         walk_outcome{ERR_OK, first_and({{"x.txt", S}})}, walk_outcome{ERR_OK, first_and({{"\xE0", F}, {"x.txt", S}})}},
+        {"a '..' after 0xE0 and '/', then one more", "\xE0/..\\..\\x.txt", {}, refused, refused},
 
         // Names that lead out of the output folder.
         {"'..' first", "..\\up.txt", {}, refused, refused},

@@ -333,11 +333,27 @@ TEST(open_companion, asks_for_the_name_beside_the_input_and_ends_the_answer_at_2
     _callbackinfo cb = {};
     cb.find_companion = &scripted_find_companion;
 
-    g_companions = {};
     bytestream s(&cb);
-    EXPECT_EQ(open_companion(s, "C:\\games\\data\\MAP01.MPI", ".C16", &cb), ERR_NOT_SUPPORTED);
-    EXPECT_EQ(open_companion(s, "/x/y.z/noext", ".CIP", &cb), ERR_NOT_SUPPORTED);
-    EXPECT_EQ(g_companions.wanted, (std::vector<std::string>{"C:\\games\\data\\MAP01.C16", "/x/y.z/noext.CIP"}));
+    // Folders and names in UTF-8, whose characters may end in a lead byte of code page 932 ("ß" in 0x9F, "я" in
+    // 0x8F, "像" in 0x8F): the '/' or '.' after one still separates.
+    const struct {
+        const char* input;
+        const char* wanted;
+    } rows[] = {
+        {"C:\\games\\data\\MAP01.MPI", "C:\\games\\data\\MAP01.C16"},
+        {"/x/y.z/noext", "/x/y.z/noext.C16"},
+        {"/x/Spaß/MAP01.MPI", "/x/Spaß/MAP01.C16"},
+        {"/x/Изображения/map01.mpi", "/x/Изображения/map01.C16"},
+        {"/x/画像.MPI", "/x/画像.C16"},
+        {"/x/a.画像/X", "/x/a.画像/X.C16"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        g_companions = {};
+        EXPECT_TRUE(companion_path_fits(row.input, ".C16"));
+        EXPECT_EQ(open_companion(s, row.input, ".C16", &cb), ERR_NOT_SUPPORTED);
+        EXPECT_EQ(g_companions.wanted, std::vector<std::string>{row.wanted});
+    }
 
     // A companion whose path would pass the 259 bytes the host hands back (the input's own path is longer, or
     // only the companion's extension makes it so), or whose input has a folder part the path splitter cuts (more
