@@ -368,12 +368,22 @@ HANDLE create_member_file(const char* out_dir, const char* member_name) {
 
 namespace {
 
+// Whether path names its file from any folder: on Windows a drive and a separator first, on Linux a '/'.
+bool is_whole_path(const char* path) {
+#if defined(_WIN32)
+    return path[0] && path[1] == ':' && is_separator(path[2]);
+#else
+    return path[0] == '/';
+#endif
+}
+
 // Whether a shortcut text can name archive's bytes (writes_shortcut): the reader takes the name line whole, and
-// follows it by its own rule.
+// follows it by its own rule; a relative name would read back from one folder alone, and name another file from
+// any other.
 bool shortcut_names(bytestream& archive) {
     const char* name = archive.name();
     return archive.positions_in_file() && strlen(name) < PATH_BUFFER && !strchr(name, '\n') &&
-           shortcut_path_is_followed(name);
+           is_whole_path(name) && shortcut_path_is_followed(name);
 }
 
 }  // namespace

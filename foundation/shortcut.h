@@ -81,12 +81,14 @@ class bytestream;
 
 // Whether a member of `archive` is written as a shortcut text: the host asks for shortcuts (CB_WRITE_SHORTCUTS),
 // the archive's name and positions place its bytes in a file (bytestream::positions_in_file), and the reader
-// follows that name from the text's name line as it is: at most PATH_BUFFER - 1 bytes, the most the reader takes,
-// no line feed, which would end the line, and a path shortcut_path_is_followed accepts (no device part, no
-// network or namespace path). An archive held in a memory block (read through a shortcut whose member the host
-// unpacked or descrambled) has no file position to name, and an archive whose path the reader would not follow no
-// name a text can give: their members are written as data, as if the host had not asked, with the same progress
-// and errors. Every member writer asks this before it writes a shortcut text. cb may be null (no shortcuts).
+// follows that name from the text's name line as it is, from any folder: at most PATH_BUFFER - 1 bytes, the most
+// the reader takes, no line feed, which would end the line, a whole path (on Linux from '/', on Windows from a
+// drive and a separator) and one shortcut_path_is_followed accepts (no device part, no network or namespace path).
+// An archive held in a memory block (read through a shortcut whose member the host unpacked or descrambled) has no
+// file position to name, and an archive named relative to the current folder or by a path the reader would not
+// follow no name a text can give: their members are written as data, as if the host had not asked, with the same
+// progress and errors. Every member writer asks this before it writes a shortcut text. cb may be null (no
+// shortcuts).
 bool writes_shortcut(bytestream& archive, const _callbackinfo* cb);
 
 // Formats the five shortcut lines for the member at `offset` of archive's window: the archive's name, the

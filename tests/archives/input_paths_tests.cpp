@@ -247,10 +247,11 @@ TEST_F(input_paths, the_tool_names_inputs_by_their_whole_path_and_says_when_one_
     EXPECT_EQ(r.err.find("too long"), std::string::npos) << r.err;
 }
 
-// A text is written only where the shortcut reader follows the name it holds. Folders named like Windows devices
-// are ordinary on Linux, but the reader keeps strangers' texts away from a path with a device part: from such a
-// folder (also below one named in UTF-8), or an archive so named, the members are written as data, and read back
-// as themselves from any folder.
+// A text is written only where the shortcut reader follows the name it holds, from any folder. Folders named like
+// Windows devices are ordinary on Linux, but the reader keeps strangers' texts away from a path with a device part:
+// from such a folder (also below one named in UTF-8), or an archive so named, the members are written as data, and
+// read back as themselves from any folder; so are the members of an archive that a stranger's text names by a
+// relative path.
 TEST_F(input_paths, texts_are_written_only_where_the_reader_follows_their_name) {
     if (!file_exists(VMX_TOOL) || !built_or_skipped("low-arc") || !built_or_skipped("bbm-pic")) return;
     const archive_members members = sample_members();
@@ -282,6 +283,17 @@ TEST_F(input_paths, texts_are_written_only_where_the_reader_follows_their_name) 
         ASSERT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(read_file(dir.file(out + "/through.raw")), read_file(dir.file("want.raw")));
     }
+
+    // A stranger's text naming its archive by a relative path, which the tool opens from its working folder: texts
+    // naming that path would read back from that folder alone.
+    mkdir_p(dir.file("arc"));
+    mkdir_p(dir.file("texts"));
+    const std::string archive = dir.write("arc/pictures.LOW", low_archive(members));
+    dir.write("texts/pictures.LOW",
+              text_bytes(shortcut_text("../arc/pictures.LOW", 0, read_file(archive).size(), "low")));
+    tool_run r = run_with_plugins({"extract", "pictures.LOW", "-d", "../relative", "--shortcuts"}, dir.file("texts"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    expect_same_files(files_below(dir.file("relative")), as_files(members));
 }
 
 // The tool hands a name as typed where it cannot make it whole: from a working folder that was removed, or one so

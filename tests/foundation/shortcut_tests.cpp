@@ -308,9 +308,10 @@ TEST_F(write_one_file, shortcut_mode_writes_absolute_offset_and_unsigned_numbers
 // A shortcut names a member by the archive's file and the member's place in it. An archive read through a
 // shortcut as a window of its file still has both, and its members' texts name that file; one held in a memory
 // block (the host's unpacked member, a block of the plug-in's own) has no place in a file, and one whose name is
-// longer than a text's name line holds (259 bytes), holds a line feed (which ends that line) or is one the reader
-// does not follow (a part named like a device, also behind a folder named in UTF-8, two separators first) has no
-// name a text gives back: their members are written as data, with the same progress.
+// longer than a text's name line holds (259 bytes), holds a line feed (which ends that line), is relative to the
+// working folder (from any other it names another file) or is one the reader does not follow (a part named like a
+// device, also behind a folder named in UTF-8, two separators first) has no name a text gives back: their members
+// are written as data, with the same progress.
 TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_of_its_file) {
     const bytes data = pattern(5000);
     const std::string arc = dir.write("a.arc", data);
@@ -330,6 +331,12 @@ TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_
     const std::string broken_line = dir.write("a\n0\n70\n.arc", data);
     for (const char* folder : {"aux", "con.d", "画像", "画像/aux"}) ASSERT_EQ(mkdir(dir.file(folder).c_str(), 0755), 0);
     const std::string in_utf8_folder = dir.write("画像/a.arc", data);
+    // The archive named from the working folder: up to the root, then down.
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    std::string relative;
+    for (const char* p = cwd; *p; p++) relative += *p == '/' ? "../" : "";
+    relative += arc.substr(1);
     const struct {
         const char* what;
         std::string input;  // opened as a plug-in opens an archive
@@ -350,6 +357,9 @@ TEST_F(write_one_file, shortcut_mode_writes_data_where_the_archive_is_no_window_
         {"a folder named in UTF-8", in_utf8_folder, to_bytes(shortcut(in_utf8_folder, "100", "50", "testtag"))},
         {"a folder named like a device below one named in UTF-8", dir.write("画像/aux/a.arc", data),
          bytes(data.begin() + 100, data.begin() + 150)},
+        {"a relative name", relative, bytes(data.begin() + 100, data.begin() + 150)},
+        {"a window through a shortcut naming a relative path",
+         dir.write("r.lnk", to_bytes(shortcut(relative, "1000", "3000"))), bytes(data.begin() + 1100, data.begin() + 1150)},
     };
     cb.flags = CB_WRITE_SHORTCUTS;
     cb.shortcut_reader = test_reader;
