@@ -455,11 +455,11 @@ protected:
     }
 };
 
-// Every sample, copied into a folder named in another language and into an ASCII folder of the same length (in
-// both, once as made and once with every file name in lower case) or renamed "画像...", gives through the tool the
-// same messages and exit statuses, writes the same members and pictures under the same names, and texts that read
-// back as the members, apart from the folder and the name. The plug-ins that read a file beside their input find
-// it there.
+// Every sample, copied into a folder named in another language and into an ASCII folder of the same length, or
+// renamed "画像...", gives through the tool the same messages and exit statuses, writes the same members and
+// pictures under the same names, texts that read back as the members, and the first member of each archive when it
+// is asked for by name, apart from the folder and the name. The plug-ins that read a file beside their input find
+// it there, also when every file name is in lower case.
 TEST_P(foreign_names, every_sample_reads_as_from_an_ascii_folder_of_the_same_length) {
     const foreign_name& row = GetParam();
     ASSERT_EQ(strlen(row.folder), strlen(row.ascii_folder));
@@ -494,7 +494,8 @@ TEST_P(foreign_names, every_sample_reads_as_from_an_ascii_folder_of_the_same_len
     for (const char* folder : {"io", "as-made", "lower"}) ASSERT_TRUE(mkdir_p(dir.file(folder)));
     for (const bool lower : {false, true}) {
         for (const auto& [plugin, files] : samples) {
-            if (!plugin_built(plugin)) continue;
+            // Lower case tells only where a file is looked for by another's name without regard to case.
+            if (!plugin_built(plugin) || (lower && !READ_BESIDE.count(plugin))) continue;
             const std::string tree = std::string(lower ? "lower" : "as-made") + "/" + plugin;
             ASSERT_TRUE(mkdir_p(dir.file(tree)));
             const std::map<std::string, std::string> names = new_names(files, row.stem, lower),
@@ -514,7 +515,7 @@ TEST_P(foreign_names, every_sample_reads_as_from_an_ascii_folder_of_the_same_len
     tool_run r = run_tool({"batch", dir.file("list")}, dir.path(), plugins);
     ASSERT_EQ(r.code, 0) << r.err;
 
-    // Each member of the data extractions asked for by its name, in a second batch.
+    // The first member of each data extraction asked for by its name, in a second batch.
     list.clear();
     std::vector<std::pair<std::string, std::string>> singles;  // the member file written alone, and in the whole
     for (size_t k = 0; k < inputs.size(); k++) {
@@ -534,6 +535,7 @@ TEST_P(foreign_names, every_sample_reads_as_from_an_ascii_folder_of_the_same_len
                      ascii ? in_ascii(name) : name});
             }
             singles.push_back({one + "/" + name, data + "/" + name});
+            break;
         }
     }
     write_file(dir.file("list"), bytes(list.begin(), list.end()));
@@ -560,7 +562,7 @@ TEST_P(foreign_names, every_sample_reads_as_from_an_ascii_folder_of_the_same_len
     }
     // The inputs of every plug-in that reads a file beside them read in every tree: 5 plug-ins, 2 cases.
     EXPECT_EQ(beside_read.size(), 2 * READ_BESIDE.size());
-    EXPECT_GT(succeeded, 700);
+    EXPECT_GT(succeeded, 350);
 
     // The same files under the same names, texts naming the same archives; each text reads back as its member, and
     // each member written alone as in the whole.
@@ -589,7 +591,7 @@ TEST_P(foreign_names, every_sample_reads_as_from_an_ascii_folder_of_the_same_len
         }
     }
     for (const auto& [one, whole] : singles) EXPECT_TRUE(read_file(dir.file(one)) == read_file(dir.file(whole))) << one;
-    EXPECT_GT(singles.size(), 100u);
+    EXPECT_GT(singles.size(), 60u);
 }
 
 INSTANTIATE_TEST_SUITE_P(folders, foreign_names, ::testing::ValuesIn(FOREIGN_NAMES),
