@@ -77,21 +77,21 @@ extern "C" void _splitpath(const char* path, char* drive, char* dir, char* fname
 }
 
 // One character of s for a case-insensitive comparison, with at most `room` bytes left to compare (room >= 1):
-// an ASCII letter folded to lower case, a double-byte character as (lead << 8) | trail. A double-byte character
-// whose second byte lies beyond the bytes to compare counts as the end (0). A lead byte followed by a byte that
-// cannot be its second, the NUL among them, is a character of its own: a UTF-8 name such as "画像" ends in one
-// (0x8F), and compares equal only to a name that ends in it too. Never reads past the NUL.
+// an ASCII letter folded to lower case, a double-byte character as (lead << 8) | trail. A lead byte followed by a
+// byte that cannot be its second, the NUL among them, is a character of its own: a UTF-8 name such as "画像" ends
+// in one (0x8F), and compares equal only to a name that ends in it too. So is a lead byte that is the last byte
+// to compare, whatever follows it: the byte after it is not read, as a bounded comparison may be handed buffers
+// of exactly that many bytes. Never reads past the NUL or the last byte to compare.
 static unsigned next_char(const unsigned char*& s, size_t room) {
     unsigned c = *s;
     if (!c) return 0;
-    const bool pair = char_length(reinterpret_cast<const char*>(s)) == 2;
-    if (pair && room >= 2) {
+    // room is checked first: it is what makes s[1] a byte to compare.
+    if (room >= 2 && char_length(reinterpret_cast<const char*>(s)) == 2) {
         c = (c << 8) | s[1];
         s += 2;
         return c;
     }
     s += 1;
-    if (pair) return 0;
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
 
@@ -105,8 +105,8 @@ extern "C" int _mbsicmp(const unsigned char* a, const unsigned char* b) {
     }
 }
 
-// _mbsnbicmp: as _mbsicmp over at most n bytes of each string; a double-byte character counts two bytes, and
-// one that would straddle the n-byte limit counts as the end of its string.
+// _mbsnbicmp: as _mbsicmp over at most n bytes of each string; a double-byte character counts two bytes, and of
+// one that would straddle the n-byte limit only its lead byte is compared, as a character of its own.
 extern "C" int _mbsnbicmp(const unsigned char* a, const unsigned char* b, size_t n) {
     if (n == 0) return 0;
     if (!a || !b) return _NLSCMPERROR;

@@ -256,8 +256,9 @@ LSTATUS RegCloseKey(HKEY key);
 // is a character of its own, as the last byte of a UTF-8 character often is (code_page_932.h).
 // _splitpath accepts `\` and `/` (not a second byte) as separators and cuts each part at a character boundary
 // to fit _MAX_DRIVE/_MAX_DIR/_MAX_FNAME/_MAX_EXT; any output may be null. _mbsicmp/_mbsnbicmp fold ASCII
-// letters only and compare a double-byte character whole; _mbsnbicmp never splits one at the n-byte limit
-// (a character straddling it ends the comparison) and never reads past a NUL. A null argument gives
+// letters only and compare a double-byte character whole; _mbsnbicmp reads no byte past a NUL or past its
+// n-byte limit (of a character straddling the limit, the lead byte is compared as a character of its own), so
+// it may be handed buffers of n bytes without a NUL. A null argument gives
 // _NLSCMPERROR. _ismbcprint takes one character: a single byte is printable when it is ASCII 0x20-0x7E or a
 // half-width katakana 0xA1-0xDF; a double-byte character (lead byte << 8 | trail byte) when its lead byte is one
 // and its trail byte is 0x40-0x7E or 0x80-0xFC.

@@ -1,6 +1,8 @@
 // Code page 932 string functions of the Win32 subset layer.
+#include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -182,10 +184,21 @@ TEST(platform_mbstring, bounded_case_insensitive_compare) {
     EXPECT_EQ(_mbsnbicmp(u("ab"), u("AB"), 1000), 0);
     EXPECT_LT(_mbsnbicmp(u("ab"), u("abc"), 1000), 0);
     // A double-byte character counts two bytes and is not split: with n = 3 the character at bytes 2-3
-    // straddles the limit and counts as the end on both sides.
+    // straddles the limit, and only its lead byte is compared, as a character of its own.
     EXPECT_EQ(_mbsnbicmp(u("ab\x83\x41"), u("AB\x83\x61"), 3), 0);
     EXPECT_NE(_mbsnbicmp(u("ab\x83\x41"), u("AB\x83\x61"), 4), 0);
-    EXPECT_LT(_mbsnbicmp(u("ab\x83\x41"), u("ABc"), 3), 0);
+    EXPECT_GT(_mbsnbicmp(u("ab\x83\x41"), u("ABc"), 3), 0);
+    EXPECT_NE(_mbsnbicmp(u("ab\x83\x41"), u("AB\x84\x41"), 3), 0);
+    // Buffers of exactly n bytes without a NUL, each ending in a lead byte: the byte after the limit is not
+    // read (the sanitizer build sees the heap block's end).
+    for (const char* text : {"ab\x83", "\x95\x5C\x95", "\xE7\x94\xBB\xE5\x83\x8F"}) {
+        const size_t n = strlen(text);
+        std::vector<unsigned char> a(text, text + n), b(text, text + n);
+        b[0] = (unsigned char)toupper(b[0]);
+        EXPECT_EQ(_mbsnbicmp(a.data(), b.data(), n), 0) << text;
+        b[n - 1]++;
+        EXPECT_NE(_mbsnbicmp(a.data(), b.data(), n), 0) << text;
+    }
     // A lead byte right before the NUL is a character of its own, as before a '-'; nothing past the NUL is read.
     char a[] = {'a', '\x83', '\0'};
     char b[] = {'a', '\0'};
