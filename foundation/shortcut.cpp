@@ -19,6 +19,7 @@
 #include "bytestream.h"
 #include "checked.h"
 #include "code_page_932.h"
+#include "system_code_page.h"
 #include "progress.h"
 
 bool format_bounded(char* buf, size_t size, const char* fmt, ...) {
@@ -37,21 +38,6 @@ bool format_bounded(char* buf, size_t size, const char* fmt, ...) {
 namespace {
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-#if defined(_WIN32)
-// The code page the file functions read ANSI paths in.
-UINT file_code_page() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
-#endif
-
-// The bytes of the path character at p as the system reads it: Windows by its file code page, the layer by code
-// page 932 (cp932::char_length).
-size_t system_char_length(const char* p) {
-#if defined(_WIN32)
-    return IsDBCSLeadByteEx(file_code_page(), (unsigned char)*p) && p[1] ? 2 : 1;
-#else
-    return cp932::char_length(p);
-#endif
-}
 
 using char_length_rule = size_t (*)(const char* p);
 
@@ -244,11 +230,11 @@ member_place::~member_place() {
 
 bool walk_member_path(const char* out_dir, const char* member_name, missing_folders missing, member_place* place) {
     if (member_output_path(place->path, out_dir, member_name) != ERR_OK) return false;
-    place->folder = folder_length_as(out_dir, system_char_length);
+    place->folder = folder_length_as(out_dir, system_code_page::char_length);
     place->name = place->path + place->folder;
     if (!enter_output_folder(place)) return false;
     for (char* p = place->path + place->folder; *p;) {
-        const size_t n = system_char_length(p);
+        const size_t n = system_code_page::char_length(p);
         if (is_separator(p[0]) && !step_past(place, p, false, missing)) return false;
         if (n == 2 && is_separator(p[1]) && !step_past(place, p + 1, true, missing)) return false;
         p += n;
@@ -295,7 +281,7 @@ bool long_full_path(const wchar_t* path, wchar_t* out) {
 // system reads it, compared as the file system compares names, without regard to case. links receives the number of
 // names of the entry.
 bool entry_is_the_path(const char* path, size_t folder_end, DWORD* links) {
-    const UINT code_page = file_code_page();
+    const UINT code_page = system_code_page::file_code_page();
     // No folder part: the current directory, of the drive when one is named.
     char folder[PATH_BUFFER];
     if (folder_end > 0)

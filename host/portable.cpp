@@ -8,7 +8,7 @@
 #if defined(_WIN32)
 #include <io.h>
 
-#include "code_page_932.h"
+#include "system_code_page.h"
 #else
 #include <dirent.h>
 #include <dlfcn.h>
@@ -161,7 +161,7 @@ bool make_directory(const std::string& path, std::string* error) {
 }
 
 size_t next_path_separator(const std::string& path, size_t from) {
-    for (size_t i = 0; i < path.size(); i += cp932::char_length(path.c_str() + i))
+    for (size_t i = 0; i < path.size(); i += system_code_page::char_length(path.c_str() + i))
         if (i >= from && (path[i] == '/' || path[i] == '\\')) return i;
     return std::string::npos;
 }

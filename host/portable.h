@@ -52,8 +52,8 @@ bool get_file_state(const std::string& path, file_state* state);
 // Creates one directory; an existing one is fine. False with a reason otherwise.
 bool make_directory(const std::string& path, std::string* error);
 
-// Path separators: "/" on Linux; "/" and "\" on Windows, where the second byte of a code page 932 double-byte
-// character is never one. npos when there is none.
+// Path separators: "/" on Linux; "/" and "\" on Windows, where the second byte of a double-byte character of the
+// file code page is never one (system_code_page::char_length). npos when there is none.
 size_t next_path_separator(const std::string& path, size_t from);
 size_t last_path_separator(const std::string& path);
 bool ends_with_path_separator(const std::string& path);

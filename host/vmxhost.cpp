@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "checked.h"
-#include "code_page_932.h"
 #include "portable.h"
+#include "system_code_page.h"
 
 namespace vmx {
 
@@ -62,11 +62,11 @@ const char* errcode_sentence(int code) {
 
 namespace {
 
-// Calls at(i) for the place of every character of s that is not the second byte of a double-byte character
-// (cp932::char_length).
+// Calls at(i) for the place of every character of s that is not the second byte of a double-byte character, as
+// the system reads a path (system_code_page::char_length).
 template <class At>
 void for_each_character(const std::string& s, At at) {
-    for (size_t i = 0; i < s.size(); i += cp932::char_length(s.c_str() + i)) at(i);
+    for (size_t i = 0; i < s.size(); i += system_code_page::char_length(s.c_str() + i)) at(i);
 }
 
 // Upper-cases ASCII letters, leaving both bytes of a double-byte character alone.

@@ -43,7 +43,8 @@ struct plugin_info {
 bool parse_plugin_info(const std::string& text, plugin_info* out);
 
 // Case-insensitive match of one pattern ("*", "*.EXT", with "*" and "?" anywhere) against the file-name part
-// of a path. Only ASCII letters are folded; the byte after a code page 932 lead byte is never folded.
+// of a path. Only ASCII letters are folded; the byte after a lead byte of the system's code page (on Linux code
+// page 932) is never folded.
 bool pattern_matches(const std::string& pattern, const std::string& path);
 bool patterns_match(const std::vector<std::string>& patterns, const std::string& path);
 

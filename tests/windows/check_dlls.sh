@@ -2,8 +2,9 @@
 # Checks the Windows DLLs against the Linux build under wine: their imports and exports, their information
 # strings, every sample file decoded, identified and extracted through them, byte for byte, the rules only Windows
 # has (member names with a ':' or a device name, shortcut texts naming network paths or devices), the cases of the
-# walk below the output folder that the archive tests run on Linux, with Windows' answers, archives that reach past
-# 2 GiB (one a file of exactly 4 GiB - 1 bytes), and archives read through a packed member of another.
+# walk below the output folder that the archive tests run on Linux, with Windows' answers, the host's paths read by
+# the system's code page (1252 and 932), archives that reach past 2 GiB (one a file of exactly 4 GiB - 1 bytes), and
+# archives read through a packed member of another.
 #
 # usage: tests/windows/check_dlls.sh [LINUX_BUILD [WINDOWS_BUILD [RUN_BUILD]]]  (defaults: build, build-win)
 #
@@ -842,6 +843,70 @@ else
       fi
     done
   fi
+fi
+
+# ---------------------------------------------------------------------------------------------------------
+# The host reads the paths it is given by the system's code page, as the plug-ins do. Under code page 1252 (wine's
+# default, under the locale C.UTF-8) 0xE9 is "é", a letter of its own, and a '\' after it separates; under code page
+# 932 (the locale ja_JP.UTF-8) 0x95 0x5C is one character, "表", whose second byte separates nothing. In each, a
+# picture decoded without -o from a folder so named lands in the working folder, and an extraction into such a folder
+# and one below it (-d NAME\sub) makes both: the same files with the same bytes as through a folder of ASCII name.
+echo "== paths in the system's code page"
+picture=$(find "$linux/samples/bbm-pic" -type f 2>/dev/null | sort | head -n1)
+archive=$(find "$linux/samples/war-arc" -type f 2>/dev/null | sort | head -n1)
+if [ -z "$picture" ] || [ -z "$archive" ]; then
+  fail "no bbm-pic or war-arc sample for the paths in the system's code page"
+elif ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
+  fail "the locale ja_JP.UTF-8 is missing (cmake/setup-debian-windows.sh --wine makes it)"
+else
+  shown=${picture##*/}
+  # The locale wine runs in, the code page it gives (as iconv names it), a folder's name in it, and its twin.
+  while read -r locale code_page escaped twin; do
+    box=$work/code-pages/$twin
+    named=$(printf '%b' "$escaped")
+    unix=$(printf '%s' "$named" | iconv -f "$code_page" -t UTF-8)
+    mkdir -p "$box/$unix" "$box/$twin" "$box/decode.named" "$box/decode.twin" "$box/extract.named" \
+      "$box/extract.twin"
+    cp "$picture" "$box/$unix/"
+    cp "$picture" "$box/$twin/"
+    wine_locale=$locale
+    for kind in named twin; do
+      [ "$kind" = named ] && folder=$named || folder=$twin
+      pushd "$box/decode.$kind" >/dev/null
+      wrun_bytes "$box/decode.$kind.run" decode "..\\$folder\\$shown" --plugins "$(winpath "$run/plugins")"
+      popd >/dev/null
+      printf -v "decoded_$kind" '%s' "$outcome"
+      pushd "$box/extract.$kind" >/dev/null
+      wrun_bytes "$box/extract.$kind.run" extract "$(winpath "$archive")" -d "$folder\\sub" \
+        --plugins "$(winpath "$run/plugins")"
+      popd >/dev/null
+      printf -v "extracted_$kind" '%s' "$outcome"
+    done
+    wine_locale=C.UTF-8
+    if [ "$decoded_named" != ok ] || [ "$decoded_twin" != ok ] ||
+       [ "$(tree_names "$box/decode.named" | sed '/^$/d')" != "$shown.png" ] ||
+       [ "$(tree_names "$box/$unix" | sed '/^$/d')" != "$shown" ] ||
+       ! cmp -s "$box/decode.named/$shown.png" "$box/decode.twin/$shown.png"; then
+      left=$(tree_names "$box/decode.named" | sed '/^$/d' | tr '\n' ' ')
+      fail "$code_page: decode without -o from the folder $unix gives $decoded_named (from $twin: $decoded_twin)" \
+        "and leaves ${left:-nothing }in the working folder, where $shown.png alone was expected, as from $twin"
+    else
+      pass
+    fi
+    if [ "$extracted_named" != ok ] || [ "$extracted_twin" != ok ] ||
+       [ "$(ls -A "$box/extract.named")" != "$unix" ] || [ -z "$(ls -A "$box/extract.twin/$twin/sub")" ] ||
+       ! same_tree "$box/extract.named/$unix" "$box/extract.twin/$twin"; then
+      left=$(tree_names "$box/extract.named" | sed '/^$/d' | tr '\n' ' ')
+      fail "$code_page: extract -d $unix\\sub gives $extracted_named (-d $twin\\sub: $extracted_twin) and leaves" \
+        "${left:-nothing }where the members were expected in $unix/sub, as in $twin/sub"
+    else
+      pass
+    fi
+  done <<'ROWS'
+C.UTF-8 CP1252 Caf\xE9 Cafe
+C.UTF-8 CP1252 Jos\xE9 Jose
+ja_JP.UTF-8 CP932 \x95\x5C Hyo
+ROWS
 fi
 
 # ---------------------------------------------------------------------------------------------------------
