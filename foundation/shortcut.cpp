@@ -19,8 +19,8 @@
 #include "bytestream.h"
 #include "checked.h"
 #include "code_page_932.h"
-#include "system_code_page.h"
 #include "progress.h"
+#include "system_code_page.h"
 
 bool format_bounded(char* buf, size_t size, const char* fmt, ...) {
     if (!buf || size == 0) return false;

@@ -860,6 +860,7 @@ elif ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
   fail "the locale ja_JP.UTF-8 is missing (cmake/setup-debian-windows.sh --wine makes it)"
 else
   shown=${picture##*/}
+  declare -A decoded=() extracted=()
   # The locale wine runs in, the code page it gives (as iconv names it), a folder's name in it, and its twin.
   while read -r locale code_page escaped twin; do
     box=$work/code-pages/$twin
@@ -875,30 +876,29 @@ else
       pushd "$box/decode.$kind" >/dev/null
       wrun_bytes "$box/decode.$kind.run" decode "..\\$folder\\$shown" --plugins "$(winpath "$run/plugins")"
       popd >/dev/null
-      printf -v "decoded_$kind" '%s' "$outcome"
+      decoded[$kind]=$outcome
       pushd "$box/extract.$kind" >/dev/null
       wrun_bytes "$box/extract.$kind.run" extract "$(winpath "$archive")" -d "$folder\\sub" \
         --plugins "$(winpath "$run/plugins")"
       popd >/dev/null
-      printf -v "extracted_$kind" '%s' "$outcome"
+      extracted[$kind]=$outcome
     done
     wine_locale=C.UTF-8
-    if [ "$decoded_named" != ok ] || [ "$decoded_twin" != ok ] ||
-       [ "$(tree_names "$box/decode.named" | sed '/^$/d')" != "$shown.png" ] ||
+    left=$(tree_names "$box/decode.named" | sed '/^$/d' | tr '\n' ' ')
+    if [ "${decoded[named]}" != ok ] || [ "${decoded[twin]}" != ok ] || [ "$left" != "$shown.png " ] ||
        [ "$(tree_names "$box/$unix" | sed '/^$/d')" != "$shown" ] ||
        ! cmp -s "$box/decode.named/$shown.png" "$box/decode.twin/$shown.png"; then
-      left=$(tree_names "$box/decode.named" | sed '/^$/d' | tr '\n' ' ')
-      fail "$code_page: decode without -o from the folder $unix gives $decoded_named (from $twin: $decoded_twin)" \
-        "and leaves ${left:-nothing }in the working folder, where $shown.png alone was expected, as from $twin"
+      fail "$code_page: decode without -o from the folder $unix gives ${decoded[named]} (from $twin:" \
+        "${decoded[twin]}) and leaves ${left:-nothing }in the working folder, where $shown.png alone was expected"
     else
       pass
     fi
-    if [ "$extracted_named" != ok ] || [ "$extracted_twin" != ok ] ||
+    if [ "${extracted[named]}" != ok ] || [ "${extracted[twin]}" != ok ] ||
        [ "$(ls -A "$box/extract.named")" != "$unix" ] || [ -z "$(ls -A "$box/extract.twin/$twin/sub")" ] ||
        ! same_tree "$box/extract.named/$unix" "$box/extract.twin/$twin"; then
       left=$(tree_names "$box/extract.named" | sed '/^$/d' | tr '\n' ' ')
-      fail "$code_page: extract -d $unix\\sub gives $extracted_named (-d $twin\\sub: $extracted_twin) and leaves" \
-        "${left:-nothing }where the members were expected in $unix/sub, as in $twin/sub"
+      fail "$code_page: extract -d $unix\\sub gives ${extracted[named]} (-d $twin\\sub: ${extracted[twin]}) and" \
+        "leaves ${left:-nothing }where the members were expected in $unix/sub, as in $twin/sub"
     else
       pass
     fi
